@@ -1,0 +1,4 @@
+// ANSI/AVATAR emulation (PTEMU).
+#pragma once
+
+#include "kit/session/pttypes.h"

@@ -1,0 +1,4 @@
+// Input event queue (PTINQUE).
+#pragma once
+
+#include "kit/session/pttypes.h"

@@ -1,0 +1,4 @@
+// Timers, time slices, directories, files (PTPLAT).
+#pragma once
+
+#include "kit/session/pttypes.h"

@@ -1,0 +1,4 @@
+// String, file-name and number helpers (PTUTIL).
+#pragma once
+
+#include "kit/session/pttypes.h"

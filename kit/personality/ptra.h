@@ -1,0 +1,4 @@
+// RemoteAccess personality (PTRA).
+#pragma once
+
+#include "kit/session/pttypes.h"

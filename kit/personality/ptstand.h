@@ -1,0 +1,4 @@
+// Personality interface and standard personality (PTSTAND).
+#pragma once
+
+#include "kit/session/pttypes.h"

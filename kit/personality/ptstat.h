@@ -1,0 +1,4 @@
+// Status-line helpers (PTSTAT).
+#pragma once
+
+#include "kit/session/pttypes.h"

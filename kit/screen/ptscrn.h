@@ -1,0 +1,4 @@
+// Local screen driver (PTSCRN).
+#pragma once
+
+#include "kit/session/pttypes.h"

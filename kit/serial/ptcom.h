@@ -1,0 +1,4 @@
+// Serial port (PTCOM).
+#pragma once
+
+#include "kit/session/pttypes.h"

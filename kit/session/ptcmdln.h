@@ -1,0 +1,4 @@
+// Command line (PTCMDLN).
+#pragma once
+
+#include "kit/session/pttypes.h"

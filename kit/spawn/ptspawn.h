@@ -1,0 +1,4 @@
+// Spawning other programs (PTSPAWN).
+#pragma once
+
+#include "kit/session/pttypes.h"

@@ -1,0 +1,4 @@
+// Output primitives, colour attributes, keys (PTCORE).
+#pragma once
+
+#include "kit/session/pttypes.h"

@@ -1,0 +1,4 @@
+// Remote input decoding (PTGETIN).
+#pragma once
+
+#include "kit/session/pttypes.h"

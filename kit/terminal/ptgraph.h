@@ -1,0 +1,4 @@
+// Line clear and cursor (PTGRAPH).
+#pragma once
+
+#include "kit/session/pttypes.h"

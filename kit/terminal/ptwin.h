@@ -1,0 +1,4 @@
+// Windows on both screens (PTWIN).
+#pragma once
+
+#include "kit/session/pttypes.h"

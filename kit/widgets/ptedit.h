@@ -1,0 +1,4 @@
+// Multi-line editor (PTEDIT).
+#pragma once
+
+#include "kit/session/pttypes.h"

@@ -1,0 +1,4 @@
+// Pop-up menu (PTPOPUP).
+#pragma once
+
+#include "kit/session/pttypes.h"
