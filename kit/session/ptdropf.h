@@ -1,0 +1,38 @@
+// Drop files: finding the door information file the BBS left, reading every text
+// format into the control record, and writing the changed members back at exit.
+#pragma once
+
+#include "kit/session/pttypes.h"
+
+// Number of candidate names searched for, in the order they are matched.
+constexpr INT16 kPTDropFileCandidates = 12;
+
+extern char szDropFilePath[120];      // full path of the drop file found
+extern char szExitinfoBBSPath[120];   // directory it was found in (EXITINFO.BBS, DORINFO1.DEF)
+extern BYTE btDoorSYSLock;            // DOOR.SYS line 5: 0 a number, 1 "N", 2 "Y"
+extern BOOL bIsSysop;                 // CHAIN.TXT sysop flags, kept for writing back
+extern BOOL bIsCoSysop;
+extern char szDropFileLine[256];      // line buffer of the readers
+
+// Start-up: find the drop file and read it. TRUE on success; on failure pt_info_type is
+// left as start-up set it.
+BOOL PTReadDropFile(void);
+
+// Shutdown: write back the file that was read (EXITINFO.BBS first when one was read,
+// then the text drop file), with the members as they are now. bHangUp is recorded in
+// the long EXITINFO.BBS form's hang-up byte.
+void PTWriteDropFile(BOOL bHangUp = FALSE);
+
+// Searches info_path, the current directory and the directories named by the RA, QUICK,
+// PCB and BBS environment variables for the names; returns the index of the file found
+// or -1. pszPath receives the full path (at most 119 characters), pszDirectory (when not
+// null) the directory as it was searched.
+INT16 PTSearchForDropFile(const char *const *papszNames, INT16 nCount, char *pszPath,
+                          char *pszDirectory);
+
+// The SFDOORS.DAT reader (also for SFMAIN.DAT, SFFILE.DAT, SFMESS.DAT, SFSYSOP.DAT).
+BOOL PTReadSFDoorsDat(void);
+
+// The node's DORINFO name: DORINFO0.DEF..DORINFO9.DEF, DORINFOA.DEF..DORINFOZ.DEF for
+// nodes 10 to 35, DORINFO1.DEF above that. pszName has room for 13 bytes.
+void PTMakeDorinfoName(char *pszName, WORD wNode);
