@@ -1,0 +1,295 @@
+// The FOSSIL driver: per port a bounded receive buffer and a bounded transmit buffer,
+// filled from and drained into the port's line on every driver call and at every DOS
+// idle call.
+#include "pc/fossil.h"
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "pc/line.h"
+
+namespace {
+
+constexpr uint8_t kPorts = 8;
+
+template <size_t N>
+struct Ring {
+    std::array<uint8_t, N> bytes{};
+    size_t head = 0;   // next to take
+    size_t count = 0;
+
+    size_t room() const { return N - count; }
+    void clear() { head = count = 0; }
+    void put(uint8_t b) { bytes[(head + count++) % N] = b; }
+    uint8_t take()
+    {
+        const uint8_t b = bytes[head];
+        head = (head + 1) % N;
+        --count;
+        return b;
+    }
+    // The longest run of stored bytes that lies in one piece.
+    size_t run() const { return count < N - head ? count : N - head; }
+    void drop(size_t n)
+    {
+        head = (head + n) % N;
+        count -= n;
+    }
+    // The longest run of free space in one piece, and its start.
+    size_t free_run() const
+    {
+        const size_t tail = (head + count) % N;
+        const size_t to_end = N - tail;
+        return room() < to_end ? room() : to_end;
+    }
+    uint8_t* free_start() { return &bytes[(head + count) % N]; }
+    void added(size_t n) { count += n; }
+};
+
+struct Port {
+    bool active = false;     // initialised with 04h and not deinitialised since
+    bool call_up = false;    // the line's call was brought up by the first 04h
+    bool failed = false;     // the line could not be brought up: no driver
+    bool gone = false;       // the connection is gone for good
+    uint8_t flow = 0;
+    Ring<kPcFossilRxBufferSize> rx;
+    Ring<kPcFossilTxBufferSize> tx;
+};
+
+std::array<Port, kPorts> ports;
+bool tracing = false;
+std::vector<pc_fossil_call> trace;
+
+void note(uint8_t function, uint8_t port, uint16_t arg)
+{
+    if (tracing && trace.size() < 65536) trace.push_back({function, port, arg});
+}
+
+pc_line* line_of(uint8_t port)
+{
+    if (port >= kPorts || !ports[port].call_up) return nullptr;
+    return pc_line_get(port);
+}
+
+void pump_port(uint8_t port)
+{
+    Port& p = ports[port];
+    pc_line* line = line_of(port);
+    if (line == nullptr) return;
+    if (!p.gone && line->write != nullptr) {
+        while (p.tx.count > 0) {
+            const long n = line->write(line->ctx, &p.tx.bytes[p.tx.head], p.tx.run());
+            if (n < 0) {
+                p.gone = true;
+                break;
+            }
+            if (n == 0) break;
+            p.tx.drop(static_cast<size_t>(n));
+        }
+    }
+    // Output for a caller who is no longer there goes nowhere, so senders never stall.
+    if (p.gone) p.tx.clear();
+    if (!p.gone && line->read != nullptr) {
+        while (p.rx.room() > 0) {
+            const long n = line->read(line->ctx, p.rx.free_start(), p.rx.free_run());
+            if (n < 0) {
+                p.gone = true;
+                break;
+            }
+            if (n == 0) break;
+            p.rx.added(static_cast<size_t>(n));
+        }
+    }
+}
+
+bool carrier(uint8_t port)
+{
+    pc_line* line = line_of(port);
+    if (line == nullptr) return false;
+    if (line->carrier != nullptr) return line->carrier(line->ctx);
+    return !ports[port].gone;
+}
+
+uint16_t status_word(uint8_t port)
+{
+    if (port >= kPorts || !ports[port].call_up) return 0;
+    const Port& p = ports[port];
+    uint16_t ax = kPcFossilAlwaysSet;
+    if (p.rx.count > 0) ax |= kPcFossilDataReady;
+    if (p.tx.room() > 0) ax |= kPcFossilTxRoom;
+    if (p.tx.count == 0) ax |= kPcFossilTxEmpty;
+    if (carrier(port)) ax |= kPcFossilDCD;
+    return ax;
+}
+
+// The line's host handle joins the idle call's wait, and each idle call pumps.
+void line_opened(uint8_t, pc_line*) {}
+
+void wait_for_input(uint8_t) {}
+
+uint32_t speed_of_code(uint8_t code)
+{
+    constexpr uint32_t table[8] = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
+    return table[(code >> 5) & 7];
+}
+
+}  // namespace
+
+void pc_fossil_pump(void)
+{
+    for (uint8_t port = 0; port < kPorts; ++port)
+        if (ports[port].call_up) pump_port(port);
+}
+
+uint16_t pc_fossil_set_speed(uint8_t port, uint8_t al)
+{
+    note(0x00, port, al);
+    pc_line* line = line_of(port);
+    if (line == nullptr) return 0;
+    if (line->set_speed != nullptr) line->set_speed(line->ctx, speed_of_code(al), al & 0x1F);
+    pump_port(port);
+    return status_word(port);
+}
+
+uint16_t pc_fossil_receive(uint8_t port)
+{
+    note(0x02, port, 0);
+    if (line_of(port) == nullptr) return kPcFossilTimeout;
+    Port& p = ports[port];
+    for (;;) {
+        pump_port(port);
+        if (p.rx.count > 0) {
+            const uint8_t b = p.rx.take();
+            return static_cast<uint16_t>((status_word(port) & 0xFF00) | b);
+        }
+        // A real driver would wait for ever; with the caller gone nothing will come.
+        if (p.gone || !carrier(port)) return kPcFossilTimeout;
+        wait_for_input(port);
+    }
+}
+
+uint16_t pc_fossil_status(uint8_t port)
+{
+    note(0x03, port, 0);
+    if (port >= kPorts) return 0;
+    pump_port(port);
+    return status_word(port);
+}
+
+uint16_t pc_fossil_init(uint8_t port)
+{
+    note(0x04, port, 0);
+    if (port >= kPorts) return 0;
+    Port& p = ports[port];
+    if (p.failed) return 0;
+    if (!p.call_up) {
+        pc_line* line = pc_line_get(port);
+        if (line == nullptr) {
+            if (pc_line_error()[0] != '\0') {
+                std::fprintf(stderr, "COM%u: %s\n", unsigned(port) + 1, pc_line_error());
+                p.failed = true;
+            }
+            return 0;
+        }
+        if (line->open != nullptr && !line->open(line->ctx)) {
+            const char* why = pc_line_error();
+            std::fprintf(stderr, "COM%u: %s\n", unsigned(port) + 1,
+                         why[0] != '\0' ? why : "the line cannot be opened");
+            p.failed = true;
+            return 0;
+        }
+        p.call_up = true;
+        line_opened(port, line);
+    }
+    p.active = true;
+    pump_port(port);
+    return kPcFossilSignature;
+}
+
+void pc_fossil_deinit(uint8_t port)
+{
+    note(0x05, port, 0);
+    if (port >= kPorts) return;
+    // The call stays up, so the port can be initialised again after a child program.
+    ports[port].active = false;
+    pump_port(port);
+}
+
+uint16_t pc_fossil_set_dtr(uint8_t port, uint8_t al)
+{
+    note(0x06, port, al);
+    pc_line* line = line_of(port);
+    if (line == nullptr) return 0;
+    pump_port(port);
+    if (line->set_dtr != nullptr) line->set_dtr(line->ctx, (al & 1) != 0);
+    return status_word(port);
+}
+
+void pc_fossil_purge_output(uint8_t port)
+{
+    note(0x09, port, 0);
+    if (port < kPorts) ports[port].tx.clear();
+}
+
+void pc_fossil_purge_input(uint8_t port)
+{
+    note(0x0A, port, 0);
+    if (port < kPorts) ports[port].rx.clear();
+}
+
+uint16_t pc_fossil_transmit_nowait(uint8_t port, uint8_t al)
+{
+    note(0x0B, port, al);
+    if (line_of(port) == nullptr) return 0;
+    Port& p = ports[port];
+    pump_port(port);
+    if (p.tx.room() == 0) return 0;
+    p.tx.put(al);
+    pump_port(port);
+    return 1;
+}
+
+void pc_fossil_flow_control(uint8_t port, uint8_t al)
+{
+    note(0x0F, port, al);
+    if (port < kPorts) ports[port].flow = al;
+}
+
+uint16_t pc_fossil_read_block(uint8_t port, uint8_t* buffer, uint16_t cx)
+{
+    note(0x18, port, cx);
+    if (line_of(port) == nullptr) return 0;
+    Port& p = ports[port];
+    pump_port(port);
+    uint16_t n = 0;
+    while (n < cx && p.rx.count > 0) buffer[n++] = p.rx.take();
+    return n;
+}
+
+uint16_t pc_fossil_write_block(uint8_t port, const uint8_t* buffer, uint16_t cx)
+{
+    note(0x19, port, cx);
+    if (line_of(port) == nullptr) return 0;
+    Port& p = ports[port];
+    pump_port(port);
+    uint16_t n = 0;
+    while (n < cx && p.tx.room() > 0) p.tx.put(buffer[n++]);
+    pump_port(port);
+    return n;
+}
+
+void pc_fossil_trace_enable(bool on)
+{
+    tracing = on;
+    trace.clear();
+}
+
+size_t pc_fossil_trace_count(void) { return trace.size(); }
+
+pc_fossil_call pc_fossil_trace_at(size_t index)
+{
+    return index < trace.size() ? trace[index] : pc_fossil_call{0xFF, 0xFF, 0};
+}
+
+uint8_t pc_fossil_flow_setting(uint8_t port) { return port < kPorts ? ports[port].flow : 0; }

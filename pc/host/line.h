@@ -1,0 +1,17 @@
+// The caller's lines on the host: what PORTICO_COM<n> names.
+//   telnet:HOST:PORT   listen, take one caller, speak TELNET
+//   listen:HOST:PORT   listen, take one caller, raw bytes
+//   connect:HOST:PORT  connect to a bridge, raw bytes
+//   fd:N               an inherited connected socket or terminal
+//   stdio              standard input and output
+//   tty:PATH           a serial device (termios, modem lines)
+// ",telnet" after fd:N, stdio or connect:... says the peer speaks TELNET.
+#pragma once
+
+#include <string>
+
+#include "pc/line.h"
+
+// Fills *line for the value; false (and *why) when the value is not understood.
+// Sockets are made and callers accepted later, by the line's open().
+bool pc_host_line_make(const char* value, pc_line* line, std::string* why);
