@@ -1,0 +1,4 @@
+// The one control record: static storage, every byte zero when the program starts.
+#include "kit/session/portico.h"
+
+tPTControl pt_control;
