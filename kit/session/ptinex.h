@@ -2,3 +2,57 @@
 #pragma once
 
 #include "kit/session/pttypes.h"
+
+// ---- Start-up state (PTINEX1) -------------------------------------------------------
+extern BOOL  bPTInitialized;        // TRUE from the start of pt_init until pt_exit ends
+extern BOOL  bCalledFromConfig;     // a configuration reader calls pt_init a second time
+extern DWORD dwForcedBPS;           // 1 = no forced speed
+extern INT16 nForcedPort;           // -1 = no forced port
+extern WORD  wPTNodeNumber;         // node number from a configuration reader; 0xFFFF = none
+extern BOOL  bParsedCmdLine;
+extern WORD  wPreSetInfo;           // kPTPreSetBPS | kPTPreSetPort, from the command line
+extern BOOL  bSysopNameSet;
+extern char  szForcedSysopName[40];
+extern BOOL  bSystemNameSet;
+extern char  szForcedSystemName[40];
+extern BOOL  bPromptForUserName;
+extern INT32 nStartupUnixTime;      // seconds since 1970 when start-up began
+extern DWORD dwFileBPS;             // the speed the drop file gave, written back at exit
+extern INT16 nInitialRemaining;     // user_timelimit when the time rules were applied
+extern BYTE  btInitialStatusLine;   // first status line when bRAStatus is set
+extern BOOL  bAtExitPending;        // the at-exit callback is still to be registered
+extern BOOL  bPTPortOpened;         // start-up opened the serial port
+
+// Raw drop-file lines kept for writing back: 25 heap buffers of 81 bytes.
+constexpr int kPTDropFileLines = 25;
+constexpr int kPTDropFileLineSize = 81;
+extern char *apszDropFileInfo[kPTDropFileLines];
+
+// An optional selector that picks a personality by name; TRUE when it chose one.
+typedef BOOL (*tPTSetPersonalityProc)(const char *pszName);
+extern tPTSetPersonalityProc pfSetPersonality;
+extern char szDesiredPersonality[33];
+
+constexpr WORD kPTPreSetBPS  = 0x0001;
+constexpr WORD kPTPreSetPort = 0x0002;
+
+// Brings the kit up; every call after the first returns at once until pt_exit has run.
+void pt_init(void);
+// Prints "<program>: <message>" (and the help hint after a parsed command line) on
+// standard output. The caller ends the program straight after.
+void PTInitError(const char *pszMessage);
+
+// ---- Shutdown state (PTINEX2) -------------------------------------------------------
+extern BOOL  bExitInProgress;       // a nested pt_exit returns at once
+extern BOOL  bPreOrExit;            // the program is already ending (at-exit callback)
+extern BYTE  btExitReason;          // exit reason minus one, for a log-file component
+extern char *szOriginalDir;         // heap text: directory to change back to at exit
+typedef void (*tPTLogWriteProc)(INT16 nMessage);
+typedef void (*tPTLogCloseProc)(INT16 nErrorLevel);
+extern tPTLogWriteProc pfLogWrite;
+extern tPTLogCloseProc pfLogClose;
+
+// Ends the session; ends the program with nExitCode unless pt_noexit is set.
+void pt_exit(INT16 nExitCode, BOOL bHangUp);
+// Closes a session that is still open when the program ends by another road.
+void PTAtExitCallback(void);
