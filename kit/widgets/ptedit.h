@@ -1,4 +1,101 @@
 // Multi-line editor (PTEDIT).
 #pragma once
 
+#include <cstddef>
+
 #include "kit/session/pttypes.h"
+
+// How line breaks are written and whether words wrap.
+enum tPTEditTextFormat : INT16 {
+    FORMAT_PARAGRAPH_BREAKS = 0,
+    FORMAT_LINE_BREAKS      = 1,
+    FORMAT_FTSC_MESSAGE     = 2,
+    FORMAT_NO_WORDWRAP      = 3,
+};
+
+// What the menu callback asks the editor to do.
+enum tPTEditMenuResult : INT16 {
+    EDIT_MENU_DO_NOTHING  = 0,
+    EDIT_MENU_EXIT_EDITOR = 1,
+};
+
+typedef tPTEditMenuResult (*tPTEditMenuProc)(void *pUnused);
+// Takes the run time's own reallocation function; the editor never asks for more
+// than 65,535 bytes.
+typedef void *(*tPTEditReallocProc)(void *pOriginalBuffer, size_t unNewSize);
+
+struct tPTEditOptions {
+    INT16 nAreaLeft;     // 1-based screen column; 0 means 1
+    INT16 nAreaTop;      // 0 means 1
+    INT16 nAreaRight;    // inclusive; 0 means 80
+    INT16 nAreaBottom;   // inclusive; 0 means 23
+    tPTEditTextFormat TextFormat;
+    tPTEditMenuProc pfMenuCallback;       // Escape and Ctrl-Z; null ends the editor at once
+    tPTEditReallocProc pfBufferRealloc;   // null: the text can never grow
+    DWORD dwEditFlags;
+    char *pszFinalBuffer;                 // written on return
+    WORD unFinalBufferSize;               // written on return: the size passed in
+};
+
+// Used when pt_multiline_edit is given no options record; receives the results then.
+extern tPTEditOptions PTEditDefaultOptions;
+
+// The state of one pt_multiline_edit call.
+struct tPTEditState {
+    char *pchText;
+    WORD unTextSize;
+    tPTEditOptions *pOptions;
+    WORD unCursorLine;
+    WORD unCursorColumn;
+    WORD unFirstShownLine;
+    WORD unAreaWidth;
+    WORD unAreaHeight;
+    char **apchLineStart;
+    WORD unLineSlots;
+    WORD unLineCount;
+    BOOL bInsertMode;
+    WORD unTabWidth;
+    WORD unScrollStep;
+    const char *pszPreferredBreak;
+    const char *pszFallbackBreak;
+    BOOL bWordWrap;
+    char *pchScreenCopy;
+};
+
+// Returns 1 when the user ended the editor, 0 on failure (pt_control.pt_error set).
+INT16 pt_multiline_edit(char *pszBufferToEdit, WORD unBufferSize, tPTEditOptions *pEditOptions);
+
+// ---- Internal operations shared by the editor's display and key loop ----------------
+BOOL PTEditIsBreak(const tPTEditState *pState, char ch);
+BOOL PTEditReflow(tPTEditState *pState);
+WORD PTEditLineLength(const tPTEditState *pState, WORD unLine);
+char *PTEditLineStart(const tPTEditState *pState, WORD unLine, WORD unColumn);
+void PTEditDrawRow(tPTEditState *pState, WORD unRow);
+void PTEditDrawAll(tPTEditState *pState);
+void PTEditPlaceCursor(tPTEditState *pState);
+void PTEditCheckCursor(tPTEditState *pState);
+DWORD PTEditDrawCost(const tPTEditState *pState, WORD unFirstRow, WORD unFirstColumn,
+                     WORD unLastRow, WORD unLastColumn);
+BOOL PTEditPreferFullRedraw(const tPTEditState *pState, DWORD dwCost, BOOL bDefault);
+BOOL PTEditShiftView(tPTEditState *pState, INT16 nDistance);
+void PTEditTakeSnapshot(tPTEditState *pState);
+void PTEditRefresh(tPTEditState *pState, INT16 nFromRow, INT16 nToRow);
+
+// Results of the text-changing operations.
+enum : INT16 {
+    kPTEditOK          = 0,
+    kPTEditNoRoom      = 1,   // the keystroke is dropped with a BEL; editing goes on
+    kPTEditIndexFailed = 2,   // the line index could not be rebuilt; the editor ends
+};
+INT16 PTEditMakeRoom(tPTEditState *pState, WORD unLine, WORD unColumn, WORD unLength);
+INT16 PTEditGrowText(tPTEditState *pState, DWORD dwNeeded);
+INT16 PTEditPutText(tPTEditState *pState, const char *pszText, BOOL bOpenRoom);
+INT16 PTEditDeleteAtCursor(tPTEditState *pState);
+INT16 PTEditDeleteLine(tPTEditState *pState);
+void PTEditLineUp(tPTEditState *pState);
+void PTEditLineDown(tPTEditState *pState);
+BOOL PTEditStepLeft(tPTEditState *pState);
+// One keystroke of the key loop: 1 ends the editor, 0 the index failed, -1 go on.
+struct tPTInputEvent;
+INT16 PTEditHandleEvent(tPTEditState *pState, const tPTInputEvent *pEvent);
+INT16 PTEditRun(tPTEditState *pState);
