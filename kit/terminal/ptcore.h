@@ -2,8 +2,7 @@
 #pragma once
 
 #include "kit/session/pttypes.h"
-
-typedef DWORD tPTMilliSec;
+#include "kit/kernel/ptplat.h"
 
 // A colour attribute is the PC text attribute in the low byte of a signed 16-bit value:
 // bits 0-2 foreground, bit 3 bright, bits 4-6 background, bit 7 blink; -1 is no colour.

@@ -2,9 +2,8 @@
 #pragma once
 
 #include "kit/session/pttypes.h"
-#include "kit/terminal/ptcore.h"
-
-struct tPTInputEvent;
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptplat.h"
 
 // PC scan codes of the extended keys that pt_get_input delivers.
 enum : BYTE {
@@ -35,9 +34,6 @@ enum : WORD {
     kPTGetInRaw           = 1,  // hand out every queued event unchanged
     kPTGetInNoControlKeys = 2,  // Ctrl-E, Ctrl-X, Ctrl-S, Ctrl-D, Ctrl-G, Ctrl-V stay characters
 };
-
-// A limit of all ones waits without limit; 0 does not wait.
-constexpr tPTMilliSec kPTNoTimeout = 0xFFFFFFFFu;
 
 struct tPTKeySequence {
     const char *pszSequence;
