@@ -393,8 +393,13 @@ constexpr const char *kPTDefaultLogfileMessages[kPTNumLogMessages] = {
 // ---- Public operations, by module ---------------------------------------------------
 #include "kit/session/ptinex.h"
 #include "kit/session/ptcmdln.h"
+#include "kit/session/ptdropf.h"
+#include "kit/session/ptexinfo.h"
+#include "kit/session/ptsys.h"
 #include "kit/kernel/ptkrnl.h"
 #include "kit/kernel/ptplat.h"
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptutil.h"
 #include "kit/serial/ptcom.h"
 #include "kit/screen/ptscrn.h"
 #include "kit/terminal/ptcore.h"
