@@ -2,3 +2,59 @@
 #pragma once
 
 #include "kit/session/pttypes.h"
+#include "kit/kernel/ptplat.h"
+
+// ---- Kernel state -------------------------------------------------------------------
+extern BOOL bKernelActive;            // a run is under way; a nested call returns at once
+extern tPTTimer RunKernelTimer;       // output operations run the kernel once it has elapsed
+extern INT32 nNextStatusUpdateTime;   // seconds since 1970
+extern BOOL bForceStatusUpdate;       // refresh the status line at the next run
+extern BOOL bLastStatusOn;
+extern INT32 nNextTimeDeductTime;     // seconds since 1970
+extern INT16 nLastInactivitySetting;
+extern BOOL bInactivityWarned;
+extern WORD wChatRequest;             // bit 0: the sysop asked for chat while a callback ran
+extern BOOL bShellChatActive;         // a shell or chat callback, or the chat itself, runs
+extern BOOL bIsShell;                 // the kernel's DOS shell runs
+extern char chLastControlKey;         // 's' or 'p': the last stop or pause key seen
+extern char szTimeWarningBuffer[80];
+extern const BYTE btTextWindowTop;    // the text area the status line leaves: rows 1 to 23
+extern const BYTE btTextWindowBottom;
+
+// Exit reasons of a forced shutdown.
+enum : BYTE {
+    kPTExitCarrierLost = 2,
+    kPTExitSysopHangup = 3,
+    kPTExitTimeUsedUp = 4,
+    kPTExitInactivity = 5,
+    kPTExitDropToBBS = 6,
+};
+
+// ---- Kernel -------------------------------------------------------------------------
+void pt_kernel(void);
+tPTResult PTKrnlInitialize(void);
+void PTKrnlShutdown(void);
+// Ends the session through pt_exit; returns only when pt_exit does (pt_noexit), and
+// then leaves bKernelActive set so no further run starts until the kit is initialised
+// again.
+void PTKrnlForcePorticoShutdown(BYTE btReason);
+void PTKrnlHandleLocalKey(WORD wKey);
+void PTKrnlQueueKey(char ch, BOOL bRemote);
+void PTKrnlTimeCheck(void);
+
+// Selects status-line page 0 to 7 of the personality, or 8 for none.
+void pt_set_statusline(INT16 nPage);
+
+// ---- Sysop chat and paging ----------------------------------------------------------
+extern BOOL bChatted;        // set when a chat begins, so a running page stops
+extern BOOL bSysopColor;     // the chat colour in use is the sysop's
+extern INT16 nPreChatAttrib;
+
+void pt_chat(void);
+void PTKrnlEndChatMode(void);
+void PTKrnlChatLoop(void);
+void PTKrnlChatEnd(void);
+void pt_page(void);
+// The "Continue?" prompt at the end of a screen page; TRUE if the caller wants the
+// output stopped. '=' clears *pbPausing.
+BOOL PTPagePrompt(BOOL *pbPausing);

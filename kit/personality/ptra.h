@@ -2,3 +2,5 @@
 #pragma once
 
 #include "kit/session/pttypes.h"
+
+void pdef_ra(BYTE btOperation);

@@ -1,0 +1,4 @@
+// The RemoteAccess-style personality.
+#include "kit/session/portico.h"
+
+void pdef_ra(BYTE) {}
