@@ -88,11 +88,11 @@ pc_video_cursor_info pc_int10_get_cursor(uint8_t page)
     return {s.cursor_row[page & 7], s.cursor_column[page & 7], s.start_line, s.end_line};
 }
 
-void pc_dv_shadow_buffer(uint16_t *bx, uint16_t *dx)
+void pc_desqview_shadow_buffer(uint16_t *bx, uint16_t *dx)
 {
     (void)bx;
     (void)dx;
-    ++video().calls.dv_shadow;
+    ++video().calls.desqview_shadow;
 }
 
 void pc_dos_display_output(uint8_t ch)

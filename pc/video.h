@@ -35,7 +35,7 @@ pc_video_cursor_info pc_int10_get_cursor(uint8_t page);
 // INT 21h AX=2B02h, CX=4445h, DX=5351h: DESQview's shadow video buffer request. BX and DX
 // come back changed only when DESQview answers; no DESQview runs here, so they come back
 // as they went in.
-void pc_dv_shadow_buffer(uint16_t *bx, uint16_t *dx);
+void pc_desqview_shadow_buffer(uint16_t *bx, uint16_t *dx);
 
 // INT 21h function 02h, used only for the bell (character 7) by the screen driver: it
 // rings the sysop's terminal bell; other characters are not shown anywhere.
@@ -77,7 +77,7 @@ struct pc_video_call_counts {
     unsigned set_cursor_shape;
     unsigned set_cursor_pos;
     unsigned get_cursor;
-    unsigned dv_shadow;
+    unsigned desqview_shadow;
 };
 pc_video_call_counts pc_video_calls(void);
 
