@@ -1,5 +1,9 @@
 // Shutdown: time bookkeeping, the drop-file write-back, hang-up, and closing the kit.
+#include <cstdlib>
+
 #include "kit/session/portico.h"
+#include "pc/clock.h"
+#include "pc/dos.h"
 
 BOOL  bExitInProgress = FALSE;
 BOOL  bPreOrExit = FALSE;
@@ -8,13 +12,112 @@ char *szOriginalDir = nullptr;
 tPTLogWriteProc pfLogWrite = nullptr;
 tPTLogCloseProc pfLogClose = nullptr;
 
+namespace {
+
+INT32 UnixTimeNow(void)
+{
+    return static_cast<INT32>(pc_clock_unix_time());
+}
+
+// Drops DTR and waits until the caller's carrier is gone, at most about 5 seconds.
+void HangUp(void)
+{
+    PTWaitDrain(10000);
+    PTComSetDTR(hSerialPort, FALSE);
+    const INT32 nStart = UnixTimeNow();
+    for (;;) {
+        BOOL bCarrier = FALSE;
+        PTComCarrier(hSerialPort, &bCarrier);
+        if (!bCarrier || UnixTimeNow() > nStart + 5)
+            break;
+        PTPlatYield();
+    }
+    PTComSetDTR(hSerialPort, TRUE);
+}
+
+}  // namespace
+
 void pt_exit(INT16 nExitCode, BOOL bHangUp)
 {
-    (void)nExitCode;
-    (void)bHangUp;
+    tPTControl &c = pt_control;
+
+    if (bExitInProgress)
+        return;
+    bExitInProgress = TRUE;
+
+    if (!bPTInitialized)
+        pt_init();
+
+    // The minutes pt_maxtime held back go back to the caller. The sum is the BBS's
+    // 16-bit arithmetic.
+    c.user_timelimit = static_cast<INT16>(c.user_timelimit + c.pt_maxtime_deduction);
+    const INT32 nMinutes = (UnixTimeNow() - nStartupUnixTime) / 60;
+    c.user_time_used = static_cast<WORD>(
+        c.user_time_used + (nInitialRemaining - c.user_timelimit - nMinutes));
+
+    c.baud = dwFileBPS;
+
+    if (c.pt_before_exit != nullptr)
+        c.pt_before_exit();
+
+    tPTScrnWindow *pMessage = nullptr;
+    const char *pszMessage = bHangUp ? c.pt_hanging_up : c.pt_exiting;
+    if (pszMessage != nullptr)
+        pMessage = PTScrnShowMessage(pszMessage, 0);
+
+    if (szOriginalDir != nullptr) {
+        pc_dos_set_current_dir(szOriginalDir);
+        std::free(szOriginalDir);
+        szOriginalDir = nullptr;
+    }
+
+    PTWriteDropFile(bHangUp);
+
+    for (char *&pszLine : apszDropFileInfo) {
+        std::free(pszLine);
+        pszLine = nullptr;
+    }
+
+    if (pfLogClose != nullptr)
+        pfLogClose(nExitCode);
+
+    if (c.baud != 0 && bHangUp && bPTPortOpened)
+        HangUp();
+
+    if (pMessage != nullptr)
+        PTScrnRemoveMessage(pMessage);
+
+    PTScrnSetBoundary(1, 1, 80, 25);
+    PTScrnSetAttribute(0x07);
+    if (c.pt_clear_on_exit)
+        PTScrnClear();
+    else
+        PTScrnSetCursorPos(1, 1);
+
+    PTKrnlShutdown();
+    PTScrnShutdown();
+
+    if (bPTPortOpened) {
+        PTComClose(hSerialPort);
+        PTComFree(hSerialPort);
+        hSerialPort = nullptr;
+        bPTPortOpened = FALSE;
+    }
+
+    PTInQueueFree(hPTInputQueue);
+    hPTInputQueue = nullptr;
+
     bPTInitialized = FALSE;
+    bExitInProgress = FALSE;
+
+    if (!c.pt_noexit && !bPreOrExit)
+        PTProcessExit(nExitCode);
 }
 
 void PTAtExitCallback(void)
 {
+    if (!bPTInitialized)
+        return;
+    bPreOrExit = TRUE;
+    pt_exit(pt_control.pt_errorlevel[0] ? pt_control.pt_errorlevel[7] : 6, FALSE);
 }

@@ -3,4 +3,5 @@
 
 const char szPTBanner[] = "Portico door kit, version 1.00\n\r";
 const char szPTStatusBanner[] =
-    "  Portico door kit 1.00 - Alt-C chat, Alt-H hang up, F1-F10 status lines     ";
+    "  Portico door kit, version 1.00      Alt-C chat  Alt-H hang up  F1-F10 status ";
+static_assert(sizeof szPTStatusBanner - 1 == 79, "a status-line row less its last cell");
