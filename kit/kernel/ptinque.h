@@ -2,3 +2,39 @@
 #pragma once
 
 #include "kit/session/pttypes.h"
+#include "kit/kernel/ptplat.h"
+
+enum : INT16 {
+    kPTEventCharacter   = 0,
+    kPTEventExtendedKey = 1,
+};
+
+#pragma pack(push, 1)
+struct tPTInputEvent {
+    INT16 nType;    // kPTEventCharacter or kPTEventExtendedKey
+    BOOL  bRemote;  // from the caller's line rather than the sysop's keyboard
+    BYTE  chCode;   // the character, or the scan code of an extended key
+};
+#pragma pack(pop)
+
+struct tPTInputQueue {
+    tPTInputEvent* paEvents;
+    INT16 nQueueSize;
+    INT16 nInIndex;
+    INT16 nOutIndex;
+    INT32 LastActivityTime;   // seconds since 1970
+};
+typedef tPTInputQueue* tPTQueueHandle;
+
+// The kit's one input queue, made by start-up and freed at exit.
+extern tPTQueueHandle hPTInputQueue;
+
+tPTResult PTInQueueAlloc(tPTQueueHandle* phQueue, INT16 nSize);
+void      PTInQueueFree(tPTQueueHandle hQueue);
+tPTResult PTInQueueAddEvent(tPTQueueHandle hQueue, const tPTInputEvent* pEvent);
+tPTResult PTInQueueGetNextEvent(tPTQueueHandle hQueue, tPTInputEvent* pEvent,
+                                tPTMilliSec Timeout);
+BOOL      PTInQueueWaiting(tPTQueueHandle hQueue);
+void      PTInQueueEmpty(tPTQueueHandle hQueue);
+INT32     PTInQueueGetLastActivity(tPTQueueHandle hQueue);
+void      PTInQueueResetLastActivity(tPTQueueHandle hQueue);

@@ -1,4 +1,68 @@
 // Timers, time slices, directories, files (PTPLAT).
 #pragma once
 
+#include <cstdio>
+
 #include "kit/session/pttypes.h"
+
+typedef DWORD tPTMilliSec;
+inline constexpr tPTMilliSec kPTNoTimeout = 0xFFFFFFFFUL;
+
+// A timer counts BIOS clock ticks of about 55 ms.
+struct tPTTimer {
+    INT32 lStartTicks;
+    INT32 lDurationTicks;
+};
+
+enum : INT16 {
+    kPTTaskerNone     = 0,
+    kPTTaskerDESQview = 1,
+    kPTTaskerWindows  = 2,
+    kPTTaskerOS2      = 3,
+};
+extern INT16 PTMultitasker;
+
+inline constexpr size_t kPTFindDataSize = 43;
+
+struct tPTDirHandleRecord {
+    BOOL bNoMore;
+    BYTE abtFindData[kPTFindDataSize];  // the DOS find record (the search's DTA)
+};
+typedef tPTDirHandleRecord* tPTDirHandle;
+
+struct tPTDirEntry {
+    char  szFileName[13];
+    WORD  wAttributes;
+    INT32 LastWriteTime;  // seconds since 1970
+    DWORD dwFileSize;
+};
+
+// DOS attribute bits for PTDirOpen.
+enum : WORD {
+    kPTDirAttrReadOnly  = 0x01,
+    kPTDirAttrHidden    = 0x02,
+    kPTDirAttrSystem    = 0x04,
+    kPTDirAttrDirectory = 0x10,
+    kPTDirAttrArchive   = 0x20,
+};
+
+void        PTTimerStart(tPTTimer* pTimer, tPTMilliSec Duration);
+BOOL        PTTimerElapsed(const tPTTimer* pTimer);
+void        PTTimerWaitForElapse(const tPTTimer* pTimer);
+tPTMilliSec PTTimerLeft(const tPTTimer* pTimer);
+
+// Public: waits the given milliseconds giving up time slices (0: gives up one).
+void pt_sleep(tPTMilliSec Duration);
+
+void PTPlatInit(void);
+void PTPlatYield(void);
+[[noreturn]] void PTProcessExit(INT16 nExitCode);
+
+tPTResult PTDirOpen(const char* pszPattern, WORD wAttributes, tPTDirHandle* phDir);
+tPTResult PTDirRead(tPTDirHandle hDir, tPTDirEntry* pEntry);
+void      PTDirClose(tPTDirHandle hDir);
+
+// FALSE when the file can be accessed in the mode (0 exists, 2 write, 4 read,
+// other read and write), TRUE when it cannot.
+BOOL  PTFileAccessMode(const char* pszFilename, INT16 nAccessMode);
+INT32 PTFileSize(FILE* pfFile);

@@ -1,0 +1,52 @@
+// The PC's clocks: the BIOS tick count (18.2 Hz, counted from program start and
+// carried on across midnight), the DOS date and time, and seconds since 1970.
+// By default the host's real clocks drive them; tests switch to a virtual clock
+// that only moves when told to.
+#pragma once
+
+#include <cstdint>
+
+// BIOS ticks per second is 1193182 / 65536 (about 18.2065).
+inline constexpr uint64_t kPcTickNumerator   = 1193182;
+inline constexpr uint64_t kPcTickDenominator = 65536000;  // per millisecond
+
+// BIOS tick count since program start. Wraps at 2^32 (never in a real run).
+uint32_t pc_bios_tick_count(void);
+// Milliseconds since program start (the source of the tick count).
+uint64_t pc_clock_ms(void);
+// Seconds since 1970 (the C run time's time()).
+int64_t pc_clock_unix_time(void);
+
+// DOS date and time (INT 21h 2Ah / 2Ch), local time.
+struct pc_dos_datetime {
+    uint16_t year;        // 1980 ...
+    uint8_t  month;       // 1-12
+    uint8_t  day;         // 1-31
+    uint8_t  weekday;     // 0 = Sunday
+    uint8_t  hour;        // 0-23
+    uint8_t  minute;
+    uint8_t  second;
+    uint8_t  hundredths;
+};
+pc_dos_datetime pc_dos_get_datetime(void);
+// A time in seconds since 1970 as local date and time (false when it cannot be).
+bool pc_clock_local(int64_t unix_time, pc_dos_datetime* out);
+// Local date and time to seconds since 1970 (the run time's mktime); -1 on failure.
+int64_t pc_clock_make_time(const pc_dos_datetime* local);
+
+// ---- The virtual clock (tests) ------------------------------------------------------
+// Switch to a virtual clock that stands still at tick 0 and the given wall time
+// (seconds since 1970) until advanced.
+void pc_clock_use_virtual(int64_t unix_time);
+// Back to the host's clocks.
+void pc_clock_use_real(void);
+bool pc_clock_is_virtual(void);
+// Moves the virtual clock forward (no effect on the real clock).
+void pc_clock_advance_ms(uint64_t ms);
+// Moves the virtual clock forward by whole BIOS ticks exactly.
+void pc_clock_advance_ticks(uint32_t ticks);
+// Makes the virtual tick count read `ticks` from now on (a clock that jumps or goes back).
+void pc_clock_set_tick_count(uint32_t ticks);
+// Each DOS idle call advances the virtual clock by this much (0: it does not move).
+void pc_clock_set_idle_step_ms(uint64_t ms);
+uint64_t pc_clock_idle_step_ms(void);

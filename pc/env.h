@@ -1,0 +1,8 @@
+// The DOS environment the door sees: the host's environment variables.
+#pragma once
+
+// The value of a variable, or null when it is not set. Names are matched exactly
+// (the sysop's PORTICO_* names, and COMSPEC, PATH, TASK, RA, ...).
+const char* pc_dos_getenv(const char* name);
+// For tests and for child programs: set (value non-null) or remove a variable.
+void pc_dos_setenv(const char* name, const char* value);

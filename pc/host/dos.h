@@ -1,0 +1,56 @@
+// The host's files, directories, environment and process, as the DOS model needs them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct pc_host_entry {
+    std::string name;
+    bool     is_directory = false;
+    bool     is_regular = false;
+    bool     writable = false;
+    uint64_t size = 0;
+    int64_t  mtime = 0;   // seconds since 1970
+};
+
+// The entries of a directory (without "." and ".."); false when it cannot be read.
+bool pc_host_list_dir(const std::string& path, std::vector<pc_host_entry>* entries);
+// What a path is; false when it does not exist.
+bool pc_host_stat(const std::string& path, pc_host_entry* entry);
+bool pc_host_is_directory(const std::string& path);
+// The current directory (absolute); empty on failure.
+std::string pc_host_getcwd(void);
+bool pc_host_chdir(const std::string& path);
+// 0, or the host's errno.
+int pc_host_unlink(const std::string& path);
+int pc_host_rename(const std::string& from, const std::string& to);
+// Free and total bytes of the file system holding path.
+bool pc_host_disk_space(const std::string& path, uint64_t* free_bytes, uint64_t* total_bytes);
+
+// Files by handle.
+enum : unsigned {
+    kPcHostRead     = 1u << 0,
+    kPcHostWrite    = 1u << 1,
+    kPcHostCreate   = 1u << 2,
+    kPcHostTruncate = 1u << 3,
+    kPcHostAppend   = 1u << 4,
+};
+// A handle, or -1 with errno set. Directories are refused (EISDIR).
+int  pc_host_open(const std::string& path, unsigned flags);
+// Creates a new file beside `target` with a name no other file has; its permissions
+// are the target's when the target exists. -1 on failure.
+int  pc_host_open_temp_beside(const std::string& target, std::string* temp_path);
+long pc_host_read(int fd, void* buffer, size_t size);            // -1 on error
+long pc_host_pread(int fd, void* buffer, size_t size, int64_t offset);
+long pc_host_write(int fd, const void* buffer, size_t size);     // all or -1
+int64_t pc_host_seek(int fd, int64_t offset, int whence);        // SEEK_*; -1 on error
+bool pc_host_sync(int fd);
+int  pc_host_close(int fd);                                      // 0 or -1
+int  pc_host_errno(void);
+void pc_host_set_errno(int error);
+
+// The environment.
+const char* pc_host_getenv(const char* name);
+void pc_host_setenv(const char* name, const char* value);   // null value removes it

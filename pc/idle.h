@@ -1,0 +1,40 @@
+// Giving up time: the DOS idle call (INT 28h) and the multitasker services the
+// kit probes for (DESQview, Windows enhanced mode). No multitasker answers on
+// this PC; the idle call is where a waiting door sleeps on its host inputs.
+#pragma once
+
+#include <cstdint>
+
+// INT 28h. With the real clock: waits at most kPcIdleWaitMs for a registered host
+// input to become readable. With the virtual clock: never blocks; advances the clock
+// by its idle step. Then runs the idle hooks.
+void pc_dos_idle(void);
+inline constexpr int kPcIdleWaitMs = 5;
+
+// Host inputs the idle call waits on (console, caller's line). Adding twice is harmless.
+void pc_idle_add_fd(int fd);
+void pc_idle_remove_fd(int fd);
+// Work done at every idle call after the wait (a line pumps its socket).
+void pc_idle_add_hook(void (*hook)(void));
+void pc_idle_remove_hook(void (*hook)(void));
+// Work done before the idle call (or any other blocking host wait) may block: the
+// console draws its changed cells here.
+void pc_idle_add_before_wait_hook(void (*hook)(void));
+void pc_idle_remove_before_wait_hook(void (*hook)(void));
+// Runs the before-wait hooks; any pc code that is about to block calls it.
+void pc_idle_before_wait(void);
+
+// Multitasker services. Each returns what the caller reads back.
+uint8_t pc_desqview_get_version(void);   // INT 21h AX=2B01h CX=4445h DX=5351h: AL (FFh = absent)
+uint8_t pc_windows_enhanced_check(void); // INT 2Fh AX=1600h: AL (00h or 80h = absent)
+void    pc_windows_release_slice(void);  // INT 2Fh AX=1680h (time passes as at INT 28h)
+void    pc_desqview_pause(void);         // INT 15h AX=1000h
+
+// For tests: how many times each service was called since the last reset.
+struct pc_idle_counts {
+    uint32_t dos_idle;
+    uint32_t windows_release;
+    uint32_t desqview_pause;
+};
+pc_idle_counts pc_idle_get_counts(void);
+void pc_idle_reset_counts(void);
