@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "pc/idle.h"
 #include "pc/line.h"
 
 namespace {
@@ -53,6 +54,7 @@ struct Port {
     bool failed = false;     // the line could not be brought up: no driver
     bool gone = false;       // the connection is gone for good
     uint8_t flow = 0;
+    int wait_fd = -1;        // the line's host handle, while the idle call waits on it
     Ring<kPcFossilRxBufferSize> rx;
     Ring<kPcFossilTxBufferSize> tx;
 };
@@ -72,6 +74,29 @@ pc_line* line_of(uint8_t port)
     return pc_line_get(port);
 }
 
+void pump_port(uint8_t port);
+
+// The line's host handle joins the idle call's wait, and each idle call pumps.
+void line_opened(uint8_t port, pc_line* line)
+{
+    static bool hooked = false;
+    if (!hooked) {
+        pc_idle_add_hook(pc_fossil_pump);
+        hooked = true;
+    }
+    Port& p = ports[port];
+    p.wait_fd = line->wait_fd != nullptr ? line->wait_fd(line->ctx) : -1;
+    if (p.wait_fd >= 0) pc_idle_add_fd(p.wait_fd);
+}
+
+void line_lost(Port& p)
+{
+    p.gone = true;
+    p.tx.clear();
+    if (p.wait_fd >= 0) pc_idle_remove_fd(p.wait_fd);
+    p.wait_fd = -1;
+}
+
 void pump_port(uint8_t port)
 {
     Port& p = ports[port];
@@ -81,7 +106,7 @@ void pump_port(uint8_t port)
         while (p.tx.count > 0) {
             const long n = line->write(line->ctx, &p.tx.bytes[p.tx.head], p.tx.run());
             if (n < 0) {
-                p.gone = true;
+                line_lost(p);
                 break;
             }
             if (n == 0) break;
@@ -94,7 +119,7 @@ void pump_port(uint8_t port)
         while (p.rx.room() > 0) {
             const long n = line->read(line->ctx, p.rx.free_start(), p.rx.free_run());
             if (n < 0) {
-                p.gone = true;
+                line_lost(p);
                 break;
             }
             if (n == 0) break;
@@ -123,10 +148,7 @@ uint16_t status_word(uint8_t port)
     return ax;
 }
 
-// The line's host handle joins the idle call's wait, and each idle call pumps.
-void line_opened(uint8_t, pc_line*) {}
-
-void wait_for_input(uint8_t) {}
+void wait_for_input(uint8_t) { pc_dos_idle(); }
 
 uint32_t speed_of_code(uint8_t code)
 {

@@ -24,7 +24,7 @@ enum : WORD {
 
 typedef void (*tPTComIdleFunction)(void);
 
-#pragma pack(push, 1)
+// The port record. Not byte-packed: it is never written to a file.
 struct tPTComPortInfo {
     BOOL  bIsOpen;
     BOOL  bKeepHardware;
@@ -40,7 +40,6 @@ struct tPTComPortInfo {
     INT16 nMethod;
     tPTComIdleFunction pfIdleCallback;
 };
-#pragma pack(pop)
 
 typedef tPTComPortInfo* tPortHandle;
 

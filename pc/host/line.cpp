@@ -1,10 +1,552 @@
-// The caller's lines on the host.
+// The caller's lines on the host: sockets (listening, connecting, inherited),
+// standard I/O and serial devices, optionally speaking TELNET through libtelnet.
 #include "pc/host/line.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <libtelnet.h>
+
+namespace {
+
+enum class Kind { listen, connect, fd, stdio, tty };
+
+// While the peer does not read, TELNET output (and our answers to its options) wait
+// here; beyond this much nothing more is taken from the kit or read from the peer.
+constexpr size_t kPendingLimit = 8192;
+constexpr size_t kChunk = 2048;
+
+struct HostLine {
+    Kind kind = Kind::stdio;
+    bool telnet = false;
+    std::string host, service, path;
+    int given_fd = -1;
+
+    int fd_in = -1, fd_out = -1;
+    bool socket = false;
+    bool gone = false;
+    bool owns_fds = false;
+    bool tty_saved = false;
+    termios saved_tio{};
+
+    telnet_t* tn = nullptr;
+    std::string pending;        // TELNET bytes for the peer not yet written
+    uint8_t* rx_dst = nullptr;  // where decoded input goes during telnet_recv
+    size_t rx_len = 0, rx_cap = 0;
+    bool after_cr = false;      // a CR was the last data byte
+};
+
+constexpr telnet_telopt_t kTelopts[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+void fail(const std::string& what)
+{
+    pc_line_set_error(what.c_str());
+}
+
+std::string errno_text(const std::string& what)
+{
+    return what + ": " + std::strerror(errno);
+}
+
+void on_telnet(telnet_t*, telnet_event_t* ev, void* user)
+{
+    HostLine* l = static_cast<HostLine*>(user);
+    switch (ev->type) {
+    case TELNET_EV_DATA:
+        for (size_t i = 0; i < ev->data.size; ++i) {
+            const uint8_t b = static_cast<uint8_t>(ev->data.buffer[i]);
+            // A client's end of line (CR LF, or CR NUL) reaches the door as one CR.
+            if (l->after_cr && (b == '\n' || b == '\0')) {
+                l->after_cr = false;
+                continue;
+            }
+            l->after_cr = (b == '\r');
+            if (l->rx_len < l->rx_cap) l->rx_dst[l->rx_len++] = b;
+        }
+        break;
+    case TELNET_EV_SEND:
+        l->pending.append(ev->data.buffer, ev->data.size);
+        break;
+    default:
+        break;   // options, sub-negotiations, commands, warnings: taken out
+    }
+}
+
+// Raw, non-blocking I/O on the line's handles: >0 bytes, 0 not now, -1 gone.
+long raw_read(HostLine* l, uint8_t* buf, size_t cap)
+{
+    if (cap == 0) return 0;
+    ssize_t n;
+    if (l->socket) {
+        n = recv(l->fd_in, buf, cap, MSG_DONTWAIT);
+    } else {
+        pollfd p{l->fd_in, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) return 0;
+        n = read(l->fd_in, buf, cap);
+    }
+    if (n > 0) return n;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+    l->gone = true;
+    return -1;
+}
+
+long raw_write(HostLine* l, const uint8_t* buf, size_t len)
+{
+    if (len == 0) return 0;
+    ssize_t n;
+    if (l->socket) {
+        n = send(l->fd_out, buf, len, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } else {
+        pollfd p{l->fd_out, POLLOUT, 0};
+        if (poll(&p, 1, 0) <= 0) return 0;
+        if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            l->gone = true;
+            return -1;
+        }
+        // A pipe that polls writable takes PIPE_BUF bytes without blocking.
+        n = write(l->fd_out, buf, len < 512 ? len : 512);
+    }
+    if (n >= 0) return n;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+    l->gone = true;
+    return -1;
+}
+
+void flush_pending(HostLine* l)
+{
+    size_t done = 0;
+    while (done < l->pending.size()) {
+        const long n = raw_write(l, reinterpret_cast<const uint8_t*>(l->pending.data()) + done,
+                                 l->pending.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    l->pending.erase(0, done);
+    if (l->gone) l->pending.clear();
+}
+
+void make_raw(HostLine* l, int fd)
+{
+    if (!isatty(fd) || tcgetattr(fd, &l->saved_tio) != 0) return;
+    l->tty_saved = true;
+    termios t = l->saved_tio;
+    cfmakeraw(&t);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &t);
+}
+
+bool is_socket(int fd)
+{
+    struct stat st{};
+    return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+void tune_socket(int fd)
+{
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+bool open_listen(HostLine* l)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* res = nullptr;
+    const std::string where = l->host + ":" + l->service;
+    const int gai = getaddrinfo(l->host.empty() ? nullptr : l->host.c_str(),
+                                l->service.c_str(), &hints, &res);
+    if (gai != 0) {
+        fail("cannot listen on " + where + ": " + gai_strerror(gai));
+        return false;
+    }
+    int lfd = -1;
+    std::string why = "no address";
+    for (addrinfo* a = res; a != nullptr; a = a->ai_next) {
+        lfd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (lfd < 0) {
+            why = std::strerror(errno);
+            continue;
+        }
+        const int one = 1;
+        setsockopt(lfd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (bind(lfd, a->ai_addr, a->ai_addrlen) == 0 && listen(lfd, 1) == 0) break;
+        why = std::strerror(errno);
+        close(lfd);
+        lfd = -1;
+    }
+    freeaddrinfo(res);
+    if (lfd < 0) {
+        fail("cannot listen on " + where + ": " + why);
+        return false;
+    }
+    // The BBS hands over one caller: wait for it.
+    int cfd;
+    do {
+        cfd = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+    } while (cfd < 0 && errno == EINTR);
+    const int accept_errno = errno;
+    close(lfd);
+    if (cfd < 0) {
+        errno = accept_errno;
+        fail(errno_text("cannot accept a caller on " + where));
+        return false;
+    }
+    tune_socket(cfd);
+    l->fd_in = l->fd_out = cfd;
+    l->socket = l->owns_fds = true;
+    return true;
+}
+
+bool open_connect(HostLine* l)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    const std::string where = l->host + ":" + l->service;
+    const int gai = getaddrinfo(l->host.c_str(), l->service.c_str(), &hints, &res);
+    if (gai != 0) {
+        fail("cannot connect to " + where + ": " + gai_strerror(gai));
+        return false;
+    }
+    int fd = -1;
+    std::string why = "no address";
+    for (addrinfo* a = res; a != nullptr; a = a->ai_next) {
+        fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            why = std::strerror(errno);
+            continue;
+        }
+        int rc;
+        do {
+            rc = connect(fd, a->ai_addr, a->ai_addrlen);
+        } while (rc < 0 && errno == EINTR);
+        if (rc == 0) break;
+        why = std::strerror(errno);
+        close(fd);
+        fd = -1;
+    }
+    freeaddrinfo(res);
+    if (fd < 0) {
+        fail("cannot connect to " + where + ": " + why);
+        return false;
+    }
+    tune_socket(fd);
+    l->fd_in = l->fd_out = fd;
+    l->socket = l->owns_fds = true;
+    return true;
+}
+
+bool open_tty(HostLine* l)
+{
+    const int fd = ::open(l->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        fail(errno_text("cannot open " + l->path));
+        return false;
+    }
+    if (!isatty(fd)) {
+        close(fd);
+        fail(l->path + " is not a terminal device");
+        return false;
+    }
+    l->fd_in = l->fd_out = fd;
+    l->owns_fds = true;
+    make_raw(l, fd);
+    termios t{};
+    if (tcgetattr(fd, &t) == 0) {
+        // The modem lines are read by hand (TIOCMGET), so a dropped DCD must not
+        // block or cut off the handle itself.
+        t.c_cflag |= CLOCAL | CREAD;
+        tcsetattr(fd, TCSANOW, &t);
+    }
+    return true;
+}
+
+bool line_open(void* ctx)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    bool ok = false;
+    switch (l->kind) {
+    case Kind::listen: ok = open_listen(l); break;
+    case Kind::connect: ok = open_connect(l); break;
+    case Kind::tty: ok = open_tty(l); break;
+    case Kind::fd:
+        if (fcntl(l->given_fd, F_GETFD) < 0) {
+            fail("handle " + std::to_string(l->given_fd) + " is not open");
+            break;
+        }
+        l->fd_in = l->fd_out = l->given_fd;
+        l->socket = is_socket(l->given_fd);
+        if (l->socket) tune_socket(l->given_fd);
+        else make_raw(l, l->given_fd);
+        ok = true;
+        break;
+    case Kind::stdio:
+        l->fd_in = STDIN_FILENO;
+        l->fd_out = STDOUT_FILENO;
+        l->socket = is_socket(STDIN_FILENO) && is_socket(STDOUT_FILENO);
+        make_raw(l, STDIN_FILENO);
+        ok = true;
+        break;
+    }
+    if (!ok) return false;
+    // A write to a closed pipe or terminal is carrier loss, not a fatal signal.
+    if (!l->socket) std::signal(SIGPIPE, SIG_IGN);
+    if (l->telnet) {
+        l->tn = telnet_init(kTelopts, on_telnet, 0, l);
+        if (l->tn == nullptr) {
+            fail("out of memory");
+            return false;
+        }
+        telnet_negotiate(l->tn, TELNET_WILL, TELNET_TELOPT_ECHO);
+        telnet_negotiate(l->tn, TELNET_WILL, TELNET_TELOPT_SGA);
+        telnet_negotiate(l->tn, TELNET_WILL, TELNET_TELOPT_BINARY);
+        telnet_negotiate(l->tn, TELNET_DO, TELNET_TELOPT_BINARY);
+        telnet_negotiate(l->tn, TELNET_DO, TELNET_TELOPT_SGA);
+        flush_pending(l);
+    }
+    return true;
+}
+
+long line_read(void* ctx, uint8_t* buf, size_t cap)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    if (l->gone) return -1;
+    if (l->tn == nullptr) return raw_read(l, buf, cap);
+    flush_pending(l);
+    l->rx_dst = buf;
+    l->rx_len = 0;
+    l->rx_cap = cap;
+    // Options and commands produce no data; keep reading until data comes or the
+    // socket has nothing more, so a burst of negotiation does not hide the text behind
+    // it. Decoded data never exceeds the raw bytes read, so it always fits.
+    uint8_t raw[kChunk];
+    for (int pass = 0; pass < 64 && l->rx_len == 0; ++pass) {
+        if (l->pending.size() >= kPendingLimit) break;
+        const size_t want = cap - l->rx_len < sizeof raw ? cap - l->rx_len : sizeof raw;
+        const long n = raw_read(l, raw, want);
+        if (n < 0) {
+            l->rx_dst = nullptr;
+            return l->rx_len > 0 ? long(l->rx_len) : -1;
+        }
+        if (n == 0) break;
+        telnet_recv(l->tn, reinterpret_cast<const char*>(raw), static_cast<size_t>(n));
+        flush_pending(l);
+    }
+    l->rx_dst = nullptr;
+    return static_cast<long>(l->rx_len);
+}
+
+long line_write(void* ctx, const uint8_t* buf, size_t len)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    if (l->gone) return -1;
+    if (l->tn == nullptr) return raw_write(l, buf, len);
+    flush_pending(l);
+    if (l->gone) return -1;
+    if (l->pending.size() >= kPendingLimit) return 0;
+    const size_t take = len < kChunk ? len : kChunk;
+    telnet_send(l->tn, reinterpret_cast<const char*>(buf), take);
+    flush_pending(l);
+    return l->gone ? -1 : static_cast<long>(take);
+}
+
+bool line_carrier(void* ctx)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    if (l->gone) return false;
+    if (l->kind == Kind::tty) {
+        int bits = 0;
+        if (ioctl(l->fd_in, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
+    }
+    return true;
+}
+
+void close_connection(HostLine* l)
+{
+    if (l->gone) return;
+    flush_pending(l);
+    l->gone = true;
+    if (l->socket) shutdown(l->fd_out, SHUT_RDWR);
+}
+
+void line_hang_up(void* ctx)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    if (l->kind == Kind::tty) {
+        const int dtr = TIOCM_DTR;
+        ioctl(l->fd_out, TIOCMBIC, &dtr);
+        return;
+    }
+    close_connection(l);
+}
+
+void line_set_dtr(void* ctx, bool high)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    if (l->kind == Kind::tty) {
+        const int dtr = TIOCM_DTR;
+        ioctl(l->fd_out, high ? TIOCMBIS : TIOCMBIC, &dtr);
+        return;
+    }
+    // Without modem lines, dropping DTR ends the call.
+    if (!high) close_connection(l);
+}
+
+speed_t speed_constant(uint32_t bps)
+{
+    switch (bps) {
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;
+    }
+}
+
+void line_set_speed(void* ctx, uint32_t bps, uint8_t word_format)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    if (l->kind != Kind::tty) return;
+    termios t{};
+    if (tcgetattr(l->fd_out, &t) != 0) return;
+    const speed_t s = speed_constant(bps);
+    if (s != B0) {
+        cfsetispeed(&t, s);
+        cfsetospeed(&t, s);
+    }
+    constexpr tcflag_t sizes[4] = {CS5, CS6, CS7, CS8};
+    t.c_cflag = (t.c_cflag & ~(CSIZE | CSTOPB | PARENB | PARODD)) | sizes[word_format & 3];
+    if (word_format & 0x04) t.c_cflag |= CSTOPB;
+    switch ((word_format >> 3) & 3) {
+    case 1: t.c_cflag |= PARENB | PARODD; break;
+    case 3: t.c_cflag |= PARENB; break;
+    default: break;
+    }
+    tcsetattr(l->fd_out, TCSANOW, &t);
+}
+
+int line_wait_fd(void* ctx)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    return l->gone ? -1 : l->fd_in;
+}
+
+void line_release(void* ctx)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    if (l->tn != nullptr) {
+        flush_pending(l);
+        telnet_free(l->tn);
+    }
+    if (l->tty_saved) tcsetattr(l->fd_in, TCSANOW, &l->saved_tio);
+    if (l->owns_fds && l->fd_in >= 0) close(l->fd_in);
+    delete l;
+}
+
+bool split_host_port(std::string_view rest, HostLine* l, std::string* why)
+{
+    const size_t colon = rest.rfind(':');
+    if (colon == std::string_view::npos || colon + 1 == rest.size()) {
+        *why = "expected HOST:PORT";
+        return false;
+    }
+    std::string_view host = rest.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    l->host = std::string(host);
+    l->service = std::string(rest.substr(colon + 1));
+    return true;
+}
+
+}  // namespace
 
 bool pc_host_line_make(const char* value, pc_line* line, std::string* why)
 {
-    (void)value;
     *line = pc_line{};
-    *why = "this kind of line is not available";
-    return false;
+    std::string_view v = value != nullptr ? value : "";
+    HostLine tmp;
+    constexpr std::string_view suffix = ",telnet";
+    const bool telnet_suffix = v.size() > suffix.size() && v.ends_with(suffix);
+    if (telnet_suffix) v.remove_suffix(suffix.size());
+
+    if (v.starts_with("telnet:") || v.starts_with("listen:")) {
+        if (telnet_suffix) {
+            *why = "\",telnet\" goes only after fd:N, stdio or connect:HOST:PORT";
+            return false;
+        }
+        tmp.kind = Kind::listen;
+        tmp.telnet = v.starts_with("telnet:");
+        if (!split_host_port(v.substr(7), &tmp, why)) return false;
+    } else if (v.starts_with("connect:")) {
+        tmp.kind = Kind::connect;
+        tmp.telnet = telnet_suffix;
+        if (!split_host_port(v.substr(8), &tmp, why)) return false;
+    } else if (v.starts_with("fd:")) {
+        const std::string digits(v.substr(3));
+        char* end = nullptr;
+        errno = 0;
+        const long n = digits.empty() ? -1 : std::strtol(digits.c_str(), &end, 10);
+        if (digits.empty() || *end != '\0' || errno != 0 || n < 0 || n > 65535) {
+            *why = "expected fd:N with N a handle number";
+            return false;
+        }
+        tmp.kind = Kind::fd;
+        tmp.given_fd = static_cast<int>(n);
+        tmp.telnet = telnet_suffix;
+    } else if (v == "stdio") {
+        tmp.kind = Kind::stdio;
+        tmp.telnet = telnet_suffix;
+    } else if (v.starts_with("tty:") && v.size() > 4) {
+        if (telnet_suffix) {
+            *why = "\",telnet\" goes only after fd:N, stdio or connect:HOST:PORT";
+            return false;
+        }
+        tmp.kind = Kind::tty;
+        tmp.path = std::string(v.substr(4));
+    } else {
+        *why = "not a line (telnet:, listen:, connect:, fd:, stdio or tty:)";
+        return false;
+    }
+
+    HostLine* l = new HostLine(std::move(tmp));
+    line->ctx = l;
+    line->open = line_open;
+    line->read = line_read;
+    line->write = line_write;
+    line->carrier = line_carrier;
+    line->hang_up = line_hang_up;
+    line->set_dtr = line_set_dtr;
+    line->set_speed = line_set_speed;
+    line->wait_fd = line_wait_fd;
+    line->release = line_release;
+    return true;
 }

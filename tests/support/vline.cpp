@@ -1,0 +1,88 @@
+#include "vline.h"
+
+#include <cstring>
+
+#include "pc/line.h"
+
+namespace {
+
+VLine* of(void* ctx) { return static_cast<VLine*>(ctx); }
+
+bool v_open(void* ctx)
+{
+    VLine* v = of(ctx);
+    ++v->opens;
+    if (v->open_fails) pc_line_set_error("the virtual line refuses");
+    return !v->open_fails;
+}
+
+long v_read(void* ctx, uint8_t* buffer, size_t capacity)
+{
+    VLine* v = of(ctx);
+    if (!v->carrier && v->typed.empty()) return -1;
+    size_t n = v->typed.size();
+    if (n > capacity) n = capacity;
+    if (n > v->max_read) n = v->max_read;
+    std::memcpy(buffer, v->typed.data(), n);
+    v->typed.erase(0, n);
+    return static_cast<long>(n);
+}
+
+long v_write(void* ctx, const uint8_t* buffer, size_t length)
+{
+    VLine* v = of(ctx);
+    if (!v->carrier) return -1;
+    size_t n = length < v->accept_limit ? length : v->accept_limit;
+    v->sent.append(reinterpret_cast<const char*>(buffer), n);
+    if (v->accept_limit != SIZE_MAX) v->accept_limit -= n;
+    return static_cast<long>(n);
+}
+
+bool v_carrier(void* ctx) { return of(ctx)->carrier; }
+
+void v_hang_up(void* ctx) { of(ctx)->carrier = false; }
+
+void v_set_dtr(void* ctx, bool high)
+{
+    VLine* v = of(ctx);
+    v->dtr = high;
+    if (!high) {
+        ++v->dtr_lowered;
+        if (v->hang_up_on_dtr_low) v->carrier = false;
+    }
+}
+
+void v_set_speed(void* ctx, uint32_t bps, uint8_t word_format)
+{
+    VLine* v = of(ctx);
+    v->speed = bps;
+    v->word_format = word_format;
+    ++v->speed_sets;
+}
+
+}  // namespace
+
+void vline_attach(VLine* line, uint8_t port)
+{
+    pc_line l{};
+    l.ctx = line;
+    l.open = v_open;
+    l.read = v_read;
+    l.write = v_write;
+    l.carrier = v_carrier;
+    l.hang_up = v_hang_up;
+    l.set_dtr = v_set_dtr;
+    l.set_speed = v_set_speed;
+    pc_line_attach(port, &l);
+}
+
+void vline_type(VLine* line, std::string_view bytes) { line->typed.append(bytes); }
+
+std::string vline_take_sent(VLine* line)
+{
+    std::string s;
+    s.swap(line->sent);
+    return s;
+}
+
+void vline_hang_up(VLine* line) { line->carrier = false; }

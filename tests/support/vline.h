@@ -1,0 +1,31 @@
+// A virtual caller's line for tests: plug it into a port, then read what the kit sent
+// and type what the caller types. It can hang up and can take less than it is given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct VLine {
+    std::string sent;              // everything the kit sent, in order
+    std::string typed;             // what the caller typed that the driver has not read
+    bool carrier = true;           // false once the caller has hung up
+    size_t accept_limit = SIZE_MAX;   // bytes the far end still takes before it refuses
+    bool hang_up_on_dtr_low = true;   // a socket-like line: DTR low ends the call
+    bool open_fails = false;       // the line cannot be brought up
+    bool dtr = false;
+    int opens = 0;
+    int dtr_lowered = 0;
+    uint32_t speed = 0;            // last speed set, 0 if none
+    uint8_t word_format = 0;
+    int speed_sets = 0;
+    size_t max_read = SIZE_MAX;    // bytes handed over per read, to split input
+};
+
+// Plugs the line into COM(port + 1). The VLine must outlive the test.
+void vline_attach(VLine* line, uint8_t port = 0);
+void vline_type(VLine* line, std::string_view bytes);
+// What the kit has sent since the last call.
+std::string vline_take_sent(VLine* line);
+void vline_hang_up(VLine* line);
