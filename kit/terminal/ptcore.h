@@ -50,5 +50,14 @@ void pt_input_str(char *pszInput, INT16 nMaxLength, BYTE btMinValue, BYTE btMaxV
 char pt_get_answer(const char *pszAnswers);
 void pt_clear_keybuffer(void);
 
+// Shared by the terminal modules: which codes the caller's terminal takes (AVATAR wins
+// over ANSI), sending without a local echo, and the remote cursor-move sequence (4 bytes
+// AVATAR, ESC [row;colH ANSI) built into pchOut, which holds at least 24 bytes.
+BOOL PTTermAvatar(void);
+BOOL PTTermAnsi(void);
+BOOL PTTermHasCodes(void);
+void PTTermSendOnly(const char *pchBuffer, INT16 nSize);
+INT16 PTTermBuildCursorMove(char *pchOut, INT16 nRow, INT16 nColumn);
+
 // "\b \b": erases the character left of the cursor.
 extern const char szBackspaceWithDelete[4];

@@ -1,6 +1,122 @@
 // Windows on both screens (PTWIN).
+#include <cstdlib>
+#include <cstring>
+
 #include "kit/session/portico.h"
 
-tPTWindowRecord *pt_window_create(INT16, INT16, INT16, INT16, const char *, BYTE, BYTE, BYTE,
-                                  INT16) { return nullptr; }
-BOOL pt_window_remove(tPTWindowRecord *) { return FALSE; }
+tPTWindowRecord *pt_window_create(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom,
+                                  const char *pszTitle, BYTE btBorderCol, BYTE btTitleCol,
+                                  BYTE btInsideCol, INT16 nReserved)
+{
+    (void)nReserved;  // reserved: always taken as 0
+    if (!bPTInitialized) pt_init();
+
+    BYTE *abtBox = pt_control.pt_box_chars;
+    if (abtBox[6] == 0) abtBox[6] = abtBox[1];
+    if (abtBox[7] == 0) abtBox[7] = abtBox[3];
+
+    if (!PTTermHasCodes()) {
+        pt_control.pt_error = 2;
+        return nullptr;
+    }
+    if (nLeft < 1 || nTop < 1 || nRight > 80 || nBottom > 25 || nRight - nLeft < 2 ||
+        nBottom - nTop < 2) {
+        pt_control.pt_error = 3;
+        return nullptr;
+    }
+
+    const size_t nCells = static_cast<size_t>(nRight - nLeft + 1) * (nBottom - nTop + 1);
+    tPTWindowRecord *pWindow =
+        static_cast<tPTWindowRecord *>(malloc(sizeof(tPTWindowRecord) + nCells * 2));
+    if (pWindow == nullptr) {
+        pt_control.pt_error = 1;
+        return nullptr;
+    }
+    if (!pt_gettext(nLeft, nTop, nRight, nBottom, PTWindowSavedCells(pWindow))) {
+        free(pWindow);
+        return nullptr;
+    }
+    pWindow->btLeft = static_cast<BYTE>(nLeft);
+    pWindow->btTop = static_cast<BYTE>(nTop);
+    pWindow->btRight = static_cast<BYTE>(nRight);
+    pWindow->btBottom = static_cast<BYTE>(nBottom);
+
+    const INT16 nInside = static_cast<INT16>(nRight - nLeft - 1);
+    INT16 nTitle = 0;
+    if (pszTitle != nullptr && nInside > 4) {
+        size_t nLength = strlen(pszTitle);
+        nTitle = static_cast<INT16>(nLength > static_cast<size_t>(nInside - 4) ? nInside - 4 : nLength);
+    }
+
+    const char chTop = static_cast<char>(abtBox[1]);
+    pt_set_cursor(nTop, nLeft);
+    pt_set_attrib(btBorderCol);
+    pt_putch(static_cast<char>(abtBox[0]));
+    if (nTitle == 0) {
+        pt_repeat(chTop, static_cast<BYTE>(nInside));
+    } else {
+        const INT16 nBefore = static_cast<INT16>((nInside - nTitle - 2) / 2);
+        pt_repeat(chTop, static_cast<BYTE>(nBefore));
+        pt_set_attrib(btTitleCol);
+        pt_putch(' ');
+        pt_disp(pszTitle, nTitle, TRUE);
+        pt_putch(' ');
+        pt_set_attrib(btBorderCol);
+        pt_repeat(chTop, static_cast<BYTE>(nInside - nBefore - nTitle - 2));
+    }
+    pt_putch(static_cast<char>(abtBox[2]));
+
+    const char chLeftEdge = static_cast<char>(abtBox[3]);
+    const char chRightEdge = static_cast<char>(abtBox[7]);
+    if (PTTermAvatar()) {
+        pt_set_cursor(static_cast<INT16>(nTop + 1), nLeft);
+        pt_putch(chLeftEdge);
+        const char abtClearArea[5] = {0x16, 0x0C, static_cast<char>(btInsideCol),
+                                      static_cast<char>(nBottom - nTop - 1),
+                                      static_cast<char>(nInside)};
+        for (char chCode : abtClearArea) pt_emulate(chCode);
+        // The clear-area code leaves its own attribute set on both screens.
+        pt_control.pt_cur_attrib = -1;
+        pt_set_attrib(btBorderCol);
+        pt_set_cursor(static_cast<INT16>(nTop + 1), nRight);
+        pt_putch(chRightEdge);
+        for (INT16 nRow = static_cast<INT16>(nTop + 2); nRow < nBottom; ++nRow) {
+            pt_set_cursor(nRow, nLeft);
+            pt_putch(chLeftEdge);
+            pt_set_cursor(nRow, nRight);
+            pt_putch(chRightEdge);
+        }
+    } else {
+        for (INT16 nRow = static_cast<INT16>(nTop + 1); nRow < nBottom; ++nRow) {
+            pt_set_cursor(nRow, nLeft);
+            pt_set_attrib(btBorderCol);
+            pt_putch(chLeftEdge);
+            pt_set_attrib(btInsideCol);
+            pt_repeat(' ', static_cast<BYTE>(nInside));
+            pt_set_attrib(btBorderCol);
+            pt_putch(chRightEdge);
+        }
+    }
+
+    pt_set_cursor(nBottom, nLeft);
+    pt_putch(static_cast<char>(abtBox[4]));
+    pt_repeat(static_cast<char>(abtBox[6]), static_cast<BYTE>(nInside));
+    // A corner in the boundary's last cell would scroll the local screen under the window.
+    PTScrnEnableScrolling(FALSE);
+    pt_putch(static_cast<char>(abtBox[5]));
+    PTScrnEnableScrolling(TRUE);
+    return pWindow;
+}
+
+BOOL pt_window_remove(tPTWindowRecord *pWindow)
+{
+    if (!bPTInitialized) pt_init();
+    if (pWindow == nullptr) {
+        pt_control.pt_error = 3;
+        return FALSE;
+    }
+    BOOL bResult = pt_puttext(pWindow->btLeft, pWindow->btTop, pWindow->btRight,
+                              pWindow->btBottom, PTWindowSavedCells(pWindow));
+    free(pWindow);
+    return bResult;
+}
