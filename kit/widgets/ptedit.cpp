@@ -1,43 +1,871 @@
-// Multi-line editor (PTEDIT).
+// Multi-line editor (PTEDIT): the text, its index of screen lines, drawing with the
+// least output, and the key loop.
+#include <cstdlib>
+#include <cstring>
+
 #include "kit/session/portico.h"
+#include "kit/personality/ptstat.h"
 
 tPTEditOptions PTEditDefaultOptions = {1, 1, 80, 23, FORMAT_PARAGRAPH_BREAKS, nullptr,
                                        nullptr, 0, nullptr, 0};
 
+// The break strings that learning picks from.
+static const char szBreakCR[] = "\r";
+static const char szBreakLF[] = "\n";
+static const char szBreakLFCR[] = "\n\r";
+static const char szBreakCRLF[] = "\r\n";
+static const char szBreakEmpty[] = "";
+
+constexpr WORD kLineIndexStep = 20;
+constexpr DWORD kTextGrowStep = 4096;
+constexpr DWORD kMaxTextSize = 0xFFFF;   // sizes are 16-bit
+constexpr WORD kOutboundUnknown = 0xFFFF;
+
+static BOOL PTEditLocalMode(void) { return pt_control.baud == 0; }
+
+static BOOL PTEditFTSC(const tPTEditState *pState)
+{
+    return pState->pOptions->TextFormat == FORMAT_FTSC_MESSAGE;
+}
+
 BOOL PTEditIsBreak(const tPTEditState *pState, char ch)
 {
     if (ch == '\0' || ch == '\r') return TRUE;
-    return ch == '\n' && pState->pOptions->TextFormat != FORMAT_FTSC_MESSAGE;
+    return ch == '\n' && !PTEditFTSC(pState);
 }
-BOOL PTEditReflow(tPTEditState *) { return FALSE; }
-WORD PTEditLineLength(const tPTEditState *, WORD) { return 0; }
+
+static void PTEditLearnBreak(tPTEditState *pState, char chFirst, char chSecond)
+{
+    if (pState->pszPreferredBreak != nullptr && pState->pszFallbackBreak != nullptr) return;
+    const char *pszFound;
+    if (chFirst == '\r')
+        pszFound = chSecond == '\n' ? szBreakCRLF : szBreakCR;
+    else
+        pszFound = chSecond == '\r' ? szBreakLFCR : szBreakLF;
+    if (pState->pszPreferredBreak == nullptr) pState->pszPreferredBreak = pszFound;
+    if (pState->pszFallbackBreak == nullptr) pState->pszFallbackBreak = pszFound;
+}
+
+BOOL PTEditReflow(tPTEditState *pState)
+{
+    const BOOL bFTSC = PTEditFTSC(pState);
+    const WORD unFull = static_cast<WORD>(pState->unAreaWidth - 1);
+    char *pch = pState->pchText;
+    WORD unLine = 0;
+
+    for (;;) {
+        if (bFTSC) {
+            // Kludge lines stay in the text but are never indexed.
+            while (*pch == 0x01) {
+                while (!PTEditIsBreak(pState, *pch)) ++pch;
+                if (*pch == '\0') break;
+                ++pch;
+            }
+        }
+
+        if (pState->unLineSlots == unLine) {
+            if (pState->unLineSlots > 0xFFFF - kLineIndexStep) return FALSE;
+            const WORD unNewSlots = static_cast<WORD>(pState->unLineSlots + kLineIndexStep);
+            void *pNew = realloc(pState->apchLineStart, sizeof(char *) * unNewSlots);
+            if (pNew == nullptr) return FALSE;
+            pState->apchLineStart = static_cast<char **>(pNew);
+            pState->unLineSlots = unNewSlots;
+        }
+        char *pchLineStart = pch;
+        pState->apchLineStart[unLine] = pchLineStart;
+
+        WORD unCount = 0;
+        char *pchLastSpace = nullptr;
+        BOOL bWrapped = FALSE;
+        while (!PTEditIsBreak(pState, *pch)) {
+            if (bFTSC && (*pch == '\n' || static_cast<BYTE>(*pch) == 0x8D)) {
+                memmove(pch, pch + 1, strlen(pch + 1) + 1);
+                continue;
+            }
+            if (*pch == ' ') pchLastSpace = pch;
+            ++unCount;
+            if (unCount < unFull) {
+                ++pch;
+                continue;
+            }
+            if (pState->bWordWrap && pchLastSpace != nullptr) {
+                unCount = static_cast<WORD>(pchLastSpace - pchLineStart + 1);
+                pch = pchLastSpace + 1;
+            } else {
+                ++pch;
+            }
+            if (pState->unCursorLine == unLine && pState->unCursorColumn > unCount) {
+                ++pState->unCursorLine;
+                pState->unCursorColumn = static_cast<WORD>(pState->unCursorColumn - unCount);
+            }
+            bWrapped = TRUE;
+            break;
+        }
+
+        if (*pch == '\0') break;
+        if (!bWrapped) {
+            const char chFirst = *pch++;
+            char chSecond = '\0';
+            if (*pch != chFirst && *pch != '\0' && PTEditIsBreak(pState, *pch)) chSecond = *pch++;
+            PTEditLearnBreak(pState, chFirst, chSecond);
+        }
+        if (unLine == 0xFFFE) return FALSE;   // the count must stay 16-bit
+        ++unLine;
+    }
+
+    pState->unLineCount = static_cast<WORD>(unLine + 1);
+    if (pState->unCursorLine >= pState->unLineCount) {
+        // Keep the cursor on a real line: the end of the last one.
+        pState->unCursorLine = static_cast<WORD>(pState->unLineCount - 1);
+        pState->unCursorColumn = PTEditLineLength(pState, pState->unCursorLine);
+    }
+    return TRUE;
+}
+
+WORD PTEditLineLength(const tPTEditState *pState, WORD unLine)
+{
+    const char *pchStart = pState->apchLineStart[unLine];
+    const char *pch = pchStart;
+    while (!PTEditIsBreak(pState, *pch)) ++pch;
+    size_t nLength = static_cast<size_t>(pch - pchStart);
+    if (unLine + 1 < pState->unLineCount) {
+        const size_t nToNext = static_cast<size_t>(pState->apchLineStart[unLine + 1] - pchStart);
+        if (nToNext < nLength) nLength = nToNext;
+    }
+    return static_cast<WORD>(nLength);
+}
+
 char *PTEditLineStart(const tPTEditState *pState, WORD unLine, WORD unColumn)
 {
     return pState->apchLineStart[unLine] + unColumn;
 }
-void PTEditDrawRow(tPTEditState *, WORD) {}
-void PTEditDrawAll(tPTEditState *) {}
-void PTEditPlaceCursor(tPTEditState *) {}
-void PTEditCheckCursor(tPTEditState *) {}
-DWORD PTEditDrawCost(const tPTEditState *, WORD, WORD, WORD, WORD) { return 0; }
-BOOL PTEditPreferFullRedraw(const tPTEditState *, DWORD, BOOL bDefault) { return bDefault; }
-BOOL PTEditShiftView(tPTEditState *, INT16) { return TRUE; }
-void PTEditTakeSnapshot(tPTEditState *) {}
-void PTEditRefresh(tPTEditState *, INT16, INT16) {}
-INT16 PTEditMakeRoom(tPTEditState *, WORD, WORD, WORD) { return kPTEditNoRoom; }
-INT16 PTEditGrowText(tPTEditState *, DWORD) { return kPTEditNoRoom; }
-INT16 PTEditPutText(tPTEditState *, const char *, BOOL) { return kPTEditNoRoom; }
-INT16 PTEditDeleteAtCursor(tPTEditState *) { return kPTEditOK; }
-INT16 PTEditDeleteLine(tPTEditState *) { return kPTEditOK; }
-void PTEditLineUp(tPTEditState *) {}
-void PTEditLineDown(tPTEditState *) {}
-BOOL PTEditStepLeft(tPTEditState *) { return FALSE; }
-INT16 PTEditHandleEvent(tPTEditState *, const tPTInputEvent *) { return 1; }
-INT16 PTEditRun(tPTEditState *) { return 1; }
+
+// ---- Drawing -------------------------------------------------------------------------
+
+// Sends characters of the text. Control bytes are shown as spaces: passed on, they would
+// be taken as terminal commands by the caller's terminal and the local screen alike.
+static void PTEditSend(const char *pch, WORD unLength)
+{
+    char achOut[128];
+    while (unLength > 0) {
+        const WORD unPiece = unLength > sizeof achOut ? static_cast<WORD>(sizeof achOut) : unLength;
+        for (WORD i = 0; i < unPiece; ++i)
+            achOut[i] = static_cast<BYTE>(pch[i]) < 0x20 ? ' ' : pch[i];
+        pt_disp(achOut, static_cast<INT16>(unPiece), TRUE);
+        pch += unPiece;
+        unLength = static_cast<WORD>(unLength - unPiece);
+    }
+}
+
+static void PTEditSendSpaces(WORD unCount)
+{
+    while (unCount > 0) {
+        const BYTE btPiece = unCount > 255 ? 255 : static_cast<BYTE>(unCount);
+        pt_repeat(' ', btPiece);
+        unCount = static_cast<WORD>(unCount - btPiece);
+    }
+}
+
+// Clears a row from the given column to the area's right edge.
+static void PTEditClearRest(const tPTEditState *pState, WORD unFromColumn)
+{
+    if (pState->pOptions->nAreaRight == 80)
+        pt_clr_line();
+    else if (unFromColumn < pState->unAreaWidth)
+        PTEditSendSpaces(static_cast<WORD>(pState->unAreaWidth - unFromColumn));
+}
+
+// Length of the line shown on an area row, 0 below the text.
+static WORD PTEditRowLength(const tPTEditState *pState, WORD unRow)
+{
+    const DWORD dwLine = static_cast<DWORD>(pState->unFirstShownLine) + unRow;
+    if (dwLine >= pState->unLineCount) return 0;
+    return PTEditLineLength(pState, static_cast<WORD>(dwLine));
+}
+
+static const char *PTEditRowText(const tPTEditState *pState, WORD unRow)
+{
+    const DWORD dwLine = static_cast<DWORD>(pState->unFirstShownLine) + unRow;
+    if (dwLine >= pState->unLineCount) return "";
+    return pState->apchLineStart[dwLine];
+}
+
+static void PTEditCopyRow(tPTEditState *pState, WORD unRow)
+{
+    char *pchSlot = pState->pchScreenCopy + static_cast<size_t>(unRow) * (pState->unAreaWidth + 1);
+    const WORD unLength = PTEditRowLength(pState, unRow);
+    memcpy(pchSlot, PTEditRowText(pState, unRow), unLength);
+    pchSlot[unLength] = '\0';
+}
+
+void PTEditDrawRow(tPTEditState *pState, WORD unRow)
+{
+    pt_set_cursor(static_cast<INT16>(pState->pOptions->nAreaTop + unRow), pState->pOptions->nAreaLeft);
+    const WORD unLength = PTEditRowLength(pState, unRow);
+    if (unLength > 0) PTEditSend(PTEditRowText(pState, unRow), unLength);
+    PTEditClearRest(pState, unLength);
+    // The snapshot always holds what the rows show now.
+    PTEditCopyRow(pState, unRow);
+}
+
+void PTEditDrawAll(tPTEditState *pState)
+{
+    PTScrnEnableCaret(FALSE);
+    if (!PTEditLocalMode() && hSerialPort != nullptr) PTComClearOutbound(hSerialPort);
+    for (WORD unRow = 0; unRow < pState->unAreaHeight; ++unRow) PTEditDrawRow(pState, unRow);
+    PTScrnEnableCaret(TRUE);
+}
+
+void PTEditPlaceCursor(tPTEditState *pState)
+{
+    pt_set_cursor(static_cast<INT16>(pState->pOptions->nAreaTop + pState->unCursorLine -
+                                     pState->unFirstShownLine),
+                  static_cast<INT16>(pState->pOptions->nAreaLeft + pState->unCursorColumn));
+}
+
+static BOOL PTEditLocalCursorAt(INT16 nRow, INT16 nColumn)
+{
+    tPTScrnTextInfo TextInfo;
+    PTScrnGetTextInfo(&TextInfo);
+    return TextInfo.btCursorRow == nRow && TextInfo.btCursorColumn == nColumn;
+}
+
+void PTEditCheckCursor(tPTEditState *pState)
+{
+    const INT16 nRow = static_cast<INT16>(pState->pOptions->nAreaTop + pState->unCursorLine -
+                                          pState->unFirstShownLine);
+    const INT16 nColumn = static_cast<INT16>(pState->pOptions->nAreaLeft + pState->unCursorColumn);
+    if (!PTEditLocalCursorAt(nRow, nColumn)) pt_set_cursor(nRow, nColumn);
+}
+
+DWORD PTEditDrawCost(const tPTEditState *pState, WORD unFirstRow, WORD unFirstColumn,
+                     WORD unLastRow, WORD unLastColumn)
+{
+    if (unFirstRow == unLastRow)
+        return unLastColumn > unFirstColumn ? static_cast<DWORD>(unLastColumn - unFirstColumn) : 0;
+    DWORD dwCost = 0;
+    for (WORD unRow = unFirstRow; unRow <= unLastRow; ++unRow) {
+        const WORD unLength = PTEditRowLength(pState, unRow);
+        if (unRow == unFirstRow)
+            dwCost += unLength > unFirstColumn ? static_cast<DWORD>(unLength - unFirstColumn) : 0;
+        else
+            dwCost += unLength;
+        dwCost += 7;
+    }
+    return dwCost;
+}
+
+BOOL PTEditPreferFullRedraw(const tPTEditState *pState, DWORD dwCost, BOOL bDefault)
+{
+    if (PTEditLocalMode() || hSerialPort == nullptr) return bDefault;
+    WORD unOutbound = 0;
+    if (PTComOutbound(hSerialPort, &unOutbound) != kPTRCSuccess || unOutbound == kOutboundUnknown)
+        return bDefault;
+    const DWORD dwFull = PTEditDrawCost(pState, 0, 0, static_cast<WORD>(pState->unAreaHeight - 1),
+                                        pState->unAreaWidth);
+    return dwCost + unOutbound > dwFull;
+}
+
+BOOL PTEditShiftView(tPTEditState *pState, INT16 nDistance)
+{
+    if (nDistance == 0) return TRUE;
+    const WORD unAbs = static_cast<WORD>(nDistance < 0 ? -nDistance : nDistance);
+    const WORD unHeight = pState->unAreaHeight;
+    BOOL bScroll;
+    if (unAbs >= unHeight)
+        bScroll = FALSE;   // nothing of the area would stay
+    else if (PTEditLocalMode())
+        bScroll = TRUE;
+    else if (pt_control.user_avatar)
+        bScroll = unHeight - unAbs > 1 &&
+                  !PTEditPreferFullRedraw(pState, static_cast<DWORD>(pState->unAreaWidth + 4) * unAbs + 7,
+                                          TRUE);
+    else
+        bScroll = FALSE;
+
+    pState->unFirstShownLine = static_cast<WORD>(pState->unFirstShownLine + nDistance);
+    if (!bScroll) {
+        PTEditDrawAll(pState);
+        return FALSE;
+    }
+
+    const tPTEditOptions *pOptions = pState->pOptions;
+    pt_scroll(pOptions->nAreaLeft, pOptions->nAreaTop, pOptions->nAreaRight, pOptions->nAreaBottom,
+              nDistance, 1);
+    // Move the snapshot with the rows that the terminal moved.
+    const size_t nSlot = pState->unAreaWidth + 1;
+    const size_t nKept = static_cast<size_t>(unHeight - unAbs) * nSlot;
+    if (nDistance > 0)
+        memmove(pState->pchScreenCopy, pState->pchScreenCopy + unAbs * nSlot, nKept);
+    else
+        memmove(pState->pchScreenCopy + unAbs * nSlot, pState->pchScreenCopy, nKept);
+
+    PTScrnEnableCaret(FALSE);
+    const WORD unFrom = nDistance > 0 ? static_cast<WORD>(unHeight - unAbs) : 0;
+    const WORD unTo = nDistance > 0 ? unHeight : unAbs;
+    for (WORD unRow = unFrom; unRow < unTo; ++unRow) PTEditDrawRow(pState, unRow);
+    PTScrnEnableCaret(TRUE);
+    return TRUE;
+}
+
+void PTEditTakeSnapshot(tPTEditState *pState)
+{
+    for (WORD unRow = 0; unRow < pState->unAreaHeight; ++unRow) PTEditCopyRow(pState, unRow);
+}
+
+void PTEditRefresh(tPTEditState *pState, INT16 nFromRow, INT16 nToRow)
+{
+    if (nFromRow < 0 || nToRow < 0) {
+        nFromRow = 0;
+        nToRow = static_cast<INT16>(pState->unAreaHeight);
+    }
+    if (nToRow > pState->unAreaHeight) nToRow = static_cast<INT16>(pState->unAreaHeight);
+
+    // Find the span from the first to the last difference against the snapshot.
+    BOOL bFound = FALSE;
+    WORD unStartRow = 0, unStartColumn = 0, unEndRow = 0, unEndColumn = 0;
+    const size_t nSlot = pState->unAreaWidth + 1;
+    for (INT16 nRow = nFromRow; nRow < nToRow; ++nRow) {
+        const WORD unRow = static_cast<WORD>(nRow);
+        const char *pchOld = pState->pchScreenCopy + unRow * nSlot;
+        const WORD unOld = static_cast<WORD>(strlen(pchOld));
+        const char *pchNew = PTEditRowText(pState, unRow);
+        const WORD unNew = PTEditRowLength(pState, unRow);
+        const WORD unCommon = unOld < unNew ? unOld : unNew;
+        BOOL bRowEnd = FALSE;
+        WORD unRowEnd = 0;
+        for (WORD unColumn = 0; unColumn <= unCommon; ++unColumn) {
+            const BOOL bOldEnded = unColumn == unOld;
+            const BOOL bNewEnded = unColumn == unNew;
+            if (bOldEnded && bNewEnded) break;
+            if (!bOldEnded && !bNewEnded && pchOld[unColumn] == pchNew[unColumn]) {
+                if (bFound && unEndRow == unRow && !bRowEnd) {
+                    bRowEnd = TRUE;
+                    unRowEnd = unColumn;
+                }
+                continue;
+            }
+            // A difference.
+            if (!bFound) {
+                bFound = TRUE;
+                unStartRow = unRow;
+                unStartColumn = unColumn;
+            }
+            unEndRow = unRow;
+            bRowEnd = FALSE;
+            if (bOldEnded)
+                bRowEnd = TRUE, unRowEnd = unNew;
+            else if (bNewEnded)
+                bRowEnd = TRUE, unRowEnd = unOld;
+            if (bRowEnd) break;
+        }
+        if (bFound && unEndRow == unRow) unEndColumn = bRowEnd ? unRowEnd : unCommon;
+    }
+
+    if (!bFound) {
+        PTEditCheckCursor(pState);
+        return;
+    }
+
+    if (PTEditPreferFullRedraw(pState,
+                               PTEditDrawCost(pState, unStartRow, unStartColumn, unEndRow, unEndColumn),
+                               FALSE)) {
+        PTEditDrawAll(pState);
+        PTEditPlaceCursor(pState);
+        return;
+    }
+
+    const tPTEditOptions *pOptions = pState->pOptions;
+    for (WORD unRow = unStartRow; unRow <= unEndRow; ++unRow) {
+        const WORD unFrom = unRow == unStartRow ? unStartColumn : 0;
+        const INT16 nScreenRow = static_cast<INT16>(pOptions->nAreaTop + unRow);
+        const INT16 nScreenColumn = static_cast<INT16>(pOptions->nAreaLeft + unFrom);
+        if (!PTEditLocalCursorAt(nScreenRow, nScreenColumn)) pt_set_cursor(nScreenRow, nScreenColumn);
+        const char *pchLine = PTEditRowText(pState, unRow);
+        const WORD unLength = PTEditRowLength(pState, unRow);
+        if (unRow == unEndRow && unEndColumn < pState->unAreaWidth) {
+            const WORD unStop = unLength < unEndColumn ? unLength : unEndColumn;
+            if (unStop > unFrom) PTEditSend(pchLine + unFrom, static_cast<WORD>(unStop - unFrom));
+            const WORD unDone = unStop > unFrom ? unStop : unFrom;
+            if (unEndColumn > unDone) PTEditSendSpaces(static_cast<WORD>(unEndColumn - unDone));
+        } else {
+            if (unLength > unFrom) PTEditSend(pchLine + unFrom, static_cast<WORD>(unLength - unFrom));
+            PTEditClearRest(pState, unLength > unFrom ? unLength : unFrom);
+        }
+        PTEditCopyRow(pState, unRow);
+    }
+    PTEditCheckCursor(pState);
+}
+
+// ---- The text block ------------------------------------------------------------------
+
+INT16 PTEditGrowText(tPTEditState *pState, DWORD dwNeeded)
+{
+    tPTEditReallocProc pfRealloc = pState->pOptions->pfBufferRealloc;
+    if (pfRealloc == nullptr || dwNeeded > kMaxTextSize) return kPTEditNoRoom;
+    DWORD dwNewSize = static_cast<DWORD>(pState->unTextSize) + kTextGrowStep;
+    if (dwNewSize < dwNeeded) dwNewSize = dwNeeded;
+    if (dwNewSize > kMaxTextSize) dwNewSize = kMaxTextSize;
+
+    char *pchOld = pState->pchText;
+    void *pNew = pfRealloc(pchOld, dwNewSize);
+    if (pNew == nullptr) return kPTEditNoRoom;
+    pState->pchText = static_cast<char *>(pNew);
+    pState->unTextSize = static_cast<WORD>(dwNewSize);
+    if (pState->pchText != pchOld) {
+        // The index points into the old block; the text is the same, so is the cursor.
+        const WORD unLine = pState->unCursorLine, unColumn = pState->unCursorColumn;
+        if (!PTEditReflow(pState)) return kPTEditIndexFailed;
+        pState->unCursorLine = unLine;
+        pState->unCursorColumn = unColumn;
+    }
+    return kPTEditOK;
+}
+
+INT16 PTEditMakeRoom(tPTEditState *pState, WORD unLine, WORD unColumn, WORD unLength)
+{
+    const WORD unLineLength = PTEditLineLength(pState, unLine);
+    DWORD dwGap = unLength;
+    size_t nAt = static_cast<size_t>(pState->apchLineStart[unLine] - pState->pchText);
+    if (unColumn > unLineLength) {
+        nAt += unLineLength;
+        dwGap += static_cast<DWORD>(unColumn - unLineLength);
+    } else {
+        nAt += unColumn;
+    }
+    const size_t nTextLength = strlen(pState->pchText);
+    const size_t nRoom = pState->unTextSize > nTextLength + 1 ? pState->unTextSize - (nTextLength + 1) : 0;
+    if (nRoom < dwGap) {
+        const INT16 nGrow = PTEditGrowText(pState, static_cast<DWORD>(nTextLength + 1) + dwGap);
+        if (nGrow != kPTEditOK) return nGrow;
+    }
+    char *pchAt = pState->pchText + nAt;
+    memmove(pchAt + dwGap, pchAt, nTextLength - nAt + 1);
+    memset(pchAt, ' ', dwGap);
+    return kPTEditOK;
+}
+
+// Puts the cursor on the screen line that holds a text offset, keeping the line the
+// index gave it when that line already holds the offset (the end of a wrapped line and
+// the start of the next one are the same offset).
+static void PTEditCursorToOffset(tPTEditState *pState, size_t nOffset)
+{
+    const char *pchTarget = pState->pchText + nOffset;
+    const WORD unLine = pState->unCursorLine;
+    const char *pchStart = pState->apchLineStart[unLine];
+    if (pchTarget >= pchStart && pchTarget <= pchStart + PTEditLineLength(pState, unLine)) {
+        pState->unCursorColumn = static_cast<WORD>(pchTarget - pchStart);
+        return;
+    }
+    WORD unLow = 0, unHigh = static_cast<WORD>(pState->unLineCount - 1);
+    while (unLow < unHigh) {
+        const WORD unMid = static_cast<WORD>(unLow + (unHigh - unLow + 1) / 2);
+        if (pState->apchLineStart[unMid] <= pchTarget)
+            unLow = unMid;
+        else
+            unHigh = static_cast<WORD>(unMid - 1);
+    }
+    const WORD unLength = PTEditLineLength(pState, unLow);
+    size_t nColumn = pchTarget >= pState->apchLineStart[unLow]
+                         ? static_cast<size_t>(pchTarget - pState->apchLineStart[unLow])
+                         : 0;
+    if (nColumn > unLength) nColumn = unLength;
+    pState->unCursorLine = unLow;
+    pState->unCursorColumn = static_cast<WORD>(nColumn);
+}
+
+// After a change: bring the cursor's line into view, then draw what changed.
+static void PTEditShowChange(tPTEditState *pState)
+{
+    const INT32 nRow = static_cast<INT32>(pState->unCursorLine) - pState->unFirstShownLine;
+    const INT32 nHeight = pState->unAreaHeight;
+    if (nRow >= nHeight) {
+        INT32 nShift = nRow - nHeight + 1;
+        if (nShift < pState->unScrollStep) nShift = pState->unScrollStep;
+        PTEditShiftView(pState, static_cast<INT16>(nShift));
+    } else if (nRow < 0) {
+        PTEditShiftView(pState, static_cast<INT16>(nRow));
+    }
+    PTEditRefresh(pState, -1, -1);
+}
+
+INT16 PTEditPutText(tPTEditState *pState, const char *pszText, BOOL bOpenRoom)
+{
+    PTEditTakeSnapshot(pState);
+    const WORD unLength = static_cast<WORD>(strlen(pszText));
+    const WORD unLineLength = PTEditLineLength(pState, pState->unCursorLine);
+    if (pState->unCursorColumn > unLineLength) bOpenRoom = TRUE;
+    if (!bOpenRoom && *PTEditLineStart(pState, pState->unCursorLine, pState->unCursorColumn) == '\0')
+        bOpenRoom = TRUE;   // the terminating NUL is never overwritten
+    if (bOpenRoom) {
+        const INT16 nResult = PTEditMakeRoom(pState, pState->unCursorLine, pState->unCursorColumn, unLength);
+        if (nResult != kPTEditOK) {
+            if (nResult == kPTEditNoRoom) pt_putch('\a');
+            return nResult;
+        }
+    }
+
+    char *pchAt = PTEditLineStart(pState, pState->unCursorLine, pState->unCursorColumn);
+    memcpy(pchAt, pszText, unLength);
+    const size_t nAfter = static_cast<size_t>(pchAt - pState->pchText) + unLength;
+
+    for (WORD i = 0; i < unLength; ++i) {
+        const char ch = pszText[i];
+        if (ch == '\r' || ch == '\n') {
+            ++pState->unCursorLine;
+            pState->unCursorColumn = 0;
+            const char chNext = pszText[i + 1];
+            if ((chNext == '\r' || chNext == '\n') && chNext != ch) ++i;
+        } else {
+            ++pState->unCursorColumn;
+        }
+    }
+
+    if (!PTEditReflow(pState)) return kPTEditIndexFailed;
+    PTEditCursorToOffset(pState, nAfter);
+    PTEditShowChange(pState);
+    return kPTEditOK;
+}
+
+// Removes the character at a text offset and shows the change against the snapshot
+// already taken.
+static INT16 PTEditDeleteAtOffset(tPTEditState *pState, size_t nOffset)
+{
+    char *pchAt = pState->pchText + nOffset;
+    if (*pchAt == '\0') return kPTEditOK;
+    memmove(pchAt, pchAt + 1, strlen(pchAt));
+    if (!PTEditReflow(pState)) return kPTEditIndexFailed;
+    PTEditCursorToOffset(pState, nOffset);
+    PTEditShowChange(pState);
+    return kPTEditOK;
+}
+
+INT16 PTEditDeleteAtCursor(tPTEditState *pState)
+{
+    PTEditTakeSnapshot(pState);
+    if (pState->unCursorColumn > PTEditLineLength(pState, pState->unCursorLine)) return kPTEditOK;
+    const char *pchAt = PTEditLineStart(pState, pState->unCursorLine, pState->unCursorColumn);
+    return PTEditDeleteAtOffset(pState, static_cast<size_t>(pchAt - pState->pchText));
+}
+
+INT16 PTEditDeleteLine(tPTEditState *pState)
+{
+    PTEditTakeSnapshot(pState);
+    const WORD unLine = pState->unCursorLine;
+    char *pchStart = pState->apchLineStart[unLine];
+    if (unLine + 1 >= pState->unLineCount) {
+        *pchStart = '\0';
+    } else {
+        // Up to the end of the line's own break, so that hidden kludge lines after it stay.
+        char *pchEnd = pchStart + PTEditLineLength(pState, unLine);
+        if (pchEnd != pState->apchLineStart[unLine + 1] && PTEditIsBreak(pState, *pchEnd) && *pchEnd != '\0') {
+            const char chFirst = *pchEnd++;
+            if (*pchEnd != chFirst && *pchEnd != '\0' && PTEditIsBreak(pState, *pchEnd)) ++pchEnd;
+        }
+        memmove(pchStart, pchEnd, strlen(pchEnd) + 1);
+    }
+    const size_t nOffset = static_cast<size_t>(pchStart - pState->pchText);
+    pState->unCursorColumn = 0;
+    if (!PTEditReflow(pState)) return kPTEditIndexFailed;
+    PTEditCursorToOffset(pState, nOffset);
+    PTEditShowChange(pState);
+    return kPTEditOK;
+}
+
+// ---- Cursor movement -----------------------------------------------------------------
+
+void PTEditLineUp(tPTEditState *pState)
+{
+    if (pState->unCursorLine == 0) return;
+    if (pState->unCursorLine == pState->unFirstShownLine) {
+        const WORD unShift = pState->unScrollStep < pState->unCursorLine ? pState->unScrollStep
+                                                                          : pState->unCursorLine;
+        PTEditShiftView(pState, static_cast<INT16>(-static_cast<INT16>(unShift)));
+    }
+    --pState->unCursorLine;
+}
+
+void PTEditLineDown(tPTEditState *pState)
+{
+    if (pState->unCursorLine + 1 >= pState->unLineCount) return;
+    if (pState->unCursorLine - pState->unFirstShownLine + 1 == pState->unAreaHeight) {
+        const WORD unLeft = static_cast<WORD>(pState->unLineCount - pState->unCursorLine);
+        const WORD unShift = pState->unScrollStep < unLeft ? pState->unScrollStep : unLeft;
+        PTEditShiftView(pState, static_cast<INT16>(unShift));
+    }
+    ++pState->unCursorLine;
+}
+
+BOOL PTEditStepLeft(tPTEditState *pState)
+{
+    const WORD unLength = PTEditLineLength(pState, pState->unCursorLine);
+    if (pState->bWordWrap && pState->unCursorColumn > unLength) {
+        pState->unCursorColumn = unLength;
+        return TRUE;
+    }
+    if (pState->unCursorColumn > 0) {
+        --pState->unCursorColumn;
+        return TRUE;
+    }
+    if (pState->bWordWrap && pState->unCursorLine > 0) {
+        PTEditLineUp(pState);
+        pState->unCursorColumn = PTEditLineLength(pState, pState->unCursorLine);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// ---- The key loop --------------------------------------------------------------------
+
+static const char *PTEditBreakString(const tPTEditState *pState)
+{
+    if (pState->pszPreferredBreak != nullptr && *pState->pszPreferredBreak != '\0')
+        return pState->pszPreferredBreak;
+    if (pState->pszFallbackBreak != nullptr && *pState->pszFallbackBreak != '\0')
+        return pState->pszFallbackBreak;
+    return szBreakLF;
+}
+
+static INT16 PTEditLoopResult(INT16 nEdit)
+{
+    return nEdit == kPTEditIndexFailed ? 0 : -1;
+}
+
+static INT16 PTEditExtendedKey(tPTEditState *pState, BYTE chCode)
+{
+    const WORD unLast = static_cast<WORD>(pState->unLineCount - 1);
+    const WORD unLength = PTEditLineLength(pState, pState->unCursorLine);
+    switch (chCode) {
+    case kPTKeyHome:
+        pState->unCursorColumn = 0;
+        break;
+    case kPTKeyUp:
+        PTEditLineUp(pState);
+        break;
+    case kPTKeyPageUp:
+        if (pState->unFirstShownLine > 0) {
+            const WORD unHeightLess = static_cast<WORD>(pState->unAreaHeight - 1);
+            WORD unMove = pState->unFirstShownLine < unHeightLess ? pState->unFirstShownLine : unHeightLess;
+            if (unMove == 0) unMove = 1;   // an area one row high
+            PTEditShiftView(pState, static_cast<INT16>(-static_cast<INT16>(unMove)));
+            pState->unCursorLine = static_cast<WORD>(pState->unCursorLine - unMove);
+        } else {
+            pState->unCursorLine = 0;
+        }
+        break;
+    case kPTKeyLeft:
+        PTEditStepLeft(pState);
+        break;
+    case kPTKeyRight:
+        if (pState->bWordWrap) {
+            if (pState->unCursorColumn < unLength) {
+                ++pState->unCursorColumn;
+            } else if (pState->unCursorLine < unLast) {
+                PTEditLineDown(pState);
+                pState->unCursorColumn = 0;
+            }
+        } else if (pState->unCursorColumn + 1 < pState->unAreaWidth) {
+            ++pState->unCursorColumn;
+        }
+        break;
+    case kPTKeyEnd:
+        pState->unCursorColumn = unLength;
+        break;
+    case kPTKeyDown:
+        PTEditLineDown(pState);
+        break;
+    case kPTKeyPageDown:
+        if (pState->unFirstShownLine < unLast) {
+            const WORD unHeightLess = static_cast<WORD>(pState->unAreaHeight - 1);
+            const WORD unRest = static_cast<WORD>(unLast - pState->unFirstShownLine);
+            WORD unMove = unRest < unHeightLess ? unRest : unHeightLess;
+            if (unMove == 0) unMove = 1;   // an area one row high
+            PTEditShiftView(pState, static_cast<INT16>(unMove));
+            const DWORD dwLine = static_cast<DWORD>(pState->unCursorLine) + unMove;
+            pState->unCursorLine = dwLine < unLast ? static_cast<WORD>(dwLine) : unLast;
+        }
+        break;
+    case kPTKeyInsert:
+        pState->bInsertMode = !pState->bInsertMode;
+        break;
+    case kPTKeyDelete:
+        if (pState->unCursorColumn > unLength) {
+            PTEditTakeSnapshot(pState);
+            const INT16 nRoom = PTEditMakeRoom(pState, pState->unCursorLine, pState->unCursorColumn, 0);
+            if (nRoom != kPTEditOK) {
+                if (nRoom == kPTEditNoRoom) pt_putch('\a');
+                return PTEditLoopResult(nRoom);
+            }
+            // The line's start is still right after the gap opened; the rest of the index
+            // is rebuilt by the deletion.
+            const char *pchAt = PTEditLineStart(pState, pState->unCursorLine, pState->unCursorColumn);
+            return PTEditLoopResult(PTEditDeleteAtOffset(pState, static_cast<size_t>(pchAt - pState->pchText)));
+        }
+        return PTEditLoopResult(PTEditDeleteAtCursor(pState));
+    default:
+        break;
+    }
+    return -1;
+}
+
+INT16 PTEditHandleEvent(tPTEditState *pState, const tPTInputEvent *pEvent)
+{
+    if (pEvent->nType == kPTEventExtendedKey) return PTEditExtendedKey(pState, pEvent->chCode);
+    if (pEvent->nType != kPTEventCharacter) return -1;
+
+    const BYTE chCode = pEvent->chCode;
+    const WORD unLast = static_cast<WORD>(pState->unLineCount - 1);
+    switch (chCode) {
+    case 0x19:   // Ctrl-Y
+        return PTEditLoopResult(PTEditDeleteLine(pState));
+    case 0x1A:   // Ctrl-Z
+    case 0x1B:   // Escape
+        if (pState->pOptions->pfMenuCallback == nullptr) return 1;
+        if (pState->pOptions->pfMenuCallback(nullptr) == EDIT_MENU_EXIT_EDITOR) return 1;
+        PTEditPlaceCursor(pState);
+        return -1;
+    case 0x08: {   // Backspace
+        const BOOL bPastEnd = pState->unCursorColumn > PTEditLineLength(pState, pState->unCursorLine);
+        if (PTEditStepLeft(pState) && !bPastEnd) return PTEditLoopResult(PTEditDeleteAtCursor(pState));
+        return -1;
+    }
+    case 0x09: {   // Tab
+        const WORD unStop = static_cast<WORD>((pState->unCursorColumn / pState->unTabWidth + 1) *
+                                              pState->unTabWidth);
+        if (pState->bInsertMode) {
+            char szSpaces[17];
+            WORD unCount = static_cast<WORD>(unStop - pState->unCursorColumn);
+            if (unCount >= sizeof szSpaces) unCount = sizeof szSpaces - 1;
+            memset(szSpaces, ' ', unCount);
+            szSpaces[unCount] = '\0';
+            return PTEditLoopResult(PTEditPutText(pState, szSpaces, TRUE));
+        }
+        const WORD unLimit = pState->bWordWrap ? PTEditLineLength(pState, pState->unCursorLine)
+                                               : pState->unAreaWidth;
+        if (unStop < unLimit) {
+            pState->unCursorColumn = unStop;
+        } else if (pState->unCursorLine < unLast) {
+            PTEditLineDown(pState);
+            pState->unCursorColumn = 0;
+        }
+        return -1;
+    }
+    case 0x0D:   // Enter
+        if (!pState->bInsertMode && pState->unCursorLine < unLast) {
+            PTEditLineDown(pState);
+            pState->unCursorColumn = 0;
+            return -1;
+        }
+        if (!pState->bInsertMode)
+            pState->unCursorColumn = PTEditLineLength(pState, pState->unCursorLine);
+        return PTEditLoopResult(PTEditPutText(pState, PTEditBreakString(pState), TRUE));
+    default:
+        if (chCode >= 0x20 && chCode <= 0x7F) {
+            const char szText[2] = {static_cast<char>(chCode), '\0'};
+            return PTEditLoopResult(PTEditPutText(pState, szText, pState->bInsertMode));
+        }
+        return -1;
+    }
+}
+
+INT16 PTEditRun(tPTEditState *pState)
+{
+    for (;;) {
+        // The cursor sequence goes out only when the cursor is not already in place, so
+        // that typing at the end of a line costs one byte a character.
+        PTEditCheckCursor(pState);
+        tPTInputEvent Event;
+        if (!pt_get_input(&Event, kPTNoTimeout, 0)) continue;
+        const INT16 nResult = PTEditHandleEvent(pState, &Event);
+        if (nResult >= 0) return nResult;
+    }
+}
+
+// ---- The public operation ------------------------------------------------------------
 
 INT16 pt_multiline_edit(char *pszBufferToEdit, WORD unBufferSize, tPTEditOptions *pEditOptions)
 {
-    (void)pszBufferToEdit; (void)unBufferSize; (void)pEditOptions;
-    pt_control.pt_error = 3;
-    return 0;
+    if (!bPTInitialized) pt_init();
+
+    if (pszBufferToEdit == nullptr || unBufferSize == 0) {
+        pt_control.pt_error = 3;
+        return 0;
+    }
+    if (!pt_control.user_ansi && !pt_control.user_avatar) {
+        pt_control.pt_error = 2;
+        return 0;
+    }
+
+    tPTEditState State;
+    memset(&State, 0, sizeof State);
+    State.pchText = pszBufferToEdit;
+    State.unTextSize = unBufferSize;
+    tPTEditOptions *pOptions = pEditOptions != nullptr ? pEditOptions : &PTEditDefaultOptions;
+    State.pOptions = pOptions;
+    if (pOptions->nAreaLeft == 0) pOptions->nAreaLeft = 1;
+    if (pOptions->nAreaTop == 0) pOptions->nAreaTop = 1;
+    if (pOptions->nAreaRight == 0) pOptions->nAreaRight = 80;
+    if (pOptions->nAreaBottom == 0) pOptions->nAreaBottom = 23;
+    // An area off the 80 x 25 screen, or too narrow to hold a character, is refused.
+    if (pOptions->TextFormat < FORMAT_PARAGRAPH_BREAKS || pOptions->TextFormat > FORMAT_NO_WORDWRAP ||
+        pOptions->nAreaLeft < 1 || pOptions->nAreaTop < 1 || pOptions->nAreaRight > 80 ||
+        pOptions->nAreaBottom > 25 || pOptions->nAreaRight <= pOptions->nAreaLeft ||
+        pOptions->nAreaBottom < pOptions->nAreaTop) {
+        pt_control.pt_error = 3;
+        return 0;
+    }
+    State.unAreaWidth = static_cast<WORD>(pOptions->nAreaRight - pOptions->nAreaLeft + 1);
+    State.unAreaHeight = static_cast<WORD>(pOptions->nAreaBottom - pOptions->nAreaTop + 1);
+    State.bInsertMode = TRUE;
+    State.unTabWidth = 8;
+    switch (pOptions->TextFormat) {
+    case FORMAT_PARAGRAPH_BREAKS:
+        State.pszPreferredBreak = szBreakEmpty;
+        break;
+    case FORMAT_FTSC_MESSAGE:
+        State.pszPreferredBreak = szBreakEmpty;
+        State.pszFallbackBreak = szBreakCR;
+        break;
+    default:
+        State.pszFallbackBreak = szBreakEmpty;
+        break;
+    }
+    State.bWordWrap = pOptions->TextFormat != FORMAT_NO_WORDWRAP;
+
+    State.pchScreenCopy = static_cast<char *>(
+        malloc(static_cast<size_t>(State.unAreaWidth + 1) * State.unAreaHeight));
+    if (State.pchScreenCopy == nullptr) {
+        pt_control.pt_error = 1;
+        return 0;
+    }
+    memset(State.pchScreenCopy, 0, static_cast<size_t>(State.unAreaWidth + 1) * State.unAreaHeight);
+
+    if (PTEditLocalMode() || pt_control.user_avatar) {
+        State.unScrollStep = 1;
+    } else {
+        WORD unStep = static_cast<WORD>(pOptions->nAreaBottom - pOptions->nAreaTop);
+        if (unStep > 7) unStep = 7;
+        if (unStep == 0) unStep = 1;   // an area one row high still follows the cursor
+        State.unScrollStep = unStep;
+    }
+
+    if (!PTEditReflow(&State)) {
+        free(State.apchLineStart);
+        free(State.pchScreenCopy);
+        pt_control.pt_error = 1;
+        return 0;
+    }
+
+    PTStatStartArrowUse();
+    PTWaitDrain(10000);
+    PTEditDrawAll(&State);
+    const INT16 nResult = PTEditRun(&State);
+    PTStatEndArrowUse();
+
+    pOptions->pszFinalBuffer = State.pchText;
+    pOptions->unFinalBufferSize = unBufferSize;
+    free(State.apchLineStart);
+    free(State.pchScreenCopy);
+    if (nResult == 0) pt_control.pt_error = 1;
+    return nResult;
 }
