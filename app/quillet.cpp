@@ -1,0 +1,492 @@
+// Quillet: the full-screen message editor that the BBS runs when a caller writes or
+// answers a message. The BBS leaves the text in "MSGTMP." and the header in "MSGINF.";
+// both are written back only when the caller chooses to send.
+#include "app/quillet.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/session/portico.h"
+#include "pc/clock.h"
+#include "pc/crt.h"
+
+// ---- Settings ------------------------------------------------------------------------
+const char *pszMessageFilename = "MSGTMP.";
+const char *pszInfoFilename = "MSGINF.";
+
+BYTE btTextColor = 0x03;
+BYTE btTopBarLeftColor = 0x74;
+BYTE btTopBarCenterColor = 0x7F;
+BYTE btTopBarRightColor = 0x71;
+BYTE btFieldNameColor = 0x0E;
+BYTE btFieldContentsColor = 0x0A;
+BYTE btFlagColor = 0x0F;
+BYTE btSeparatorColor = 0x10;
+BYTE abtWindowColor[2] = {0x0B, 0x0C};
+BYTE btBarColor = 0x70;
+BYTE abtTopLine[2] = {13, 1};
+BYTE abtBottomLine[2] = {23, 11};
+BYTE btBarLine = 12;
+BYTE btScrollDistance = 2;
+BYTE btShellWindowTitle = 0x7F;
+BYTE btShellWindowBoarder = 0x70;
+BYTE btShellWindowText = 0x74;
+
+// ---- The message header --------------------------------------------------------------
+char szMessageFrom[36];
+char szMessageTo[36];
+char szMessageSubject[73];
+WORD unMessageNum;
+char szAreaName[41];
+BOOL bPrivate;
+BOOL bSave;
+char szLine[300];
+
+// Largest text the editor can hold: its character count is 16-bit and the block keeps
+// one more byte for the terminator.
+static constexpr size_t kMaxTextLength = 65534;
+
+static void CopyField(char *pszDest, const char *pszSource, size_t SizeOfDest)
+{
+    size_t n = strnlen(pszSource, SizeOfDest - 1);
+    memcpy(pszDest, pszSource, n);
+    pszDest[n] = '\0';
+}
+
+void DisplayPrivateFlag(void)
+{
+    pt_disp_str(bPrivate ? "(Private)" : "         ");
+}
+
+static void DrawHeader(void)
+{
+    pt_clr_scr();
+
+    pt_set_cursor(1, 1);
+    pt_set_attrib(btTopBarLeftColor);
+    pt_disp_str(" \xFE ");
+    pt_disp_str(szAreaName);
+    // An 8-bit count: the area name is at most 40 characters, so at least one space.
+    pt_repeat(' ', (BYTE)(41 - strlen(szAreaName)));
+    pt_set_attrib(btTopBarCenterColor);
+    pt_disp_str("[ESC] for Quillet menu       ");
+    pt_set_attrib(btTopBarRightColor);
+    pt_printf("#%-5u  ", (unsigned)unMessageNum);
+
+    pt_set_cursor(2, 1);
+    pt_set_attrib(btFieldNameColor);
+    pt_disp_str("Dt: ");
+    pt_set_attrib(btFieldContentsColor);
+    const pc_dos_datetime now = pc_dos_get_datetime();
+    pt_printf("%02d-%02d-%02d %02d:%02d", now.day, now.month, now.year % 100,
+              now.hour, now.minute);
+
+    pt_set_cursor(2, 23);
+    pt_set_attrib(btFlagColor);
+    DisplayPrivateFlag();
+
+    static const struct {
+        const char *pszLabel;
+        const char *pszValue;
+    } aFields[] = {{"By: ", szMessageFrom}, {"To: ", szMessageTo}, {"Re: ", szMessageSubject}};
+    INT16 nRow = 3;
+    for (const auto &field : aFields) {
+        pt_set_cursor(nRow++, 1);
+        pt_set_attrib(btFieldNameColor);
+        pt_disp_str(field.pszLabel);
+        pt_set_attrib(btFieldContentsColor);
+        pt_disp_str(field.pszValue);
+    }
+
+    pt_set_cursor(6, 1);
+    pt_set_attrib(btSeparatorColor);
+    pt_clr_line();
+}
+
+void EditFile(const char *pszFilename)
+{
+    char *pszBuffer = nullptr;
+    size_t BufferSize = 0;
+
+    LoadFile(pszFilename, &pszBuffer, &BufferSize);
+    LoadMessageInfo(pszInfoFilename);
+
+    if (pszBuffer == nullptr) {
+        pszBuffer = (char *)malloc(4000);
+        if (pszBuffer == nullptr)
+            return;   // nothing can be edited; the caller ends normally with nothing saved
+        pszBuffer[0] = '\0';
+        BufferSize = 4000;
+    }
+
+    DrawHeader();
+    pt_set_attrib(btTextColor);
+
+    tPTEditOptions EditOptions;
+    memset(&EditOptions, 0, sizeof EditOptions);
+    EditOptions.nAreaLeft = 1;
+    EditOptions.nAreaTop = 7;
+    EditOptions.nAreaRight = 80;
+    EditOptions.nAreaBottom = 23;
+    EditOptions.TextFormat = FORMAT_PARAGRAPH_BREAKS;
+    EditOptions.pfMenuCallback = MenuFunction;
+    EditOptions.pfBufferRealloc = realloc;
+    EditOptions.dwEditFlags = 0;
+
+    pt_multiline_edit(pszBuffer, (WORD)BufferSize, &EditOptions);
+
+    if (bSave && EditOptions.pszFinalBuffer != nullptr) {
+        SaveFile(pszFilename, EditOptions.pszFinalBuffer);
+        SaveMessageInfo(pszInfoFilename);
+    }
+
+    // An editor that refused the text hands nothing back; the block is still ours then.
+    if (EditOptions.pszFinalBuffer != nullptr)
+        free(EditOptions.pszFinalBuffer);
+    else
+        free(pszBuffer);
+}
+
+void LoadFile(const char *pszFilename, char **ppszFileContents, size_t *pBufferSize)
+{
+    FILE *pFile = pc_crt_fopen(pszFilename, "r");
+    if (pFile == nullptr)
+        return;
+
+    // Count what text mode delivers: no carriage returns, nothing after a Ctrl-Z. A text
+    // longer than the editor can hold is cut.
+    size_t unCount = 0;
+    while (unCount < kMaxTextLength && fgetc(pFile) != EOF)
+        ++unCount;
+
+    if (fseek(pFile, 0, SEEK_SET) != 0) {
+        fclose(pFile);
+        return;
+    }
+    char *pszContents = (char *)malloc(unCount + 1);
+    if (pszContents == nullptr) {
+        fclose(pFile);
+        return;
+    }
+    size_t unRead = fread(pszContents, 1, unCount, pFile);
+    pszContents[unRead] = '\0';
+    fclose(pFile);
+
+    *ppszFileContents = pszContents;
+    *pBufferSize = unRead;
+}
+
+void SaveFile(const char *pszFilename, const char *pszFileContents)
+{
+    // Written to a temporary beside the file and renamed over it only once complete, so a
+    // full disk or a crash while saving leaves the BBS's file as it was.
+    FILE *pFile = pc_crt_fopen_atomic(pszFilename, "w");
+    if (pFile == nullptr)
+        return;
+    size_t unLength = strlen(pszFileContents);
+    if (fwrite(pszFileContents, 1, unLength, pFile) != unLength) {
+        pc_crt_abandon(pFile);
+        return;
+    }
+    fclose(pFile);
+}
+
+void ReadLine(FILE *pFile, char *pszDest, int SizeOfDest)
+{
+    // A line that cannot be read leaves szLine as it was: the field then gets the
+    // previous line's text again.
+    if (fgets(szLine, sizeof szLine, pFile) != nullptr) {
+        size_t unLength = strlen(szLine);
+        if (unLength > 0 && szLine[unLength - 1] == '\n')
+            szLine[unLength - 1] = '\0';
+    }
+    CopyField(pszDest, szLine, (size_t)SizeOfDest);
+}
+
+// Leading blanks, an optional sign, digits; stops at the first other character. Only the
+// low 16 bits are kept, so the wrap-around is done in unsigned arithmetic on purpose.
+static WORD ParseMessageNumber(const char *psz)
+{
+    while (*psz == ' ' || *psz == '\t')
+        ++psz;
+    bool bNegative = false;
+    if (*psz == '+' || *psz == '-')
+        bNegative = (*psz++ == '-');
+    WORD wValue = 0;
+    while (*psz >= '0' && *psz <= '9')
+        wValue = (WORD)(wValue * 10u + (WORD)(*psz++ - '0'));
+    return bNegative ? (WORD)(0u - wValue) : wValue;
+}
+
+static bool EqualsIgnoringCase(const char *pszA, const char *pszB)
+{
+    for (; *pszA != '\0' && *pszB != '\0'; ++pszA, ++pszB) {
+        if (toupper((unsigned char)*pszA) != toupper((unsigned char)*pszB))
+            return false;
+    }
+    return *pszA == *pszB;
+}
+
+void LoadMessageInfo(const char *pszFilename)
+{
+    FILE *pFile = pc_crt_fopen(pszFilename, "r");
+    if (pFile == nullptr) {
+        pt_printf("Unable to load MSGINF. Press [Enter] to continue.\n\r");
+        pt_get_answer("\n\r");
+        return;
+    }
+
+    char szTemp[30];
+    ReadLine(pFile, szMessageFrom, sizeof szMessageFrom);
+    ReadLine(pFile, szMessageTo, sizeof szMessageTo);
+    ReadLine(pFile, szMessageSubject, sizeof szMessageSubject);
+    ReadLine(pFile, szTemp, sizeof szTemp);
+    unMessageNum = ParseMessageNumber(szTemp);
+    ReadLine(pFile, szAreaName, sizeof szAreaName);
+    ReadLine(pFile, szTemp, sizeof szTemp);
+    bPrivate = EqualsIgnoringCase(szTemp, "YES");
+
+    fclose(pFile);
+}
+
+void SaveMessageInfo(const char *pszFilename)
+{
+    FILE *pFile = pc_crt_fopen_atomic(pszFilename, "w");
+    if (pFile == nullptr)
+        return;
+    fprintf(pFile, "%s\n", szMessageFrom);
+    fprintf(pFile, "%s\n", szMessageTo);
+    fprintf(pFile, "%s\n", szMessageSubject);
+    fprintf(pFile, "%u\n", (unsigned)unMessageNum);
+    fprintf(pFile, "%s\n", szAreaName);
+    fputs(bPrivate ? "YES\n" : "NO\n", pFile);
+    if (ferror(pFile)) {
+        pc_crt_abandon(pFile);
+        return;
+    }
+    fclose(pFile);
+}
+
+// ---- The menu and the help window ----------------------------------------------------
+
+static void OnlineHelp(void)
+{
+    static const struct {
+        INT16 nRow;
+        const char *pszText;
+    } aHelpLines[] = {
+        {4, "`red on white`Use the following keys to compose your message:"},
+        {6, "   [CTRL]-[Y]: Deletes the current line."},
+        {7, "        [INS]: Toggles insert or overwrite mode."},
+        {8, "[CURSOR KEYS]: You can move around in the file using arrow keys,"},
+        {9, "               [PAGE UP], [PAGE DOWN], [HOME] and [END]. If your"},
+        {10, "               terminal doesn't support these keys, you can also"},
+        {11, "               ^E for up, ^S for left, ^D for right, ^X for down."},
+        {12, "     [DELETE]: Deletes text to the right of the cursor. If your"},
+        {13, "               terminal doesn't suppor this key, you can also use"},
+        {14, "               ^G."},
+        {15, "  [BACKSPACE]: Moves cursor right, deleting characters."},
+        {16, "        [TAB]: Advances cursor to next tab stop."},
+        {17, "     [ESCAPE]: Activates menu. ^Z can be used as an alternative."},
+    };
+
+    tPTWindowRecord *pWindow = pt_window_create(5, 3, 75, 22, " Quillet 1.00 Help ", 0x70, 0x7F, 0x70, 0);
+    for (const auto &line : aHelpLines) {
+        pt_set_cursor(line.nRow, 7);
+        pt_printf("%s", line.pszText);
+    }
+    pt_set_cursor(21, 7);
+    pt_printf("%s", "Quillet 1.00 for the RA BBS system. By the Quillet developers.");
+    pt_set_cursor(18, 7);
+    pt_get_answer("\n\r\x1b");
+    pt_window_remove(pWindow);
+}
+
+tPTEditMenuResult MenuFunction(void *pUnused)
+{
+    (void)pUnused;
+    int nChoice = pt_popup_menu("Quillet Menu", "^Send Message|^Cancel Message|^Help", 44, 2, 0,
+                                POPUP_ESCAPE_CANCELS);
+    if (nChoice == 1) {
+        bSave = TRUE;
+        return EDIT_MENU_EXIT_EDITOR;
+    }
+    if (nChoice == 2) {
+        bSave = FALSE;
+        return EDIT_MENU_EXIT_EDITOR;
+    }
+    if (nChoice == 3)
+        OnlineHelp();
+    pt_set_attrib(btTextColor);
+    return EDIT_MENU_DO_NOTHING;
+}
+
+// ---- Split-screen chat ---------------------------------------------------------------
+// Window 0 is the caller's bottom half, window 1 the sysop's top half, matching
+// pt_last_input (0 remote, 1 local).
+
+BYTE btCursorWindow;
+int anCursorCol[2];
+int anCursorLine[2];
+int anWordLength[2];
+char aszCurrentWord[2][81];
+BYTE chKey;
+BYTE abtScreenBuffer[4004];
+
+static constexpr int kChatLastColumn = 79;
+
+void ChatNewLine(void)
+{
+    const int w = btCursorWindow;
+    if (anCursorLine[w] == abtBottomLine[w]) {
+        pt_scroll(1, abtTopLine[w], kChatLastColumn, abtBottomLine[w], btScrollDistance, 0);
+        anCursorLine[w] -= btScrollDistance - 1;
+    } else {
+        ++anCursorLine[w];
+    }
+    anCursorCol[w] = 1;
+    pt_set_cursor(anCursorLine[w], 1);
+    pt_set_attrib(abtWindowColor[w]);
+}
+
+static void DrawChatBar(void)
+{
+    pt_set_cursor(btBarLine, 1);
+    pt_set_attrib(btBarColor);
+    pt_clr_line();
+    pt_set_cursor(btBarLine, 67);
+    pt_printf("Ctrl-A: Clear");
+    pt_set_cursor(btBarLine, 1);
+    pt_printf(" Top : %-.28s    Bottom : %-.28s    ", pt_control.sysop_name, pt_control.user_name);
+}
+
+void FullScreenChat(void)
+{
+    btCursorWindow = 0;
+    for (int w = 0; w < 2; ++w) {
+        anWordLength[w] = 0;
+        anCursorCol[w] = 1;
+        anCursorLine[w] = abtTopLine[w];
+    }
+
+    if (!pt_control.user_ansi && !pt_control.user_avatar)
+        return;   // the kit's line chat runs instead
+
+    pt_control.pt_chat_active = TRUE;
+    pt_save_screen(abtScreenBuffer);
+
+    pt_set_attrib(abtWindowColor[0]);
+    pt_clr_scr();
+    DrawChatBar();
+    pt_set_cursor(abtTopLine[0], 1);
+    pt_set_attrib(abtWindowColor[0]);
+
+    for (;;) {
+        chKey = (BYTE)pt_get_key(FALSE);
+
+        if ((chKey == 27 && pt_control.pt_last_input == 1) || !pt_control.pt_chat_active) {
+            pt_set_attrib(0x07);
+            pt_clr_scr();
+            pt_control.pt_chat_active = FALSE;
+            pt_restore_screen(abtScreenBuffer);
+            return;
+        }
+        if (chKey == 0)
+            continue;
+
+        if (pt_control.pt_last_input != btCursorWindow) {
+            btCursorWindow = pt_control.pt_last_input ? 1 : 0;
+            pt_set_cursor(anCursorLine[btCursorWindow], anCursorCol[btCursorWindow]);
+            pt_set_attrib(abtWindowColor[btCursorWindow]);
+        }
+        const int w = btCursorWindow;
+
+        switch (chKey) {
+        case '\r':
+        case '\n':
+            anWordLength[w] = 0;
+            ChatNewLine();
+            break;
+
+        case 8:
+            if (anCursorCol[w] > 1) {
+                --anCursorCol[w];
+                if (anWordLength[w] > 0)
+                    --anWordLength[w];
+                pt_printf("\b \b");
+            }
+            break;
+
+        case ' ':
+            anWordLength[w] = 0;
+            if (anCursorCol[w] == kChatLastColumn) {
+                ChatNewLine();
+            } else {
+                ++anCursorCol[w];
+                pt_putch(' ');
+            }
+            break;
+
+        case 1:
+            pt_scroll(1, abtTopLine[w], kChatLastColumn, abtBottomLine[w],
+                      abtBottomLine[w] - abtTopLine[w] + 1, 0);
+            anWordLength[w] = 0;
+            anCursorCol[w] = 1;
+            anCursorLine[w] = abtTopLine[w];
+            pt_set_cursor(anCursorLine[w], 1);
+            break;
+
+        default:
+            if (chKey <= 32)
+                break;   // other control characters are ignored
+            if (anCursorCol[w] == kChatLastColumn) {
+                if (anWordLength[w] >= 1 && anWordLength[w] <= 77) {
+                    // The word moves whole to the next line.
+                    pt_set_cursor(anCursorLine[w], anCursorCol[w] - anWordLength[w]);
+                    pt_clr_line();
+                    ChatNewLine();
+                    pt_disp(aszCurrentWord[w], (INT16)anWordLength[w], TRUE);
+                    anCursorCol[w] += anWordLength[w];
+                } else {
+                    ChatNewLine();
+                    anWordLength[w] = 0;
+                }
+            }
+            if (anWordLength[w] < kChatLastColumn)
+                aszCurrentWord[w][anWordLength[w]++] = (char)chKey;
+            ++anCursorCol[w];
+            pt_putch((char)chKey);
+            break;
+        }
+    }
+}
+
+// ---- The notice the caller sees while the sysop is in a shell ------------------------
+
+tPTWindowRecord *pShellWindow;
+INT16 nPreShellRow;
+INT16 nPreShellColumn;
+
+void DisplayShellWindow(void)
+{
+    pt_get_cursor(&nPreShellRow, &nPreShellColumn);
+    pShellWindow = pt_window_create(17, 9, 63, 15, "DOS Shell", btShellWindowBoarder,
+                                    btShellWindowTitle, btShellWindowText, 0);
+    if (pShellWindow == nullptr)
+        return;
+    pt_set_attrib(btShellWindowText);
+    pt_set_cursor(11, 26);
+    pt_printf("The Sysop has shelled to DOS");
+    pt_set_cursor(13, 21);
+    pt_printf("He/She will return in a few moments...");
+}
+
+void RemoveShellWindow(void)
+{
+    pt_window_remove(pShellWindow);
+    pShellWindow = nullptr;
+    pt_set_cursor(nPreShellRow, nPreShellColumn);
+    pt_set_attrib(pt_control.pt_chat_active ? abtWindowColor[btCursorWindow] : btTextColor);
+}

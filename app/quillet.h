@@ -1,0 +1,47 @@
+// Quillet's globals and functions, shared with its tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "kit/session/portico.h"
+
+extern const char *pszMessageFilename;
+extern const char *pszInfoFilename;
+
+extern BYTE btTextColor, btTopBarLeftColor, btTopBarCenterColor, btTopBarRightColor;
+extern BYTE btFieldNameColor, btFieldContentsColor, btFlagColor, btSeparatorColor;
+extern BYTE abtWindowColor[2], btBarColor, abtTopLine[2], abtBottomLine[2];
+extern BYTE btBarLine, btScrollDistance;
+extern BYTE btShellWindowTitle, btShellWindowBoarder, btShellWindowText;
+
+extern char szMessageFrom[36];
+extern char szMessageTo[36];
+extern char szMessageSubject[73];
+extern WORD unMessageNum;
+extern char szAreaName[41];
+extern BOOL bPrivate;
+extern BOOL bSave;
+extern char szLine[300];
+
+extern BYTE btCursorWindow;
+extern int anCursorCol[2], anCursorLine[2], anWordLength[2];
+extern char aszCurrentWord[2][81];
+extern BYTE abtScreenBuffer[4004];
+extern tPTWindowRecord *pShellWindow;
+extern INT16 nPreShellRow, nPreShellColumn;
+
+void EditFile(const char *pszFilename);
+void LoadFile(const char *pszFilename, char **ppszFileContents, size_t *pBufferSize);
+void SaveFile(const char *pszFilename, const char *pszFileContents);
+void LoadMessageInfo(const char *pszFilename);
+void ReadLine(FILE *pFile, char *pszDest, int SizeOfDest);
+void SaveMessageInfo(const char *pszFilename);
+void DisplayPrivateFlag(void);
+
+tPTEditMenuResult MenuFunction(void *pUnused);
+
+void FullScreenChat(void);
+void ChatNewLine(void);
+void DisplayShellWindow(void);
+void RemoveShellWindow(void);
