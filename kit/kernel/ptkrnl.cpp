@@ -1,5 +1,13 @@
-// Kernel, sysop chat and paging.
+// Kernel: the periodic housekeeping run (caller's bytes, carrier, sysop keys, status
+// line, inactivity, time limit), sysop chat, paging and the "Continue?" prompt.
 #include "kit/session/portico.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "pc/clock.h"
+#include "pc/keyboard.h"
 
 BOOL bKernelActive;
 tPTTimer RunKernelTimer;
@@ -21,17 +29,691 @@ BOOL bChatted;
 BOOL bSysopColor;
 INT16 nPreChatAttrib;
 
-void pt_kernel(void) {}
-tPTResult PTKrnlInitialize(void) { return kPTRCSuccess; }
-void PTKrnlShutdown(void) {}
-void PTKrnlForcePorticoShutdown(BYTE) {}
-void PTKrnlHandleLocalKey(WORD) {}
-void PTKrnlQueueKey(char, BOOL) {}
-void PTKrnlTimeCheck(void) {}
-void pt_set_statusline(INT16) {}
-void pt_chat(void) {}
-void PTKrnlEndChatMode(void) {}
-void PTKrnlChatLoop(void) {}
-void PTKrnlChatEnd(void) {}
-void pt_page(void) {}
-BOOL PTPagePrompt(BOOL *) { return FALSE; }
+namespace {
+
+const BYTE abtBlackBlock[2] = {' ', 0x07};
+
+constexpr WORD kKeyUp = 0x4800;
+constexpr WORD kKeyDown = 0x5000;
+constexpr BYTE kLeftShift = 0x02;
+
+// Runs before PTKrnlInitialize (output during start-up) must not count time or
+// inactivity against clocks that are not set yet.
+BOOL bKernelInitialized;
+// A forced shutdown returned (pt_noexit): the rest of the run must not touch the
+// session that pt_exit has closed.
+BOOL bShutdownForced;
+// A chat loop runs; a second one is not started inside it.
+BOOL bChatLoopRunning;
+
+INT32 Now()
+{
+    return (INT32)pc_clock_unix_time();
+}
+
+// Times are compared as signed 32-bit seconds; the sum wraps rather than overflows.
+INT32 AddSeconds(INT32 nTime, INT32 nSeconds)
+{
+    return (INT32)((DWORD)nTime + (DWORD)nSeconds);
+}
+
+void ShowText(const char *pszText)
+{
+    if (pszText == nullptr)
+        return;
+    if (pt_control.pt_time_msg_func != nullptr)
+        pt_control.pt_time_msg_func(pszText);
+    else
+        pt_disp_str(pszText);
+}
+
+void LogWrite(INT16 nMessage)
+{
+    if (pfLogWrite != nullptr)
+        pfLogWrite(nMessage);
+}
+
+// A key field of 0 is unassigned and matches nothing.
+bool IsKey(WORD wKey, WORD wField)
+{
+    return wField != 0 && wKey == wField;
+}
+
+void PassLocalKey(WORD wKey)
+{
+    if (pt_control.pt_local_input != nullptr)
+        pt_control.pt_local_input(wKey);
+    PTKrnlHandleLocalKey(wKey);
+}
+
+void StatusRefresh()
+{
+    nNextStatusUpdateTime = AddSeconds(Now(), 3);
+    bForceStatusUpdate = FALSE;
+    if (pt_control.pt_status_on && btCurrentStatusLine != kPTStatusLineNone
+        && pfCurrentPersonality != nullptr) {
+        PTStoreTextInfo();
+        PTScrnSetBoundary(1, 1, 80, 25);
+        PTScrnEnableCaret(FALSE);
+        pfCurrentPersonality((BYTE)(kPersonalityUpdateBase + btCurrentStatusLine));
+        PTRestoreTextInfo();
+        PTScrnEnableCaret(TRUE);
+    }
+}
+
+// The chat key: request, end or run a chat. The chat loop runs with the kernel free,
+// so the kernel keeps watching the line inside it.
+void ChatKey()
+{
+    if (bShellChatActive && !pt_control.pt_chat_active) {
+        wChatRequest ^= 0x0001;
+    } else if (pt_control.pt_chat_active) {
+        PTKrnlEndChatMode();
+    } else {
+        bKernelActive = FALSE;
+        PTKrnlChatLoop();
+        bKernelActive = TRUE;
+    }
+}
+
+enum tLocalKeysResult { kKeysDone, kKeysRefreshNow, kKeysShutdown };
+
+tLocalKeysResult ReadLocalKeys()
+{
+    tPTControl &c = pt_control;
+    for (;;) {
+        if ((wChatRequest & 0x0001) && !bShellChatActive) {
+            wChatRequest &= (WORD)~0x0001;
+            ChatKey();
+            if (bShutdownForced)
+                return kKeysShutdown;
+            continue;
+        }
+        if ((c.pt_disable & PT_NO_LOCAL_KEYBOARD) || c.pt_silent_mode
+            || !pc_int16_key_waiting(nullptr))
+            return kKeysDone;
+
+        WORD wKey = pc_int16_read_key();
+        BYTE btShift = pc_int16_shift_state();
+
+        if (nArrowUseCount > 0 && (wKey == kKeyUp || wKey == kKeyDown)
+            && !(btShift & kLeftShift)) {
+            PassLocalKey(wKey);
+            continue;
+        }
+        if (IsKey(wKey, c.key_hangup)) {
+            PTKrnlForcePorticoShutdown(kPTExitSysopHangup);
+            return kKeysShutdown;
+        }
+        if (IsKey(wKey, c.key_drop2bbs)) {
+            PTKrnlForcePorticoShutdown(kPTExitDropToBBS);
+            return kKeysShutdown;
+        }
+        if (IsKey(wKey, c.key_dosshell)) {
+            // The DOS shell is not built yet; the key is taken and does nothing. When it
+            // is: ignored while bShellChatActive; else pfLogWrite(6), pt_cbefore_shell
+            // (bShellChatActive TRUE around it), pt_before_shell shown, "COMSPEC" (else
+            // "COMMAND.COM") run with pt_spawnvpe and bIsShell set, pt_after_shell shown,
+            // pt_cafter_shell (bShellChatActive around it), pfLogWrite(7).
+            continue;
+        }
+        if (IsKey(wKey, c.key_chat)) {
+            ChatKey();
+            if (bShutdownForced)
+                return kKeysShutdown;
+            continue;
+        }
+        if (IsKey(wKey, c.key_sysopnext)) {
+            c.sysop_next = !c.sysop_next;
+            return kKeysRefreshNow;
+        }
+        if ((wKey & 0x00FF) == 27 && c.pt_chat_active) {
+            c.pt_chat_active = FALSE;
+            continue;
+        }
+        if (IsKey(wKey, c.key_lockout)) {
+            c.user_security = 0;
+            PTKrnlForcePorticoShutdown(kPTExitSysopHangup);
+            return kKeysShutdown;
+        }
+        if (IsKey(wKey, c.key_keyboardoff)) {
+            c.pt_user_keyboard_on = !c.pt_user_keyboard_on;
+            return kKeysRefreshNow;
+        }
+        if (IsKey(wKey, c.key_moretime)) {
+            if (c.user_timelimit < 1440)
+                ++c.user_timelimit;
+            return kKeysRefreshNow;
+        }
+        if (IsKey(wKey, c.key_lesstime)) {
+            if (c.user_timelimit > 0)
+                --c.user_timelimit;
+            return kKeysRefreshNow;
+        }
+
+        bool bHandled = false;
+        for (int i = 0; i <= 8 && !bHandled; ++i) {
+            if (!IsKey(wKey, c.key_status[i]))
+                continue;
+            bHandled = true;
+            if (btCurrentStatusLine != i && c.pt_status_on)
+                pt_set_statusline((INT16)i);
+        }
+        int nHotKeys = c.pt_num_keys < kPTMaxHotKeys ? c.pt_num_keys : kPTMaxHotKeys;
+        for (int i = 0; i < nHotKeys && !bHandled; ++i) {
+            if (!IsKey(wKey, (WORD)c.pt_hot_key[i]))
+                continue;
+            bHandled = true;
+            c.pt_last_hot = (INT16)wKey;
+            if (pfCurrentPersonality != nullptr)
+                pfCurrentPersonality(kPersonalityHotKey);
+            if (c.pt_hot_function[i] != nullptr)
+                c.pt_hot_function[i]();
+            if (bShutdownForced)
+                return kKeysShutdown;
+        }
+        if (!bHandled)
+            PassLocalKey(wKey);
+    }
+}
+
+}  // namespace
+
+tPTResult PTKrnlInitialize(void)
+{
+    INT32 nNow = Now();
+    bKernelActive = FALSE;
+    RunKernelTimer = tPTTimer{};
+    nNextStatusUpdateTime = AddSeconds(nNow, 3);
+    bForceStatusUpdate = FALSE;
+    bLastStatusOn = TRUE;
+    nNextTimeDeductTime = AddSeconds(nNow, 60);
+    nLastInactivitySetting = 0;
+    bInactivityWarned = FALSE;
+    wChatRequest = 0;
+    bShellChatActive = FALSE;
+    bIsShell = FALSE;
+    chLastControlKey = 0;
+    pt_control.pt_status_on = TRUE;
+    // The screen start-up has just set up carries no status line yet.
+    btCurrentStatusLine = kPTStatusLineNone;
+    bShutdownForced = FALSE;
+    bKernelInitialized = TRUE;
+    return kPTRCSuccess;
+}
+
+void PTKrnlShutdown(void)
+{
+}
+
+void pt_kernel(void)
+{
+    if (!bPTInitialized)
+        pt_init();
+    if (bKernelActive || !bKernelInitialized)
+        return;
+    bKernelActive = TRUE;
+
+    tPTControl &c = pt_control;
+    if (c.pt_ker_exec != nullptr)
+        c.pt_ker_exec();
+
+    if (c.baud != 0 && hSerialPort != nullptr) {
+        if (!(c.pt_disable & PT_NO_CARRIER_CHECK)) {
+            BOOL bCarrier = FALSE;
+            PTComCarrier(hSerialPort, &bCarrier);
+            if (!bCarrier) {
+                PTKrnlForcePorticoShutdown(kPTExitCarrierLost);
+                return;
+            }
+        }
+        BYTE btByte;
+        while (PTComGetByte(hSerialPort, &btByte, FALSE) == kPTRCSuccess)
+            PTKrnlQueueKey((char)btByte, TRUE);
+    }
+
+    tLocalKeysResult Keys = ReadLocalKeys();
+    if (Keys == kKeysShutdown)
+        return;
+
+    bool bRefresh = Keys == kKeysRefreshNow;
+    if (!bRefresh) {
+        BOOL bStatusOn = c.pt_status_on ? TRUE : FALSE;
+        if (bStatusOn != bLastStatusOn)
+            pt_set_statusline(0);
+        bLastStatusOn = bStatusOn;
+
+        if (c.pt_update_status_now) {
+            pt_set_statusline(btCurrentStatusLine);
+            c.pt_update_status_now = FALSE;
+        }
+        bRefresh = Now() > nNextStatusUpdateTime || bForceStatusUpdate;
+    }
+    if (bRefresh)
+        StatusRefresh();
+
+    PTKrnlTimeCheck();
+    if (bShutdownForced)
+        return;
+
+    PTTimerStart(&RunKernelTimer, 250);
+    bKernelActive = FALSE;
+}
+
+void PTKrnlTimeCheck(void)
+{
+    tPTControl &c = pt_control;
+    INT32 nNow = Now();
+
+    if (c.pt_inactivity != nLastInactivitySetting) {
+        if (nLastInactivitySetting == 0)
+            PTInQueueResetLastActivity(hPTInputQueue);
+        nLastInactivitySetting = c.pt_inactivity;
+    }
+
+    INT32 nQuietEnd = AddSeconds(PTInQueueGetLastActivity(hPTInputQueue), c.pt_inactivity);
+    bool bInactivityOn = c.pt_inactivity != 0 && !c.pt_disable_inactivity;
+    if (nQuietEnd < nNow) {
+        if (bInactivityOn) {
+            ShowText(c.pt_inactivity_timeout);
+            PTKrnlForcePorticoShutdown(kPTExitInactivity);
+            return;
+        }
+    } else if (nQuietEnd < AddSeconds(nNow, c.pt_inactive_warning)) {
+        if (!bInactivityWarned && bInactivityOn) {
+            ShowText(c.pt_inactivity_warning);
+            bInactivityWarned = TRUE;
+        }
+    } else {
+        bInactivityWarned = FALSE;
+    }
+
+    // Chat time is not counted.
+    if (c.pt_chat_active)
+        nNextTimeDeductTime = AddSeconds(nNow, 60);
+
+    bool bTimeLimitOn = !(c.pt_disable & PT_NO_TIME_LIMIT);
+    if (nNow >= nNextTimeDeductTime) {
+        nNextTimeDeductTime = AddSeconds(nNextTimeDeductTime, 60);
+        bForceStatusUpdate = TRUE;
+        --c.user_timelimit;
+        if (c.user_timelimit >= 1 && c.user_timelimit <= 3 && bTimeLimitOn
+            && c.pt_time_warning != nullptr) {
+            snprintf(szTimeWarningBuffer, sizeof(szTimeWarningBuffer), c.pt_time_warning,
+                     (int)c.user_timelimit);
+            ShowText(szTimeWarningBuffer);
+        }
+    }
+
+    if (c.user_timelimit <= 0 && bTimeLimitOn) {
+        ShowText(c.pt_no_time);
+        PTKrnlForcePorticoShutdown(kPTExitTimeUsedUp);
+    }
+}
+
+void PTKrnlQueueKey(char ch, BOOL bRemote)
+{
+    if (bRemote && !pt_control.pt_user_keyboard_on)
+        return;
+    tPTInputEvent Event;
+    Event.nType = kPTEventCharacter;
+    Event.bRemote = bRemote ? TRUE : FALSE;
+    Event.chCode = (BYTE)ch;
+    PTInQueueAddEvent(hPTInputQueue, &Event);
+
+    switch (ch) {
+    case 3:    // Ctrl-C
+    case 11:   // Ctrl-K
+    case 24:   // Ctrl-X
+    case 'S':
+    case 's':
+        chLastControlKey = 's';
+        break;
+    case 'P':
+    case 'p':
+        chLastControlKey = 'p';
+        break;
+    default:
+        break;
+    }
+}
+
+void PTKrnlHandleLocalKey(WORD wKey)
+{
+    if (pt_control.pt_disable & PT_NO_LOCAL_INPUT)
+        return;
+    if ((wKey & 0x00FF) == 0) {
+        PTKrnlQueueKey(0, FALSE);
+        PTKrnlQueueKey((char)(wKey >> 8), FALSE);
+    } else {
+        PTKrnlQueueKey((char)(wKey & 0x00FF), FALSE);
+    }
+}
+
+void PTKrnlForcePorticoShutdown(BYTE btReason)
+{
+    bKernelActive = TRUE;
+    bShutdownForced = TRUE;
+    BOOL bHangUp = (btReason == kPTExitSysopHangup || btReason == kPTExitInactivity);
+    btExitReason = (BYTE)(btReason - 1);
+    INT16 nErrorLevel;
+    if (pt_control.pt_errorlevel[0] != 0 && btReason < sizeof(pt_control.pt_errorlevel))
+        nErrorLevel = pt_control.pt_errorlevel[btReason];
+    else
+        nErrorLevel = (INT16)(btReason - 1);
+    pt_exit(nErrorLevel, bHangUp);
+}
+
+void pt_set_statusline(INT16 nPage)
+{
+    tPTControl &c = pt_control;
+    if (!c.pt_status_on)
+        return;
+    if (nPage < 0 || nPage > kPTStatusLineNone)
+        nPage = 0;
+    if (!c.pt_update_status_now && nPage == btCurrentStatusLine)
+        return;
+
+    PTStoreTextInfo();
+    PTScrnSetBoundary(1, 1, 80, 25);
+
+    // Absolute position of the cursor that was saved.
+    int nColumn = PTTextInfo.btLeft + PTTextInfo.btCursorColumn - 1;
+    int nRow = PTTextInfo.btTop + PTTextInfo.btCursorRow - 1;
+    if (btCurrentStatusLine == kPTStatusLineNone && nRow > btTextWindowBottom) {
+        // Keep the line the cursor is on visible above the status rows.
+        int nShift = nRow - btTextWindowBottom;
+        PTScrnCopyText(1, (BYTE)(1 + nShift), 80, (BYTE)(btTextWindowBottom + nShift), 1, 1);
+        nRow = btTextWindowBottom;
+    }
+
+    btCurrentStatusLine = (BYTE)nPage;
+    c.pt_current_statusline = (INT8)nPage;
+
+    if (nPage == kPTStatusLineNone) {
+        PTScrnSetAttribute(0x07);
+        PTScrnSetCursorPos(1, 24);
+        char szBlanks[81];
+        memset(szBlanks, ' ', 80);
+        szBlanks[80] = '\0';
+        PTScrnDisplayString(szBlanks);
+        PTScrnSetCursorPos(1, 25);
+        szBlanks[79] = '\0';
+        PTScrnDisplayString(szBlanks);
+        // The last cell is put, not written, so the screen does not scroll.
+        PTScrnPutText(80, 25, 80, 25, abtBlackBlock);
+    } else {
+        PTScrnEnableCaret(FALSE);
+        PTScrnEnableScrolling(FALSE);
+        if (pfCurrentPersonality != nullptr)
+            pfCurrentPersonality((BYTE)(kPersonalityDrawBase + nPage));
+        PTScrnEnableCaret(TRUE);
+        PTScrnEnableScrolling(TRUE);
+        PTScrnSetBoundary(1, btTextWindowTop, 80, btTextWindowBottom);
+    }
+
+    // The new boundary starts at (1, 1) either way, so absolute and relative agree.
+    PTScrnSetAttribute(PTTextInfo.btAttribute);
+    PTScrnSetCursorPos((BYTE)nColumn, (BYTE)nRow);
+}
+
+// ---- Sysop chat ---------------------------------------------------------------------
+
+void PTKrnlEndChatMode(void)
+{
+    pt_control.pt_chat_active = FALSE;
+}
+
+void pt_chat(void)
+{
+    if (!bPTInitialized)
+        pt_init();
+    if (bChatLoopRunning)
+        return;
+    pt_control.pt_chat_active = TRUE;
+    PTKrnlChatLoop();
+}
+
+void PTKrnlChatLoop(void)
+{
+    tPTControl &c = pt_control;
+    if (bChatLoopRunning)
+        return;
+    bChatLoopRunning = TRUE;
+    BOOL bWasShellChatActive = bShellChatActive;
+    bShellChatActive = TRUE;
+
+    int nColumn = 0;
+    int nWordLength = 0;
+    char szWord[71];
+    szWord[0] = '\0';
+
+    nPreChatAttrib = c.pt_cur_attrib;
+    bChatted = TRUE;
+    c.user_wantchat = 0;
+    LogWrite(9);
+    bForceStatusUpdate = TRUE;
+    pt_kernel();
+    c.pt_chat_active = TRUE;
+
+    if (c.pt_cbefore_chat != nullptr)
+        c.pt_cbefore_chat();
+
+    if (c.pt_chat_active) {
+        pt_set_attrib(c.pt_chat_color1);
+        if (c.pt_before_chat != nullptr)
+            pt_disp_str(c.pt_before_chat);
+        bSysopColor = TRUE;
+        tPTTimer IdleTimer;
+        PTTimerStart(&IdleTimer, 25);
+
+        while (c.pt_chat_active) {
+            BYTE chKey = (BYTE)pt_get_key(FALSE);
+            if (!c.pt_chat_active)
+                break;
+            BOOL bFromSysop = c.pt_last_input ? TRUE : FALSE;
+            if (bFromSysop != bSysopColor) {
+                pt_set_attrib(bFromSysop ? c.pt_chat_color1 : c.pt_chat_color2);
+                bSysopColor = bFromSysop;
+            }
+
+            if (chKey >= 32) {
+                pt_putch((char)chKey);
+                if (chKey == ' ')
+                    nWordLength = 0;
+                else if (nWordLength < 70)
+                    szWord[nWordLength++] = (char)chKey;
+                if (nColumn < 75) {
+                    ++nColumn;
+                } else {
+                    // Move the word being typed to the next line.
+                    if (nWordLength >= 1 && nWordLength <= 69) {
+                        memset(szPTWorkString, '\b', nWordLength);
+                        memset(szPTWorkString + nWordLength, ' ', nWordLength);
+                        szPTWorkString[nWordLength * 2] = '\0';
+                        pt_disp_str(szPTWorkString);
+                        pt_disp_str("\n\r");
+                        szWord[nWordLength] = '\0';
+                        pt_disp_str(szWord);
+                        nColumn = nWordLength;
+                    } else {
+                        pt_disp_str("\n\r");
+                        nColumn = 0;
+                    }
+                    nWordLength = 0;
+                }
+            } else if (chKey == 8) {
+                pt_disp_str(szBackspaceWithDelete);
+                if (nWordLength > 0)
+                    --nWordLength;
+                if (nColumn > 0)
+                    --nColumn;
+            } else if (chKey == 13) {
+                pt_disp_str("\n\r");
+                nWordLength = 0;
+                nColumn = 0;
+            } else if (chKey == 27 && bFromSysop) {
+                break;
+            } else if (PTTimerElapsed(&IdleTimer)) {
+                pt_sleep(0);
+                PTTimerStart(&IdleTimer, 25);
+            }
+        }
+    }
+
+    PTKrnlChatEnd();
+    bShellChatActive = bWasShellChatActive;
+    bChatLoopRunning = FALSE;
+}
+
+void PTKrnlChatEnd(void)
+{
+    tPTControl &c = pt_control;
+    pt_set_attrib(c.pt_chat_color1);
+    if (c.pt_after_chat != nullptr)
+        pt_disp_str(c.pt_after_chat);
+    if (c.pt_cafter_chat != nullptr) {
+        BOOL bWasShellChatActive = bShellChatActive;
+        bShellChatActive = TRUE;
+        c.pt_cafter_chat();
+        bShellChatActive = bWasShellChatActive;
+    }
+    pt_set_attrib(nPreChatAttrib);
+    c.pt_chat_active = FALSE;
+    LogWrite(10);
+}
+
+// ---- Paging -------------------------------------------------------------------------
+
+namespace {
+
+bool OutsidePagingHours(int nMinute)
+{
+    int nStart = pt_control.pt_pagestartmin;
+    int nEnd = pt_control.pt_pageendmin;
+    if (nStart < nEnd)
+        return nMinute < nStart || nMinute >= nEnd;
+    if (nStart > nEnd)
+        return nMinute >= nEnd && nMinute < nStart;
+    return false;
+}
+
+void ShowIfSet(const char *pszText)
+{
+    if (pszText != nullptr)
+        pt_disp_str(pszText);
+}
+
+}  // namespace
+
+void pt_page(void)
+{
+    if (!bPTInitialized)
+        pt_init();
+    tPTControl &c = pt_control;
+
+    INT16 nOriginalAttrib = c.pt_cur_attrib;
+    pt_clr_scr();
+    pt_set_attrib(c.pt_chat_color1);
+    ShowIfSet(c.pt_chat_reason);
+    pt_set_attrib(c.pt_chat_color2);
+    pt_disp_str("[");
+    pt_repeat((c.user_ansi || c.user_avatar) ? (char)0xC4 : '-', 77);
+    pt_disp_str("]\n\r ");
+
+    pt_input_str(c.user_reasonforchat, 77, 32, 255);
+    if (c.user_reasonforchat[0] == '\0') {
+        pt_set_attrib(nOriginalAttrib);
+        return;
+    }
+
+    c.user_wantchat = TRUE;
+    pc_dos_datetime Now = pc_dos_get_datetime();
+    int nMinute = Now.hour * 60 + Now.minute;
+    if (c.pt_okaytopage != 1 && (c.pt_okaytopage == 0 || OutsidePagingHours(nMinute))) {
+        pt_disp_str("\n\r");
+        ShowIfSet(c.pt_no_sysop);
+        ShowIfSet(c.pt_press_key);
+        pt_get_answer("\r\n");
+        pt_set_attrib(nOriginalAttrib);
+        return;
+    }
+
+    LogWrite(8);
+    bForceStatusUpdate = TRUE;
+    pt_kernel();
+    pt_set_attrib(c.pt_chat_color1);
+    ShowIfSet(c.pt_paging);
+    if (c.pt_page_statusline != -1 && btCurrentStatusLine != kPTStatusLineNone)
+        pt_set_statusline(c.pt_page_statusline);
+    ++c.user_numpages;
+    bChatted = FALSE;
+
+    for (int nRound = 0; nRound < c.pt_page_len; ++nRound) {
+        tPTTimer RoundTimer;
+        PTTimerStart(&RoundTimer, 1000);
+        pt_putch('.');
+        if (bChatted)
+            break;
+        pt_putch(7);
+        if (bChatted)
+            break;
+        // Give up the time slice while the round runs out, as every kit wait does.
+        do {
+            pt_kernel();
+            if (bChatted)
+                break;
+            pt_sleep(0);
+        } while (!PTTimerElapsed(&RoundTimer));
+    }
+
+    if (!bChatted) {
+        ShowIfSet(c.pt_no_response);
+        ShowIfSet(c.pt_press_key);
+        pt_get_answer("\r\n");
+        pt_disp_str("\n\r\n\r");
+    }
+    pt_set_attrib(nOriginalAttrib);
+}
+
+BOOL PTPagePrompt(BOOL *pbPausing)
+{
+    if (pbPausing == nullptr || !*pbPausing)
+        return FALSE;
+    tPTControl &c = pt_control;
+
+    tPTScrnTextInfo TextInfo;
+    PTScrnGetTextInfo(&TextInfo);
+    pt_set_attrib(c.pt_continue_col);
+    ShowIfSet(c.pt_continue);
+    pt_set_attrib(TextInfo.btAttribute);
+
+    auto Same = [](BYTE chKey, INT8 chWanted) {
+        return chWanted != 0 && tolower(chKey) == tolower((BYTE)chWanted);
+    };
+    BOOL bStop;
+    for (;;) {
+        BYTE chKey = (BYTE)pt_get_key(TRUE);
+        if (Same(chKey, c.pt_continue_yes) || chKey == 13 || chKey == ' ') {
+            bStop = FALSE;
+            break;
+        }
+        if (Same(chKey, c.pt_continue_nonstop)) {
+            *pbPausing = FALSE;
+            bStop = FALSE;
+            break;
+        }
+        if (Same(chKey, c.pt_continue_no) || chKey == 's' || chKey == 'S' || chKey == 3
+            || chKey == 11 || chKey == 24) {
+            if (c.baud != 0 && hSerialPort != nullptr)
+                PTComClearOutbound(hSerialPort);
+            bStop = TRUE;
+            break;
+        }
+    }
+
+    if (c.pt_continue != nullptr)
+        for (size_t i = strlen(c.pt_continue); i > 0; --i)
+            pt_disp_str(szBackspaceWithDelete);
+    return bStop;
+}

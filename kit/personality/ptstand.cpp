@@ -1,9 +1,140 @@
 // Personality interface and the standard personality.
 #include "kit/session/portico.h"
 
+#include <cstring>
+
 PT_PERSONALITY_PROC pfCurrentPersonality;
 BYTE btCurrentStatusLine = kPTStatusLineNone;
 BOOL bRAStatus;
 INT16 nArrowUseCount;
 
-void pdef_portico(BYTE) {}
+namespace {
+
+constexpr BYTE kPTStatusHighlight = 0xF0;
+
+void SetStandardKeys()
+{
+    tPTControl &c = pt_control;
+    c.key_hangup = 0x2300;       // Alt-H
+    c.key_drop2bbs = 0x2000;     // Alt-D
+    c.key_dosshell = 0x2400;     // Alt-J
+    c.key_chat = 0x2E00;         // Alt-C
+    c.key_sysopnext = 0x3100;    // Alt-N
+    c.key_lockout = 0x2600;      // Alt-L
+    c.key_keyboardoff = 0x2500;  // Alt-K
+    c.key_moretime = 0x4800;     // Up arrow
+    c.key_lesstime = 0x5000;     // Down arrow
+    c.key_status[0] = 0x3B00;    // F1
+    for (int i = 1; i <= 6; ++i)
+        c.key_status[i] = 0;
+    c.key_status[7] = 0x4300;    // F9
+    c.key_status[8] = 0x4400;    // F10
+    c.pt_page_statusline = -1;
+}
+
+// The caller's name and location are bounded copies: a drop file need not have
+// terminated them.
+void DrawPageZero()
+{
+    tPTControl &c = pt_control;
+    char szName[sizeof(c.user_name)];
+    char szLocation[sizeof(c.user_location)];
+    PTStatCopyField(szName, c.user_name, sizeof(szName));
+    PTStatCopyField(szLocation, c.user_location, sizeof(szLocation));
+
+    PTStatSetAttribute(kPTStatusAttrib);
+    PTStatWriteAt(1, 24, c.pt_status_line[0]);
+    PTStatPrintfAt(1, 24, c.pt_status_line[1], szName, szLocation,
+                   (unsigned long)c.pt_connect_speed);
+    if (c.pt_node < 1000)
+        PTStatPrintfAt(77, 24, "%d]", (int)c.pt_node);
+    else
+        PTStatWriteAt(77, 24, "?]");
+
+    PTStatWriteAt(1, 25, c.pt_status_line[2]);
+    PTStatBlankCorner();
+    PTStatPrintfAt(11, 25, "%u", (unsigned)c.user_security);
+    PTStatPrintfAt(24, 25, c.pt_time_left, (int)c.user_timelimit);
+    if (c.user_ansi)
+        PTStatWriteAt(40, 25, "[ANSI]");
+    if (c.user_avatar)
+        PTStatWriteAt(47, 25, "[AVT]");
+    if (c.sysop_next)
+        PTStatWriteAt(35, 25, c.pt_sysop_next);
+    if (c.user_wantchat) {
+        PTStatSetAttribute(kPTStatusHighlight);
+        PTStatWriteAt(57, 25, c.pt_want_chat);
+    }
+    if (!c.pt_user_keyboard_on) {
+        PTStatSetAttribute(kPTStatusHighlight);
+        PTStatWriteAt(58, 24, c.pt_no_keyboard);
+    }
+}
+
+void UpdatePageZero()
+{
+    tPTControl &c = pt_control;
+    PTStatSetAttribute(kPTStatusAttrib);
+    PTStatPrintfAt(24, 25, c.pt_time_left, (int)c.user_timelimit);
+
+    PTStatGoto(35, 25);
+    if (c.sysop_next)
+        PTStatWrite(c.pt_sysop_next);
+    else
+        PTStatRepeat(' ', 5);
+    if (c.user_ansi)
+        PTStatWrite("[ANSI] ");
+    else
+        PTStatRepeat(' ', 7);
+    if (c.user_avatar)
+        PTStatWrite("[AVT] ");
+    else
+        PTStatRepeat(' ', 6);
+
+    if (c.pt_user_keyboard_on) {
+        PTStatGoto(58, 24);
+        PTStatRepeat(' ', 10);
+    } else {
+        PTStatSetAttribute(kPTStatusHighlight);
+        PTStatWriteAt(58, 24, c.pt_no_keyboard);
+    }
+
+    if (c.user_wantchat) {
+        PTStatSetAttribute(kPTStatusHighlight);
+        PTStatWriteAt(57, 25, c.pt_want_chat);
+    } else {
+        // In whatever attribute the keyboard field left.
+        PTStatGoto(57, 25);
+        PTStatRepeat(' ', 11);
+    }
+}
+
+void DrawHelpPage()
+{
+    PTStatSetAttribute(kPTStatusAttrib);
+    PTStatBlankCorner();
+    PTStatWriteAt(1, 24, pt_control.pt_help_text);
+    PTStatWriteAt(1, 25, pt_control.pt_help_text2);
+}
+
+}  // namespace
+
+void pdef_portico(BYTE btOperation)
+{
+    switch (btOperation) {
+    case kPersonalityInitialize:
+        SetStandardKeys();
+        break;
+    case kPersonalityDrawBase + 0:
+        DrawPageZero();
+        break;
+    case kPersonalityUpdateBase + 0:
+        UpdatePageZero();
+        break;
+    case kPersonalityDrawBase + 7:
+        DrawHelpPage();
+        break;
+    default:
+        break;
+    }
+}

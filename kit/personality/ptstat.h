@@ -9,3 +9,27 @@ void PTStatRemoveKey(WORD wKey);
 void PTStatGetUserAge(char *pszAge);
 void PTStatStartArrowUse(void);
 void PTStatEndArrowUse(void);
+
+// ---- Writing the status rows (for personalities) ------------------------------------
+// Text goes into the cells as it stands, in the status attribute: a control character
+// from a drop file is shown as its glyph, never acted on, and nothing wraps past
+// column 80 or scrolls the screen. Coordinates are (column, row) on the whole screen.
+constexpr BYTE kPTStatusAttrib = 0x70;
+
+void PTStatSetAttribute(BYTE btAttribute);
+BYTE PTStatGetAttribute(void);
+void PTStatGoto(BYTE btColumn, BYTE btRow);
+// Writes at the status cursor and moves it on, as the character display would.
+void PTStatWrite(const char *pszText);
+void PTStatWriteAt(BYTE btColumn, BYTE btRow, const char *pszText);
+void PTStatRepeat(char ch, BYTE btCount);
+// The format is one of the kit's or the application's status texts, never caller data.
+void PTStatPrintfAt(BYTE btColumn, BYTE btRow, const char *pszFormat, ...)
+    __attribute__((format(printf, 3, 4)));
+// The screen's last cell (80, 25) as a blank in attribute 70h.
+void PTStatBlankCorner(void);
+// Copies a fixed-size record field, which a drop file may have left unterminated:
+// at most nSize - 1 characters, always terminated.
+void PTStatCopyField(char *pszDest, const char *pchField, size_t nSize);
+// Row 24 as 80 blanks, or row 25 as 79 blanks, in the status attribute.
+void PTStatBlankRow(BYTE btRow);
