@@ -55,13 +55,13 @@ void pc_int10_set_mode(uint8_t mode)
     ++s.calls.set_mode;
     if ((mode & 0x80) == 0)
         blank_memory(s);
-    s.mode = mode & 0x7F;
+    s.mode = mode;  // function 0Fh reports bit 7 as it was set
     s.page = 0;
     s.cursor_row.fill(0);
     s.cursor_column.fill(0);
     // Mono text has a 14-line character cell; colour text an 8-line one.
-    s.start_line = s.mode == 7 ? 11 : 6;
-    s.end_line = s.mode == 7 ? 12 : 7;
+    s.start_line = (mode & 0x7F) == 7 ? 11 : 6;
+    s.end_line = (mode & 0x7F) == 7 ? 12 : 7;
 }
 
 void pc_int10_set_cursor_shape(uint8_t al_mode, uint8_t start_line, uint8_t end_line)
