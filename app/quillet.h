@@ -31,6 +31,8 @@ extern BYTE abtScreenBuffer[4004];
 extern tPTWindowRecord *pShellWindow;
 extern INT16 nPreShellRow, nPreShellColumn;
 
+// The whole program: name it, take the command line, start the kit, edit once, end.
+int QuilletMain(int argc, char *argv[]);
 void EditFile(const char *pszFilename);
 void LoadFile(const char *pszFilename, char **ppszFileContents, size_t *pBufferSize);
 void SaveFile(const char *pszFilename, const char *pszFileContents);

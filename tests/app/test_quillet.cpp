@@ -1,0 +1,328 @@
+// Quillet on the virtual PC: the message files, the header, and whole editing sessions
+// with a remote caller, each run in a child process so its errorlevel can be seen.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/quillet.h"
+#include "pc/video.h"
+#include "support/vline.h"
+#include "support/vpc_session.h"
+
+namespace {
+
+std::string ReadBytes(const std::string &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteBytes(const std::string &name, const std::string &bytes)
+{
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+const std::string kHeader =
+    "Ada Lovelace\r\nCharles Babbage\r\nThe analytical engine\r\n42\r\nGeneral chat\r\nNO\r\n";
+
+class QuilletTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        session_enter_dir();
+        setenv("TZ", "UTC", 1);
+    }
+    void TearDown() override { session_leave_dir(); }
+};
+
+// ---- The header file ----------------------------------------------------------------
+
+struct NumberCase {
+    const char *pszLine;
+    WORD wExpected;
+};
+
+TEST_F(QuilletTest, MessageNumberKeepsTheLow16Bits)
+{
+    const NumberCase aCases[] = {
+        {"42", 42},     {"65535", 65535}, {"65536", 0}, {"65539", 3},
+        {"-1", 65535},  {"  17xyz", 17},  {"abc", 0},   {"", 0},
+        {"+9", 9},
+    };
+    for (const auto &c : aCases) {
+        WriteBytes("MSGINF", std::string("a\r\nb\r\nc\r\n") + c.pszLine + "\r\narea\r\nNO\r\n");
+        unMessageNum = 1234;
+        LoadMessageInfo("MSGINF.");
+        EXPECT_EQ(unMessageNum, c.wExpected) << "line 4: \"" << c.pszLine << "\"";
+    }
+}
+
+TEST_F(QuilletTest, PrivateOnlyWhenTheFlagReadsYes)
+{
+    const std::pair<const char *, bool> aCases[] = {
+        {"YES", true}, {"yes", true}, {"Yes", true}, {"Y", false},
+        {"TRUE", false}, {"YES ", false}, {"NO", false}, {"", false},
+    };
+    for (const auto &[pszFlag, bExpected] : aCases) {
+        WriteBytes("msginf", std::string("a\r\nb\r\nc\r\n1\r\narea\r\n") + pszFlag + "\r\n");
+        LoadMessageInfo("MSGINF.");
+        EXPECT_EQ((bool)bPrivate, bExpected) << "flag \"" << pszFlag << "\"";
+    }
+}
+
+TEST_F(QuilletTest, FieldsAreCutToTheirSizes)
+{
+    const std::string sLong(120, 'x');
+    WriteBytes("MSGINF", sLong + "\r\n" + sLong + "\r\n" + sLong + "\r\n7\r\n" + sLong + "\r\nYES\r\n");
+    LoadMessageInfo("MSGINF.");
+    EXPECT_EQ(std::string(szMessageFrom), std::string(35, 'x'));
+    EXPECT_EQ(std::string(szMessageTo), std::string(35, 'x'));
+    EXPECT_EQ(std::string(szMessageSubject), std::string(72, 'x'));
+    EXPECT_EQ(std::string(szAreaName), std::string(40, 'x'));
+    EXPECT_EQ(unMessageNum, 7);
+    EXPECT_TRUE(bPrivate);
+}
+
+TEST_F(QuilletTest, MissingHeaderLinesRepeatThePreviousLine)
+{
+    WriteBytes("MSGINF", "From\r\nTo\r\nSubject\r\n");
+    LoadMessageInfo("MSGINF.");
+    EXPECT_STREQ(szMessageFrom, "From");
+    EXPECT_STREQ(szMessageSubject, "Subject");
+    EXPECT_EQ(unMessageNum, 0);            // "Subject" has no digits
+    EXPECT_STREQ(szAreaName, "Subject");   // the last line read, again
+    EXPECT_FALSE(bPrivate);
+}
+
+TEST_F(QuilletTest, AnOverlongHeaderLineSpillsIntoTheNext)
+{
+    WriteBytes("MSGINF", std::string(299, 'a') + "Bob\r\nsubject\r\n12\r\narea\r\nNO\r\n");
+    LoadMessageInfo("MSGINF.");
+    EXPECT_EQ(std::string(szMessageFrom), std::string(35, 'a'));
+    EXPECT_STREQ(szMessageTo, "Bob");
+    EXPECT_STREQ(szMessageSubject, "subject");
+    EXPECT_EQ(unMessageNum, 12);
+}
+
+TEST_F(QuilletTest, HeaderIsWrittenBackWithCrLf)
+{
+    WriteBytes("MSGINF", "From\r\nTo\r\nSubj\r\n65539\r\nArea\r\nyes\r\n");
+    LoadMessageInfo("MSGINF.");
+    SaveMessageInfo("MSGINF.");
+    EXPECT_EQ(ReadBytes("MSGINF"), "From\r\nTo\r\nSubj\r\n3\r\nArea\r\nYES\r\n");
+    EXPECT_FALSE(std::filesystem::exists("MSGINF."));   // the DOS name, not a new file
+}
+
+// ---- The message text ---------------------------------------------------------------
+
+TEST_F(QuilletTest, TextLoadsInTextModeUpToCtrlZ)
+{
+    WriteBytes("MSGTMP", "line one\r\nline two\r\n\x1A" "after the end\r\n");
+    char *psz = nullptr;
+    size_t unSize = 0;
+    LoadFile("MSGTMP.", &psz, &unSize);
+    ASSERT_NE(psz, nullptr);
+    EXPECT_EQ(std::string(psz), "line one\nline two\n");
+    EXPECT_EQ(unSize, 18u);
+    SaveFile("MSGTMP.", psz);
+    EXPECT_EQ(ReadBytes("MSGTMP"), "line one\r\nline two\r\n");
+    free(psz);
+}
+
+TEST_F(QuilletTest, EmptyAndAbsentTextFiles)
+{
+    char *psz = nullptr;
+    size_t unSize = 99;
+    LoadFile("MSGTMP.", &psz, &unSize);
+    EXPECT_EQ(psz, nullptr);
+    EXPECT_EQ(unSize, 99u);
+
+    WriteBytes("MSGTMP", "");
+    LoadFile("MSGTMP.", &psz, &unSize);
+    ASSERT_NE(psz, nullptr);
+    EXPECT_EQ(unSize, 0u);
+    EXPECT_EQ(psz[0], '\0');
+    free(psz);
+}
+
+TEST_F(QuilletTest, AHugeBinaryTextIsCutToWhatTheEditorHolds)
+{
+    std::string sBytes;
+    for (int i = 0; i < 70000; ++i)
+        sBytes += (char)(i % 251 == 26 ? 'z' : i % 251);   // binary, NULs, no Ctrl-Z
+    WriteBytes("MSGTMP", sBytes);
+    char *psz = nullptr;
+    size_t unSize = 0;
+    LoadFile("MSGTMP.", &psz, &unSize);
+    ASSERT_NE(psz, nullptr);
+    EXPECT_LE(unSize, 65534u);
+    EXPECT_EQ(psz[unSize], '\0');
+    free(psz);
+}
+
+// ---- Whole sessions -----------------------------------------------------------------
+
+// Runs Quillet in a child process with a remote ANSI caller on COM1 who types `keys`;
+// with bHangUp the caller hangs up once everything typed has been read.
+struct SessionResult {
+    SessionChild child;
+    std::string sent;
+};
+
+VLine g_line;
+bool g_bHangUpWhenRead;
+std::vector<std::string> g_asRows;
+
+void KernelHook(void)
+{
+    if (g_bHangUpWhenRead && g_line.typed.empty())
+        vline_hang_up(&g_line);
+}
+
+// Prints rows 1 to 6 of the sysop's screen with their attributes before the kit closes.
+void PrintHeaderRows(void)
+{
+    const uint8_t *pbtVideo = pc_video_memory();
+    for (int nRow = 0; nRow < 6; ++nRow) {
+        std::string sRow;
+        for (int nCol = 0; nCol < 80; ++nCol)
+            sRow += (char)pbtVideo[(nRow * 80 + nCol) * 2];
+        printf("ROW%d:%s\n", nRow + 1, sRow.c_str());
+        printf("ATTR%d:", nRow + 1);
+        for (int nCol = 0; nCol < 80; ++nCol)
+            printf("%02X", pbtVideo[(nRow * 80 + nCol) * 2 + 1]);
+        printf("\n");
+    }
+}
+
+SessionChild RunQuillet(const std::string &keys, bool bHangUp = false,
+                        std::vector<std::string> args = {"-B", "38400", "-P", "0"})
+{
+    return session_run_child([&] {
+        g_line = VLine{};
+        g_line.typed = keys;
+        g_bHangUpWhenRead = bHangUp;
+        vline_attach(&g_line, 0);
+        pt_control.pt_ker_exec = KernelHook;
+        pt_control.pt_before_exit = PrintHeaderRows;
+        SessionArgs argv(args);
+        QuilletMain(argv.argc(), argv.data());
+    });
+}
+
+std::string Repeat(const std::string &s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+std::string Row(const SessionChild &child, const std::string &tag)
+{
+    const std::string key = tag + ":";
+    size_t pos = child.out.find(key);
+    if (pos == std::string::npos)
+        return "";
+    size_t end = child.out.find('\n', pos);
+    return child.out.substr(pos + key.size(), end - pos - key.size());
+}
+
+TEST_F(QuilletTest, SendingWritesBothFiles)
+{
+    WriteBytes("MSGINF", kHeader);
+    SessionChild child = RunQuillet("Hello there\r\x1AS");
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_EQ(ReadBytes("MSGTMP"), "Hello there\r\n");
+    EXPECT_EQ(ReadBytes("MSGINF"), kHeader);
+}
+
+TEST_F(QuilletTest, HeaderRowsAreDrawnExactly)
+{
+    WriteBytes("MSGINF", "Ada\r\nBob\r\nSubject line\r\n7\r\nGeneral\r\nYES\r\n");
+    SessionChild child = RunQuillet("\x1A" "C");
+    ASSERT_TRUE(child.exited);
+
+    std::string sRow1 = std::string(" \xFE General") + std::string(34, ' ') +
+                        "[ESC] for Quillet menu       " + "#7    " + " ";
+    EXPECT_EQ(Row(child, "ROW1"), sRow1.substr(0, 80));
+    // Red on grey for the area part, bright white on grey for the hint, blue on grey
+    // for the number.
+    const std::string sAttr1 = Row(child, "ATTR1");
+    EXPECT_EQ(sAttr1.substr(0, 2 * 44), Repeat("74", 44));
+    EXPECT_EQ(sAttr1.substr(2 * 44, 2 * 29), Repeat("7F", 29));
+    EXPECT_EQ(sAttr1.substr(2 * 73, 2 * 7), Repeat("71", 7));
+
+    const std::string sRow2 = Row(child, "ROW2");
+    EXPECT_EQ(sRow2.substr(0, 18), "Dt: 22-12-25 10:40");
+    EXPECT_EQ(sRow2.substr(22, 9), "(Private)");
+    EXPECT_EQ(Row(child, "ROW3").substr(0, 7), "By: Ada");
+    EXPECT_EQ(Row(child, "ROW4").substr(0, 7), "To: Bob");
+    EXPECT_EQ(Row(child, "ROW5").substr(0, 16), "Re: Subject line");
+    EXPECT_EQ(Row(child, "ROW6"), std::string(80, ' '));
+    EXPECT_EQ(Row(child, "ATTR6").substr(0, 4), "1010");
+}
+
+TEST_F(QuilletTest, CancellingLeavesTheFilesAsTheBbsWroteThem)
+{
+    const std::string sText = "> quoted\r\n> text\r\n\x1Atrailer";
+    WriteBytes("MSGTMP", sText);
+    WriteBytes("MSGINF", kHeader);
+    SessionChild child = RunQuillet("more words\r\x1A" "c");
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_EQ(ReadBytes("MSGTMP"), sText);
+    EXPECT_EQ(ReadBytes("MSGINF"), kHeader);
+}
+
+TEST_F(QuilletTest, LosingCarrierLeavesTheFilesAndEndsWithErrorlevel1)
+{
+    const std::string sText = "> quoted\r\n";
+    WriteBytes("MSGTMP", sText);
+    WriteBytes("MSGINF", kHeader);
+    SessionChild child = RunQuillet("half a mess", true);
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 1);
+    EXPECT_EQ(ReadBytes("MSGTMP"), sText);
+    EXPECT_EQ(ReadBytes("MSGINF"), kHeader);
+}
+
+TEST_F(QuilletTest, AnEmptyTextEndsAtOnceWithNothingWritten)
+{
+    WriteBytes("MSGTMP", "");
+    WriteBytes("MSGINF", kHeader);
+    SessionChild child = RunQuillet("typed but never read\r\x1AS");
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_EQ(ReadBytes("MSGTMP"), "");
+    EXPECT_EQ(ReadBytes("MSGINF"), kHeader);
+}
+
+TEST_F(QuilletTest, AMissingHeaderFileAsksForEnterThenEditsWithAnEmptyHeader)
+{
+    SessionChild child = RunQuillet("\rNew text\x1AS");
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_EQ(ReadBytes("MSGTMP"), "New text");
+    EXPECT_EQ(ReadBytes("MSGINF"), "\r\n\r\n\r\n0\r\n\r\nNO\r\n");
+}
+
+TEST_F(QuilletTest, HelpComesBackToTheMessage)
+{
+    WriteBytes("MSGINF", kHeader);
+    // Menu, Help, Enter to leave it, more typing, then send.
+    SessionChild child = RunQuillet("First\x1AH\rSecond\x1AS");
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_EQ(ReadBytes("MSGTMP"), "FirstSecond");
+}
+
+}   // namespace
