@@ -6,7 +6,6 @@
 
 #include "kit/session/portico.h"
 #include "pc/clock.h"
-#include "pc/dos.h"
 #include "pc/env.h"
 
 BOOL  bPTInitialized = FALSE;
@@ -369,8 +368,10 @@ void StartSession(void)
     PTScrnInitialize();
     PTScrnSetBoundary(1, 1, 80, 23);
 
+    // The run time's own at-exit list: the callback then runs before static objects
+    // made before start-up (the local console among them) are torn down.
     if (bAtExitPending) {
-        pc_dos_add_exit_handler(PTAtExitCallback);
+        std::atexit(PTAtExitCallback);
         bAtExitPending = FALSE;
     }
 
