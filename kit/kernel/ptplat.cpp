@@ -28,9 +28,16 @@ void PTTimerStart(tPTTimer* pTimer, tPTMilliSec Duration)
     pTimer->lDurationTicks = (INT32)(Duration / kPTMsPerTick);
 }
 
+// The end reading is summed in 64 bits: a start near the top of the signed range must
+// not overflow into a past time.
+static int64_t PTTimerEnd(const tPTTimer* pTimer)
+{
+    return (int64_t)pTimer->lStartTicks + pTimer->lDurationTicks;
+}
+
 BOOL PTTimerElapsed(const tPTTimer* pTimer)
 {
-    if (PTTimerNow() > pTimer->lStartTicks + pTimer->lDurationTicks) return TRUE;
+    if (PTTimerNow() > PTTimerEnd(pTimer)) return TRUE;
     // A clock that went back (before the start reading) ends every running timer.
     if (PTTimerNow() < pTimer->lStartTicks) return TRUE;
     return FALSE;
@@ -44,9 +51,9 @@ void PTTimerWaitForElapse(const tPTTimer* pTimer)
 tPTMilliSec PTTimerLeft(const tPTTimer* pTimer)
 {
     INT32 lNow = PTTimerNow();
-    INT32 lEnd = pTimer->lStartTicks + pTimer->lDurationTicks;
-    if (lEnd < lNow || lNow < pTimer->lStartTicks) return 0;
-    return (tPTMilliSec)(lEnd - lNow) * kPTMsPerTick;
+    int64_t llEnd = PTTimerEnd(pTimer);
+    if (llEnd < lNow || lNow < pTimer->lStartTicks) return 0;
+    return (tPTMilliSec)(llEnd - lNow) * kPTMsPerTick;
 }
 
 void pt_sleep(tPTMilliSec Duration)
