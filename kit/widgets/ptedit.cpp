@@ -783,25 +783,17 @@ INT16 PTEditRun(tPTEditState *pState)
 
 // ---- The public operation ------------------------------------------------------------
 
-INT16 pt_multiline_edit(char *pszBufferToEdit, WORD unBufferSize, tPTEditOptions *pEditOptions)
+INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize,
+                  tPTEditOptions *pEditOptions)
 {
-    if (!bPTInitialized) pt_init();
+    memset(pState, 0, sizeof *pState);
+    if (pszBufferToEdit == nullptr || unBufferSize == 0) return 3;
+    if (!pt_control.user_ansi && !pt_control.user_avatar) return 2;
 
-    if (pszBufferToEdit == nullptr || unBufferSize == 0) {
-        pt_control.pt_error = 3;
-        return 0;
-    }
-    if (!pt_control.user_ansi && !pt_control.user_avatar) {
-        pt_control.pt_error = 2;
-        return 0;
-    }
-
-    tPTEditState State;
-    memset(&State, 0, sizeof State);
-    State.pchText = pszBufferToEdit;
-    State.unTextSize = unBufferSize;
+    pState->pchText = pszBufferToEdit;
+    pState->unTextSize = unBufferSize;
     tPTEditOptions *pOptions = pEditOptions != nullptr ? pEditOptions : &PTEditDefaultOptions;
-    State.pOptions = pOptions;
+    pState->pOptions = pOptions;
     if (pOptions->nAreaLeft == 0) pOptions->nAreaLeft = 1;
     if (pOptions->nAreaTop == 0) pOptions->nAreaTop = 1;
     if (pOptions->nAreaRight == 0) pOptions->nAreaRight = 80;
@@ -810,49 +802,63 @@ INT16 pt_multiline_edit(char *pszBufferToEdit, WORD unBufferSize, tPTEditOptions
     if (pOptions->TextFormat < FORMAT_PARAGRAPH_BREAKS || pOptions->TextFormat > FORMAT_NO_WORDWRAP ||
         pOptions->nAreaLeft < 1 || pOptions->nAreaTop < 1 || pOptions->nAreaRight > 80 ||
         pOptions->nAreaBottom > 25 || pOptions->nAreaRight <= pOptions->nAreaLeft ||
-        pOptions->nAreaBottom < pOptions->nAreaTop) {
-        pt_control.pt_error = 3;
-        return 0;
-    }
-    State.unAreaWidth = static_cast<WORD>(pOptions->nAreaRight - pOptions->nAreaLeft + 1);
-    State.unAreaHeight = static_cast<WORD>(pOptions->nAreaBottom - pOptions->nAreaTop + 1);
-    State.bInsertMode = TRUE;
-    State.unTabWidth = 8;
+        pOptions->nAreaBottom < pOptions->nAreaTop)
+        return 3;
+    pState->unAreaWidth = static_cast<WORD>(pOptions->nAreaRight - pOptions->nAreaLeft + 1);
+    pState->unAreaHeight = static_cast<WORD>(pOptions->nAreaBottom - pOptions->nAreaTop + 1);
+    pState->bInsertMode = TRUE;
+    pState->unTabWidth = 8;
     switch (pOptions->TextFormat) {
     case FORMAT_PARAGRAPH_BREAKS:
-        State.pszPreferredBreak = szBreakEmpty;
+        pState->pszPreferredBreak = szBreakEmpty;
         break;
     case FORMAT_FTSC_MESSAGE:
-        State.pszPreferredBreak = szBreakEmpty;
-        State.pszFallbackBreak = szBreakCR;
+        pState->pszPreferredBreak = szBreakEmpty;
+        pState->pszFallbackBreak = szBreakCR;
         break;
     default:
-        State.pszFallbackBreak = szBreakEmpty;
+        pState->pszFallbackBreak = szBreakEmpty;
         break;
     }
-    State.bWordWrap = pOptions->TextFormat != FORMAT_NO_WORDWRAP;
+    pState->bWordWrap = pOptions->TextFormat != FORMAT_NO_WORDWRAP;
 
-    State.pchScreenCopy = static_cast<char *>(
-        malloc(static_cast<size_t>(State.unAreaWidth + 1) * State.unAreaHeight));
-    if (State.pchScreenCopy == nullptr) {
-        pt_control.pt_error = 1;
-        return 0;
-    }
-    memset(State.pchScreenCopy, 0, static_cast<size_t>(State.unAreaWidth + 1) * State.unAreaHeight);
+    const size_t nCopySize = static_cast<size_t>(pState->unAreaWidth + 1) * pState->unAreaHeight;
+    pState->pchScreenCopy = static_cast<char *>(calloc(nCopySize, 1));
+    if (pState->pchScreenCopy == nullptr) return 1;
 
     if (PTEditLocalMode() || pt_control.user_avatar) {
-        State.unScrollStep = 1;
+        pState->unScrollStep = 1;
     } else {
         WORD unStep = static_cast<WORD>(pOptions->nAreaBottom - pOptions->nAreaTop);
         if (unStep > 7) unStep = 7;
         if (unStep == 0) unStep = 1;   // an area one row high still follows the cursor
-        State.unScrollStep = unStep;
+        pState->unScrollStep = unStep;
     }
 
-    if (!PTEditReflow(&State)) {
-        free(State.apchLineStart);
-        free(State.pchScreenCopy);
-        pt_control.pt_error = 1;
+    if (!PTEditReflow(pState)) {
+        PTEditEnd(pState);
+        return 1;
+    }
+    return 0;
+}
+
+void PTEditEnd(tPTEditState *pState)
+{
+    free(pState->apchLineStart);
+    free(pState->pchScreenCopy);
+    pState->apchLineStart = nullptr;
+    pState->pchScreenCopy = nullptr;
+    pState->unLineSlots = 0;
+}
+
+INT16 pt_multiline_edit(char *pszBufferToEdit, WORD unBufferSize, tPTEditOptions *pEditOptions)
+{
+    if (!bPTInitialized) pt_init();
+
+    tPTEditState State;
+    const INT16 nError = PTEditBegin(&State, pszBufferToEdit, unBufferSize, pEditOptions);
+    if (nError != 0) {
+        pt_control.pt_error = nError;
         return 0;
     }
 
@@ -862,10 +868,9 @@ INT16 pt_multiline_edit(char *pszBufferToEdit, WORD unBufferSize, tPTEditOptions
     const INT16 nResult = PTEditRun(&State);
     PTStatEndArrowUse();
 
-    pOptions->pszFinalBuffer = State.pchText;
-    pOptions->unFinalBufferSize = unBufferSize;
-    free(State.apchLineStart);
-    free(State.pchScreenCopy);
+    State.pOptions->pszFinalBuffer = State.pchText;
+    State.pOptions->unFinalBufferSize = unBufferSize;
+    PTEditEnd(&State);
     if (nResult == 0) pt_control.pt_error = 1;
     return nResult;
 }

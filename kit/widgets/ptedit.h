@@ -99,3 +99,8 @@ BOOL PTEditStepLeft(tPTEditState *pState);
 struct tPTInputEvent;
 INT16 PTEditHandleEvent(tPTEditState *pState, const tPTInputEvent *pEvent);
 INT16 PTEditRun(tPTEditState *pState);
+// Prepares the state for a call (0, or the pt_error code of the failure) and releases
+// the editor's own storage again; the text block stays the caller's.
+INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize,
+                  tPTEditOptions *pEditOptions);
+void PTEditEnd(tPTEditState *pState);

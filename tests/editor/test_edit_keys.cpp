@@ -1,0 +1,298 @@
+// What each key does to the text, the cursor and the view.
+#include "editor_fixture.h"
+
+namespace {
+
+std::string NumberedLines(int nCount)
+{
+    std::string s;
+    for (int i = 0; i < nCount; ++i) s += "line " + std::to_string(i) + "\n";
+    return s;
+}
+
+TEST_F(EditorTest, TypingPastTheEndOfAShortLineFillsTheGap)
+{
+    Begin("ab\ncdefgh");
+    Press({kDown, kEnd, kUp});
+    ExpectCursor(0, 6);
+    Type("X");
+    EXPECT_EQ(Text(), "ab    X\ncdefgh");
+    ExpectCursor(0, 7);
+    ExpectScreenMatches();
+}
+
+TEST_F(EditorTest, DeletePastTheEndPadsThenJoins)
+{
+    Begin("ab\ncdefgh\nij");
+    Press({kDown, kEnd, kUp, kDelete});
+    EXPECT_EQ(Text(), "ab    cdefgh\nij");
+    ExpectCursor(0, 6);
+    ExpectScreenMatches();
+}
+
+TEST_F(EditorTest, DeleteAtTheVeryEndRemovesNothing)
+{
+    Begin("ab");
+    Press({kEnd, kDelete});
+    EXPECT_EQ(Text(), "ab");
+}
+
+TEST_F(EditorTest, BackspaceAtTheStartOfAWrappedLineDeletesItsFirstCharacter)
+{
+    const std::string Upper(70, 'a');
+    Begin(Upper + " bcdefghijk tail");
+    ASSERT_EQ(Lines()[1], "bcdefghijk tail");
+    Press({kDown, kHome, kBackspace});
+    EXPECT_EQ(Text(), Upper + " cdefghijk tail");
+    ExpectCursor(0, 71);
+    ExpectScreenMatches();
+}
+
+TEST_F(EditorTest, BackspaceOverASingleBreakJoinsTheLines)
+{
+    for (const char *pszBreak : {"\n", "\r"}) {
+        Begin(std::string("ab") + pszBreak + "cd");
+        Press({kDown, kHome, kBackspace});
+        EXPECT_EQ(Text(), "abcd");
+        ExpectCursor(0, 2);
+        ExpectScreenMatches();
+        PTEditEnd(&State);
+        free(State.pchText);
+        bBegun = false;
+    }
+}
+
+TEST_F(EditorTest, BackspaceOverCRLFTakesTwoPresses)
+{
+    Begin("ab\r\ncd");
+    Press({kDown, kHome, kBackspace});
+    EXPECT_EQ(Text(), "ab\ncd");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"ab", "cd"}));
+    ExpectCursor(0, 2);
+    Press({kDown, kHome, kBackspace});
+    EXPECT_EQ(Text(), "abcd");
+    ExpectScreenMatches();
+}
+
+TEST_F(EditorTest, BackspacePastTheEndOnlyMoves)
+{
+    Begin("abcdef\nxy");
+    Press({kEnd, kDown, kBackspace});
+    EXPECT_EQ(Text(), "abcdef\nxy");
+    ExpectCursor(1, 2);
+}
+
+TEST_F(EditorTest, LeftAndBackspaceAtTheTopLeftDoNothing)
+{
+    Begin("ab");
+    Press({kLeft, kBackspace});
+    EXPECT_EQ(Text(), "ab");
+    ExpectCursor(0, 0);
+    EXPECT_EQ(vline_take_sent(&Line), "");
+}
+
+TEST_F(EditorTest, OnlyBytes20To7FAreTyped)
+{
+    Begin("");
+    for (int ch = 0x80; ch <= 0xFF; ++ch) Press(Ch(static_cast<char>(ch)));
+    for (char ch : {'\x01', '\x02', '\x0b', '\x0c', '\x0e', '\x1c', '\x1f'}) Press(Ch(ch));
+    EXPECT_EQ(Text(), "");
+    Type(" ~A");
+    EXPECT_EQ(Text(), " ~A");
+}
+
+TEST_F(EditorTest, TabInInsertModeReachesTheNextStop)
+{
+    Begin("abcdefghij");
+    Press({kRight, kRight, kRight, kRight, kRight, kTab});
+    EXPECT_EQ(Text(), "abcde   fghij");
+    ExpectCursor(0, 8);
+    Press(kTab);
+    EXPECT_EQ(Text(), "abcde           fghij");
+    ExpectCursor(0, 16);
+}
+
+TEST_F(EditorTest, TabInOverwriteModeOnlyMoves)
+{
+    Begin("abcdefghijklmnopqrst\nsecond");
+    Press({kInsert, kTab});
+    ExpectCursor(0, 8);
+    Press({kTab, kTab});   // 16, then the stop 24 is beyond the line: next line
+    ExpectCursor(1, 0);
+    Press({kTab});         // the stop 8 is beyond "second", which is the last line
+    ExpectCursor(1, 0);
+    EXPECT_EQ(Text(), "abcdefghijklmnopqrst\nsecond");
+}
+
+TEST_F(EditorTest, OverwriteReplacesCharactersAndSingleBreaks)
+{
+    Begin("abc\ndef\r\nghi");
+    Press({kInsert, kRight});
+    Type("X");
+    EXPECT_EQ(Text(), "aXc\ndef\r\nghi");
+    Press({kEnd});
+    Type("Y");   // over the LF: the lines join
+    EXPECT_EQ(Text(), "aXcYdef\r\nghi");
+    Press({kEnd});
+    Type("Z");   // over the CR of CR LF: the line keeps its break
+    EXPECT_EQ(Text(), "aXcYdefZ\nghi");
+    ExpectScreenMatches();
+}
+
+TEST_F(EditorTest, EnterInOverwriteModeMovesOrBreaksAtTheEnd)
+{
+    Begin("abc\ndef");
+    Press({kInsert, kRight, kEnter});
+    EXPECT_EQ(Text(), "abc\ndef");
+    ExpectCursor(1, 0);
+    Press({kRight, kEnter});   // last line: the break goes at its end
+    EXPECT_EQ(Text(), "abc\ndef\n");
+    ExpectCursor(2, 0);
+}
+
+TEST_F(EditorTest, EnterInTheMiddleOfAWrappedLineStartsTheRestOnANewLine)
+{
+    const std::string Upper(70, 'a');
+    Begin(Upper + " bcdefghijk tail");
+    Press({kDown, kHome, kEnter});
+    EXPECT_EQ(Text(), Upper + " \nbcdefghijk tail");
+    ExpectCursor(1, 0);
+    Type("Q");
+    EXPECT_EQ(Text(), Upper + " \nQbcdefghijk tail");
+}
+
+TEST_F(EditorTest, CtrlYRemovesALineWithItsBreak)
+{
+    Begin("one\r\ntwo\nthree");
+    Press({kRight, kCtrlY});
+    EXPECT_EQ(Text(), "two\nthree");
+    ExpectCursor(0, 0);
+    Press({kDown, kCtrlY});   // the last line: the break before it stays
+    EXPECT_EQ(Text(), "two\n");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"two", ""}));
+    ExpectScreenMatches();
+}
+
+TEST_F(EditorTest, CtrlYOnTheLastPartOfAWrappedParagraphKeepsTheCursorOnARealLine)
+{
+    const std::string Upper(70, 'a');
+    Begin(Upper + " bcdefghijk");
+    Press({kDown, kCtrlY});
+    EXPECT_EQ(Text(), Upper + " ");
+    ASSERT_EQ(State.unLineCount, 1);
+    ExpectCursor(0, 71);
+    Type("z");
+    EXPECT_EQ(Text(), Upper + " z");
+}
+
+TEST_F(EditorTest, PageKeysStayWithinTheText)
+{
+    Begin(NumberedLines(40));   // 41 lines in a 17-row area
+    Press({kRight, kRight, kPgDn});
+    EXPECT_EQ(State.unFirstShownLine, 16);
+    ExpectCursor(16, 2);
+    Press({kPgDn, kPgDn});
+    EXPECT_EQ(State.unFirstShownLine, 40);
+    ExpectCursor(40, 2);
+    Press(kPgDn);   // the last line is already the first shown
+    EXPECT_EQ(State.unFirstShownLine, 40);
+    Press(kPgUp);
+    EXPECT_EQ(State.unFirstShownLine, 24);
+    ExpectCursor(24, 2);
+    Press({kPgUp, kPgUp});
+    EXPECT_EQ(State.unFirstShownLine, 0);
+    ExpectCursor(0, 2);
+    ExpectScreenMatches();
+}
+
+TEST_F(EditorTest, PageUpWithTheFirstLineShownGoesToLineZeroKeepingTheColumn)
+{
+    Begin(NumberedLines(5));
+    Press({kDown, kDown, kRight, kRight, kRight, kPgUp});
+    ExpectCursor(0, 3);
+    EXPECT_EQ(State.unFirstShownLine, 0);
+}
+
+TEST_F(EditorTest, RightAndLeftCrossLinesOnlyWithWordWrap)
+{
+    Begin("ab\ncd");
+    Press({kEnd, kRight});
+    ExpectCursor(1, 0);
+    Press(kLeft);
+    ExpectCursor(0, 2);
+    PTEditEnd(&State);
+    free(State.pchText);
+    bBegun = false;
+
+    Begin("ab\ncd", FORMAT_NO_WORDWRAP);
+    Press({kEnd, kRight});
+    ExpectCursor(0, 3);   // past the end; a line holds 79
+    for (int i = 0; i < 100; ++i) Press(kRight);
+    ExpectCursor(0, 79);
+    Press({kDown, kHome, kLeft});
+    ExpectCursor(1, 0);
+}
+
+struct ViewCase {
+    const char *pszName;
+    VpcTerm Term;
+    bool bRemote;
+    WORD unStep;
+};
+
+class EditView : public EditorTest, public ::testing::WithParamInterface<ViewCase> {};
+
+TEST_P(EditView, DownPastTheBottomMovesTheViewByTheScrollStep)
+{
+    Start(GetParam().Term, GetParam().bRemote);
+    Begin(NumberedLines(40));
+    EXPECT_EQ(State.unScrollStep, GetParam().unStep);
+    for (int i = 0; i < 17; ++i) Press(kDown);
+    EXPECT_EQ(State.unFirstShownLine, GetParam().unStep);
+    ExpectCursor(17, 0);
+    ExpectScreenMatches();
+    for (int i = 0; i < 17; ++i) Press(kUp);
+    EXPECT_EQ(State.unFirstShownLine, 0);
+    ExpectScreenMatches();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, EditView,
+                         ::testing::Values(ViewCase{"Ansi", VpcTerm::kAnsi, true, 7},
+                                           ViewCase{"Avatar", VpcTerm::kAvatar, true, 1},
+                                           ViewCase{"Local", VpcTerm::kAnsi, false, 1}),
+                         [](const auto &Info) { return std::string(Info.param.pszName); });
+
+TEST_F(EditorTest, AnAreaOneRowHighFollowsTheCursor)
+{
+    Begin(NumberedLines(5), FORMAT_PARAGRAPH_BREAKS, 0, 1, 10, 80, 10);
+    EXPECT_EQ(State.unScrollStep, 1);
+    Press({kDown, kDown});
+    EXPECT_EQ(State.unFirstShownLine, 2);
+    Press(kPgDn);
+    EXPECT_EQ(State.unFirstShownLine, 3);
+    ExpectCursor(3, 0);
+    Press(kPgUp);
+    EXPECT_EQ(State.unFirstShownLine, 2);
+    ExpectScreenMatches();
+}
+
+TEST_F(EditorTest, TypingAtTheEndOfALineSendsOneByteACharacter)
+{
+    for (VpcTerm Term : {VpcTerm::kAnsi, VpcTerm::kAvatar}) {
+        Start(Term);
+        Begin("Dear all,\n");
+        Press(kDown);
+        vline_take_sent(&Line);
+        for (char ch : std::string("Hello there")) {
+            Press(Ch(ch));
+            EXPECT_EQ(vline_take_sent(&Line), std::string(1, ch));
+        }
+        PTEditEnd(&State);
+        free(State.pchText);
+        bBegun = false;
+        vpc_terminal_stop();
+        bStarted = false;
+    }
+}
+
+}  // namespace

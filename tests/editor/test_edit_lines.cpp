@@ -1,0 +1,118 @@
+// The text, its index of screen lines, word wrap and the break that Enter inserts.
+#include "editor_fixture.h"
+
+namespace {
+
+std::string Repeat(char ch, size_t n) { return std::string(n, ch); }
+
+struct LinesCase {
+    const char *pszName;
+    tPTEditTextFormat Format;
+    std::string Text;
+    std::vector<std::string> Lines;
+    const char *pszEnterInserts;
+};
+
+class EditLines : public EditorTest, public ::testing::WithParamInterface<LinesCase> {};
+
+TEST_P(EditLines, IndexAndEnterBreak)
+{
+    const LinesCase &Case = GetParam();
+    Begin(Case.Text, Case.Format);
+    EXPECT_EQ(Lines(), Case.Lines);
+    ExpectScreenMatches();
+
+    // Enter at the very end of the text shows which break the editor chose.
+    const std::string Before = Text();
+    State.unCursorLine = static_cast<WORD>(State.unLineCount - 1);
+    State.unFirstShownLine = State.unCursorLine;
+    Press(kEnd);
+    PTEditDrawAll(&State);
+    Press(kEnter);
+    EXPECT_EQ(Text(), Before + Case.pszEnterInserts);
+}
+
+const std::string k78 = Repeat('a', 78);
+const std::string k79 = Repeat('b', 79);
+// Words of five letters and a space: the 14th word crosses column 79.
+std::string Words(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "wordy ";
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, EditLines,
+    ::testing::Values(
+        LinesCase{"Empty", FORMAT_PARAGRAPH_BREAKS, "", {""}, "\n"},
+        LinesCase{"NoBreakGivesLF", FORMAT_PARAGRAPH_BREAKS, "one two", {"one two"}, "\n"},
+        LinesCase{"CRLFLearned", FORMAT_PARAGRAPH_BREAKS, "one\r\ntwo\nthree", {"one", "two", "three"},
+                  "\r\n"},
+        LinesCase{"LFCRIsOneBreak", FORMAT_LINE_BREAKS, "one\n\rtwo", {"one", "two"}, "\n\r"},
+        LinesCase{"EqualPairsAreTwoBreaks", FORMAT_PARAGRAPH_BREAKS, "a\n\nb\r\rc",
+                  {"a", "", "b", "", "c"}, "\n"},
+        LinesCase{"CRLearnedInNoWrap", FORMAT_NO_WORDWRAP, "x\ry", {"x", "y"}, "\r"},
+        LinesCase{"SeventyEightFits", FORMAT_PARAGRAPH_BREAKS, k78 + "\n", {k78, ""}, "\n"},
+        LinesCase{"SeventyNineWrapsBeforeBreak", FORMAT_PARAGRAPH_BREAKS, k79 + "\nz",
+                  {k79, "", "z"}, "\n"},
+        LinesCase{"LongWordCutAt79", FORMAT_PARAGRAPH_BREAKS, Repeat('c', 100),
+                  {Repeat('c', 79), Repeat('c', 21)}, "\n"},
+        LinesCase{"WrapKeepsTrailingSpace", FORMAT_PARAGRAPH_BREAKS, Words(14),
+                  {Words(13), "wordy "}, "\n"},
+        LinesCase{"NoWrapCutsAnywhere", FORMAT_NO_WORDWRAP, Words(14),
+                  {Words(14).substr(0, 79), Words(14).substr(79)}, "\n"},
+        LinesCase{"FtscHidesKludgesDropsLFAndSoftCR", FORMAT_FTSC_MESSAGE,
+                  "\x01MSGID: 1:2/3 4\rHello\r\nWor\x8D" "ld\r\x01PATH: 1/2\rEnd",
+                  {"Hello", "World", "End"}, "\r"},
+        LinesCase{"FtscLFIsNoBreak", FORMAT_FTSC_MESSAGE, "a\nb", {"ab"}, "\r"},
+        LinesCase{"FtscOnlyKludges", FORMAT_FTSC_MESSAGE, "\x01" "A\r\x01" "B", {""}, "\r"}),
+    [](const ::testing::TestParamInfo<LinesCase> &Info) { return std::string(Info.param.pszName); });
+
+TEST_F(EditorTest, FtscKeepsKludgeLinesInTheFinalText)
+{
+    Begin("\x01MSGID: x\rHi\r\nthere\r\x01SEEN-BY: 1\r", FORMAT_FTSC_MESSAGE);
+    Press(kDown);
+    Press(kCtrlY);   // the line after which a kludge line follows
+    EXPECT_EQ(Text(), "\x01MSGID: x\rHi\r\x01SEEN-BY: 1\r");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Hi", ""}));
+    ExpectScreenMatches();
+}
+
+TEST_F(EditorTest, WrappedLineMovesTheCursorOnWhenTypedPast)
+{
+    Begin(Words(13).substr(0, 77));   // 77 characters: "wordy ... wordy wordy" with no trailing space
+    Press(kEnd);
+    Type("xy");   // the last word now ends at column 79: it moves down with the cursor
+    EXPECT_EQ(Lines(), (std::vector<std::string>{Words(12), "wordyxy"}));
+    ExpectCursor(1, 7);
+    ExpectScreenMatches();
+}
+
+TEST_F(EditorTest, ControlBytesOfTheTextAreShownAsSpaces)
+{
+    Begin("a\x1b[2Jb\x16\x08" "c\td");
+    EXPECT_EQ(Lines()[0], "a\x1b[2Jb\x16\x08" "c\td");
+    ExpectScreenMatches();
+    // Nothing but the area's text went out: no byte below 0x20 other than the codes.
+    Press(kEnd);
+    vline_take_sent(&Line);
+    Type("!");
+    EXPECT_EQ(vline_take_sent(&Line), "!");
+}
+
+TEST_F(EditorTest, RowsBelowTheTextAreBlankAcrossANarrowArea)
+{
+    Start();
+    vpc_screen_fill_pattern();
+    Begin("ab\ncd", FORMAT_PARAGRAPH_BREAKS, 0, 11, 5, 40, 12);
+    ExpectScreenMatches();
+    // The column right of the area is left alone.
+    const uint8_t chBeside = vpc_screen_char(41, 8);
+    Press(kDown);
+    Press(kCtrlY);
+    ExpectScreenMatches();
+    EXPECT_EQ(vpc_screen_char(41, 8), chBeside);
+}
+
+}  // namespace
