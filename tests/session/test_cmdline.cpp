@@ -23,12 +23,12 @@ TEST(CmdLine, SetsLocalDefaultsFirstSoOptionsWin)
 {
     Parse({});
     EXPECT_TRUE(bParsedCmdLine);
-    EXPECT_EQ(pt_control.user_ansi, TRUE);
-    EXPECT_EQ(pt_control.user_timelimit, 60);
+    EXPECT_EQ(+pt_control.user_ansi, TRUE);
+    EXPECT_EQ(+pt_control.user_timelimit, 60);
 
     Parse({"-TIMELEFT", "25", "-G", "0"});
-    EXPECT_EQ(pt_control.user_timelimit, 25);
-    EXPECT_EQ(pt_control.user_ansi, FALSE);
+    EXPECT_EQ(+pt_control.user_timelimit, 25);
+    EXPECT_EQ(+pt_control.user_ansi, FALSE);
 }
 
 TEST(CmdLine, OptionsAreCaseBlindAndTakeDashOrSlash)
@@ -37,18 +37,18 @@ TEST(CmdLine, OptionsAreCaseBlindAndTakeDashOrSlash)
            "-MaxTime", "45", "-irq", "261", "-security", "100", "-HANDLE", "-2",
            "-dropfile", "C:\\BBS\\NODE7", "/cfg", "door.cfg", "-PERSONALITY", "-L"});
     EXPECT_TRUE(pt_control.pt_force_local);
-    EXPECT_EQ(pt_control.baud, 19200u);
+    EXPECT_EQ(+pt_control.baud, 19200u);
     EXPECT_EQ(wPreSetInfo, kPTPreSetBPS);
-    EXPECT_EQ(pt_control.pt_node, 7);
+    EXPECT_EQ(+pt_control.pt_node, 7);
     EXPECT_TRUE(pt_control.pt_no_fossil);
     EXPECT_TRUE(pt_control.pt_com_no_fifo);
     EXPECT_TRUE(pt_control.pt_silent_mode);
-    EXPECT_EQ(pt_control.pt_maxtime, 45);
-    EXPECT_EQ(pt_control.pt_com_irq, 5);                // low 8 bits of 261
-    EXPECT_EQ(pt_control.user_security, 100);
-    EXPECT_EQ(pt_control.pt_open_handle, 0xFFFFFFFEu);  // sign-extended
+    EXPECT_EQ(+pt_control.pt_maxtime, 45);
+    EXPECT_EQ(+pt_control.pt_com_irq, 5);                // low 8 bits of 261
+    EXPECT_EQ(+pt_control.user_security, 100);
+    EXPECT_EQ(+pt_control.pt_open_handle, 0xFFFFFFFEu);  // sign-extended
     EXPECT_STREQ(pt_control.info_path, "C:\\BBS\\NODE7");
-    ASSERT_NE(pt_control.pt_config_filename, nullptr);
+    ASSERT_NE(+pt_control.pt_config_filename, nullptr);
     EXPECT_STREQ(pt_control.pt_config_filename, "door.cfg");
 }
 
@@ -61,7 +61,7 @@ TEST(CmdLine, PortTakesANumberOrComN)
         pt_control.port = 99;
         wPreSetInfo = 0;
         Parse({c.pszOption, c.pszValue});
-        EXPECT_EQ(pt_control.port, c.nPort) << c.pszOption << ' ' << c.pszValue;
+        EXPECT_EQ(+pt_control.port, c.nPort) << c.pszOption << ' ' << c.pszValue;
         EXPECT_EQ(wPreSetInfo, kPTPreSetPort);
     }
 }
@@ -72,14 +72,14 @@ TEST(CmdLine, NumbersReadLikeTheRunTimeAndTheAddressInHex)
     for (const Case& c : {Case{"  12", 12}, Case{"+8", 8}, Case{"5abc", 5}, Case{"abc", 0},
                           Case{"", 0}}) {
         Parse({"-N", c.pszValue});
-        EXPECT_EQ(pt_control.pt_node, c.wNode) << '"' << c.pszValue << '"';
+        EXPECT_EQ(+pt_control.pt_node, c.wNode) << '"' << c.pszValue << '"';
     }
     Parse({"-ADDRESS", "2F8"});
-    EXPECT_EQ(pt_control.pt_com_address, 0x2F8);
+    EXPECT_EQ(+pt_control.pt_com_address, 0x2F8);
     Parse({"-address", "0x3e8"});
-    EXPECT_EQ(pt_control.pt_com_address, 0x3E8);
+    EXPECT_EQ(+pt_control.pt_com_address, 0x3E8);
     Parse({"-B", "99999999999"});   // wraps, never traps
-    EXPECT_EQ(pt_control.baud, static_cast<DWORD>(99999999999ULL));
+    EXPECT_EQ(+pt_control.baud, static_cast<DWORD>(99999999999ULL));
 }
 
 TEST(CmdLine, WordOptionsCollectPlainWordsUntilTheNextOption)
@@ -96,7 +96,7 @@ TEST(CmdLine, WordOptionsCollectPlainWordsUntilTheNextOption)
     // An unknown option is a plain word.
     Parse({"-BBSNAME", "The", "-Dark", "Side", "-N", "4"});
     EXPECT_STREQ(pt_control.system_name, "The -Dark Side");
-    EXPECT_EQ(pt_control.pt_node, 4);
+    EXPECT_EQ(+pt_control.pt_node, 4);
 }
 
 TEST(CmdLine, WordsAreCutToTheFieldAndTheWordAfterAFullFieldIsUsedUp)
@@ -104,13 +104,13 @@ TEST(CmdLine, WordsAreCutToTheFieldAndTheWordAfterAFullFieldIsUsedUp)
     const std::string strLong(50, 'x');
     Parse({"-LOCATION", strLong});
     EXPECT_EQ(std::string(pt_control.user_location), std::string(25, 'x'));
-    EXPECT_EQ(pt_control.user_location[25], '\0');
+    EXPECT_EQ(+pt_control.user_location[25], '\0');
 
     // 20 + 1 + 4 = 25 fills the field; "skipped" is used up, "-N" still acts, and a
     // word after the skipped one is plain again.
     Parse({"-LOCATION", std::string(20, 'a'), "bbbb", "skipped", "plain", "-N", "9"});
     EXPECT_EQ(std::string(pt_control.user_location), std::string(20, 'a') + " bbbb");
-    EXPECT_EQ(pt_control.pt_node, 9);
+    EXPECT_EQ(+pt_control.pt_node, 9);
 
     Parse({"-USERNAME", std::string(40, 'n')});
     EXPECT_EQ(std::strlen(pt_control.user_name), 35u);
@@ -135,18 +135,18 @@ TEST(CmdLine, GraphicsLooksAtTheNextArgument)
     for (const Case& c : aCases) {
         pt_control.pt_force_local = FALSE;
         Parse(c.args);
-        EXPECT_EQ(pt_control.user_ansi, c.bAnsi) << c.args[0] << ' ' << c.args.size();
-        EXPECT_EQ(pt_control.pt_force_local, c.bLocal) << c.args.size();
-        EXPECT_EQ(pt_control.user_timelimit, c.nTime);
+        EXPECT_EQ(+pt_control.user_ansi, c.bAnsi) << c.args[0] << ' ' << c.args.size();
+        EXPECT_EQ(+pt_control.pt_force_local, c.bLocal) << c.args.size();
+        EXPECT_EQ(+pt_control.user_timelimit, c.nTime);
     }
 }
 
 TEST(CmdLine, NullVectorReportsABadParameterAndChangesNothing)
 {
     pt_parse_cmd_line(3, nullptr);
-    EXPECT_EQ(pt_control.pt_error, 3);
+    EXPECT_EQ(+pt_control.pt_error, 3);
     EXPECT_FALSE(bParsedCmdLine);
-    EXPECT_EQ(pt_control.user_timelimit, 0);
+    EXPECT_EQ(+pt_control.user_timelimit, 0);
 }
 
 TEST(CmdLineExit, MissingValueNamesTheOptionAsTypedAndEndsWithCode1)

@@ -17,27 +17,27 @@ TEST_F(ControlDefaults, SetDefaultsOverwriteAndZeroOnlyDefaultsKeepProgramValues
     StartLocal();
 
     EXPECT_STREQ(pt_control.pt_before_shell, "\n\rPlease wait a moment...\n\r");
-    EXPECT_EQ(pt_control.pt_inactivity, 200);
-    EXPECT_EQ(pt_control.pt_inactive_warning, 10);
-    EXPECT_EQ(pt_control.pt_okaytopage, 2);
-    EXPECT_EQ(pt_control.pt_menu_title_col, 0x1E);
-    EXPECT_EQ(pt_control.pt_com_rx_buf, 512);
-    EXPECT_EQ(pt_control.pt_chat_color1, 0x0C);  // left at 0: default
-    EXPECT_EQ(pt_control.pt_local_win_col, 0x19);
-    EXPECT_EQ(pt_control.pt_menu_highkey_col, 0x0F);
-    EXPECT_EQ(pt_control.pt_cur_attrib, -1);
-    EXPECT_EQ(pt_control.pt_color_delimiter, '`');
-    EXPECT_EQ(pt_control.pt_pagestartmin, 480);
-    EXPECT_EQ(pt_control.pt_pageendmin, 1320);
+    EXPECT_EQ(+pt_control.pt_inactivity, 200);
+    EXPECT_EQ(+pt_control.pt_inactive_warning, 10);
+    EXPECT_EQ(+pt_control.pt_okaytopage, 2);
+    EXPECT_EQ(+pt_control.pt_menu_title_col, 0x1E);
+    EXPECT_EQ(+pt_control.pt_com_rx_buf, 512);
+    EXPECT_EQ(+pt_control.pt_chat_color1, 0x0C);  // left at 0: default
+    EXPECT_EQ(+pt_control.pt_local_win_col, 0x19);
+    EXPECT_EQ(+pt_control.pt_menu_highkey_col, 0x0F);
+    EXPECT_EQ(+pt_control.pt_cur_attrib, -1);
+    EXPECT_EQ(+pt_control.pt_color_delimiter, '`');
+    EXPECT_EQ(+pt_control.pt_pagestartmin, 480);
+    EXPECT_EQ(+pt_control.pt_pageendmin, 1320);
     EXPECT_STREQ(pt_control.pt_prog_name, "Portico");
     EXPECT_STREQ(pt_control.pt_logfile_name, "DOOR.LOG");
     EXPECT_STREQ(pt_control.pt_disable_dtr, "~+++~  AT&D0|  ATO|");
-    EXPECT_EQ(pt_control.pt_continue_nonstop, '=');
+    EXPECT_EQ(+pt_control.pt_continue_nonstop, '=');
 
     // After start-up the program's own text stays.
     pt_control.pt_before_shell = szMine;
     pt_init();
-    EXPECT_EQ(pt_control.pt_before_shell, szMine);
+    EXPECT_EQ(+pt_control.pt_before_shell, szMine);
 }
 
 TEST_F(ControlDefaults, SysopNameAndProgramNameFillOnlyWhenEmpty)
@@ -59,7 +59,7 @@ TEST_F(ControlDefaults, InputQueueHas128SlotsWhenTheSizeIsZeroAndTheMemberStaysZ
     StartLocal();
     ASSERT_NE(hPTInputQueue, nullptr);
     EXPECT_EQ(hPTInputQueue->nQueueSize, 128);
-    EXPECT_EQ(pt_control.pt_in_buf_size, 0);
+    EXPECT_EQ(+pt_control.pt_in_buf_size, 0);
 }
 
 TEST_F(ControlDefaults, InputQueueTakesTheProgramsSize)

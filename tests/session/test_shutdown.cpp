@@ -162,7 +162,7 @@ TEST_F(Shutdown, ForcedSpeedIsNotWrittenBack)
     dwFileBPS = 1200;         // the drop file's own speed, before the forced one
     pt_control.pt_noexit = TRUE;
     pt_exit(0, FALSE);
-    EXPECT_EQ(pt_control.baud, 1200u);
+    EXPECT_EQ(+pt_control.baud, 1200u);
 }
 
 TEST_F(Shutdown, ProgramEndingByAnotherRoadClosesTheSessionButKeepsItsExitCode)

@@ -53,8 +53,8 @@ TEST_F(Startup, NoFileHookMayTurnOnLocalMode)
     pt_init();
     EXPECT_EQ(nCalls, 1);
     EXPECT_TRUE(bPTInitialized);
-    EXPECT_EQ(pt_control.pt_info_type, INFO_NONE);
-    EXPECT_EQ(pt_control.baud, 0u);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_NONE);
+    EXPECT_EQ(+pt_control.baud, 0u);
 }
 
 TEST_F(Startup, SpeedAndPortOnTheCommandLineStandInForADropFile)
@@ -64,17 +64,17 @@ TEST_F(Startup, SpeedAndPortOnTheCommandLineStandInForADropFile)
     pt_control.pt_nocopyright = TRUE;
     pt_init();
 
-    EXPECT_EQ(pt_control.pt_info_type, INFO_NONE);
-    EXPECT_EQ(pt_control.baud, 19200u);
-    EXPECT_EQ(pt_control.port, 1);
-    EXPECT_EQ(pt_control.pt_com_method, 1);   // the line's FOSSIL driver
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_NONE);
+    EXPECT_EQ(+pt_control.baud, 19200u);
+    EXPECT_EQ(+pt_control.port, 1);
+    EXPECT_EQ(+pt_control.pt_com_method, 1);   // the line's FOSSIL driver
     ASSERT_NE(hSerialPort, nullptr);
     EXPECT_TRUE(hSerialPort->bIsOpen);
     EXPECT_EQ(hSerialPort->btPort, 1);
     EXPECT_EQ(hSerialPort->dwSpeed, 19200u);
     EXPECT_EQ(hSerialPort->pfIdleCallback, pt_kernel);
     EXPECT_TRUE(line.dtr);
-    EXPECT_EQ(pt_control.pt_connect_speed, 19200u);
+    EXPECT_EQ(+pt_control.pt_connect_speed, 19200u);
 }
 
 TEST_F(Startup, LocalModeFillsTheCallerFromTheSystem)
@@ -83,17 +83,17 @@ TEST_F(Startup, LocalModeFillsTheCallerFromTheSystem)
     pt_control.pt_disable = PT_NO_NAME_PROMPT;
     pt_control.pt_nocopyright = TRUE;
     pt_init();
-    EXPECT_EQ(pt_control.pt_info_type, INFO_NONE);
-    EXPECT_EQ(pt_control.baud, 0u);
-    EXPECT_EQ(pt_control.user_timelimit, 30);   // the parser's value stands
-    EXPECT_EQ(pt_control.user_ansi, TRUE);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_NONE);
+    EXPECT_EQ(+pt_control.baud, 0u);
+    EXPECT_EQ(+pt_control.user_timelimit, 30);   // the parser's value stands
+    EXPECT_EQ(+pt_control.user_ansi, TRUE);
     EXPECT_STREQ(pt_control.user_location, "Night Owl");
     EXPECT_STREQ(pt_control.user_name, "Sysop");   // no prompt: the caller is the sysop
     EXPECT_FALSE(pt_control.pt_silent_mode);       // always off in local mode
     EXPECT_EQ(hSerialPort, nullptr);
-    EXPECT_EQ(pt_control.user_attribute, 6);
-    EXPECT_EQ(pt_control.user_screen_length, 23);
-    EXPECT_EQ(pt_control.pt_page_len, 15);
+    EXPECT_EQ(+pt_control.user_attribute, 6);
+    EXPECT_EQ(+pt_control.user_screen_length, 23);
+    EXPECT_EQ(+pt_control.pt_page_len, 15);
 }
 
 TEST_F(Startup, LocalModeWithoutParsingGives60MinutesAndAnUnknownLocation)
@@ -103,8 +103,8 @@ TEST_F(Startup, LocalModeWithoutParsingGives60MinutesAndAnUnknownLocation)
     pt_control.pt_nocopyright = TRUE;
     pt_control.user_ansi = FALSE;
     pt_init();
-    EXPECT_EQ(pt_control.user_timelimit, 60);
-    EXPECT_EQ(pt_control.user_ansi, TRUE);
+    EXPECT_EQ(+pt_control.user_timelimit, 60);
+    EXPECT_EQ(+pt_control.user_ansi, TRUE);
     EXPECT_STREQ(pt_control.user_location, "Unknown Location");
 }
 
@@ -216,7 +216,7 @@ TEST_F(StartupPort, PortSettingsReachThePort)
     EXPECT_EQ(hSerialPort->btFlowControl, 0);
     EXPECT_EQ(hSerialPort->nReceiveBufferSize, 256);
     EXPECT_EQ(hSerialPort->nTransmitBufferSize, 3072);
-    EXPECT_EQ(pt_control.pt_com_rx_buf, 256);
+    EXPECT_EQ(+pt_control.pt_com_rx_buf, 256);
     EXPECT_TRUE(pt_control.pt_silent_mode);   // a remote call keeps silent mode
 }
 
@@ -232,7 +232,7 @@ TEST_F(StartupPort, NoSpeedSettingOpensWithSpeedZero)
     pt_control.pt_disable = PT_NO_SPEED_SETTING;
     StartRemote();
     EXPECT_EQ(hSerialPort->dwSpeed, 0u);
-    EXPECT_EQ(pt_control.baud, 38400u);
+    EXPECT_EQ(+pt_control.baud, 38400u);
 }
 
 TEST_F(Startup, PortThatCannotBeOpenedIsFatalWithTheExactText)
