@@ -174,7 +174,7 @@ struct parsed_mode {
 
 bool parse_mode(const char* mode, parsed_mode* out)
 {
-    if (mode == nullptr) return false;
+    if (mode == nullptr || mode[0] == '\0') return false;
     bool plus = false;
     for (const char* p = mode + 1; *p != '\0'; ++p) {
         if (*p == '+') plus = true;
