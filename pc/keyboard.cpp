@@ -35,10 +35,8 @@ int next_slot(int slot)
 uint16_t pc_int16_read_key(void)
 {
     KeyboardState &k = keyboard();
-    while (k.head == k.tail) {
-        pc_idle_before_wait();
+    while (k.head == k.tail)
         pc_dos_idle();
-    }
     KeyboardState::Key key = k.ring[k.head];
     k.head = next_slot(k.head);
     k.shift = key.shift;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "pc/host/console.h"
+
 namespace {
 
 struct VideoState {
@@ -112,6 +114,11 @@ uint8_t *pc_video_address(uint16_t segment, uint16_t offset)
     if (static_cast<int>(offset) + pc_video_screen_bytes > pc_video_memory_bytes)
         return nullptr;
     return video().memory.data() + offset;
+}
+
+bool pc_video_open_display(void)
+{
+    return pc_console_open();
 }
 
 uint8_t *pc_video_memory(void)

@@ -46,6 +46,10 @@ void pc_dos_display_output(uint8_t ch);
 // than 4000 bytes lie between the offset and the end of that memory.
 uint8_t *pc_video_address(uint16_t segment, uint16_t offset);
 
+// The door is about to use the screen: shows it on the sysop's console when there is one
+// (see pc/host/console.h). True when a local display is drawn.
+bool pc_video_open_display(void);
+
 // The 80 x 25 x 2 bytes (character, attribute) of the page being displayed.
 uint8_t *pc_video_memory(void);
 

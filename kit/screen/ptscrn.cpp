@@ -221,6 +221,7 @@ INT16 PTScrnInitialize(void)
         pScrnBuffer = pc_video_address(wSegment, wOffset);
         if (pScrnBuffer == nullptr)
             pScrnBuffer = pc_video_address(0xB800, 0);
+        pc_video_open_display();
     }
 
     btLeft = 0;

@@ -1,0 +1,436 @@
+// The sysop's console on the controlling terminal: draws the video memory in the
+// alternate screen (only the cells that changed), reads keys in raw mode, and gives the
+// terminal back as it was on every way out.
+#include "pc/host/console.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "pc/dos.h"
+#include "pc/idle.h"
+#include "pc/keyboard.h"
+#include "pc/video.h"
+
+namespace {
+
+constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[2J\x1b[?25l";
+constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// A lone ESC is the Escape key once this long has passed with nothing after it.
+constexpr int64_t kLoneEscapeMs = 60;
+
+struct ConsoleState {
+    bool active = false;
+    bool suspended = false;
+    bool line_on_tty = false;
+    bool registered = false;
+    int in_fd = -1;
+    int out_fd = -1;
+    struct termios saved {};
+    std::array<uint8_t, pc_video_screen_bytes> shadow{};
+    bool shadow_valid = false;
+    pc_video_cursor_view drawn_cursor{-1, -1, false};
+    int rows = 25;
+    int columns = 80;
+    std::array<uint8_t, 64> pending{};
+    size_t pending_count = 0;
+    int64_t pending_since_ms = 0;
+};
+
+ConsoleState g_console;
+// Read by the signal handlers, which must not touch anything else.
+volatile sig_atomic_t g_signal_out_fd = -1;
+volatile sig_atomic_t g_signal_in_fd = -1;
+struct termios g_signal_saved {};
+volatile sig_atomic_t g_resized = 0;
+
+struct SavedAction {
+    int signal;
+    struct sigaction action;
+};
+std::array<SavedAction, 3> g_saved_actions = {{{SIGTERM, {}}, {SIGHUP, {}}, {SIGINT, {}}}};
+
+int64_t MonotonicMs()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void WriteAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+// The device number of this process's controlling terminal, or 0 when it has none.
+dev_t ControllingTerminal()
+{
+    FILE *stat_file = std::fopen("/proc/self/stat", "r");
+    if (stat_file == nullptr)
+        return 0;
+    char buffer[1024];
+    size_t length = std::fread(buffer, 1, sizeof(buffer) - 1, stat_file);
+    std::fclose(stat_file);
+    buffer[length] = '\0';
+    // The command name is in parentheses and may hold anything; fields follow the last ')'.
+    const char *after_name = std::strrchr(buffer, ')');
+    if (after_name == nullptr)
+        return 0;
+    char state;
+    int ppid, pgrp, session, tty_nr;
+    if (std::sscanf(after_name + 1, " %c %d %d %d %d", &state, &ppid, &pgrp, &session, &tty_nr) != 5)
+        return 0;
+    return static_cast<dev_t>(static_cast<unsigned>(tty_nr));
+}
+
+bool IsControllingTerminal(int fd)
+{
+    struct stat info;
+    if (fd < 0 || !isatty(fd) || fstat(fd, &info) != 0)
+        return false;
+    const dev_t terminal = ControllingTerminal();
+    return terminal != 0 && info.st_rdev == terminal;
+}
+
+// Whether a PORTICO_COMn line is the controlling terminal (stdio, or fd:N on it).
+bool LineConfiguredOnTerminal()
+{
+    for (int port = 1; port <= 8; ++port) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "PORTICO_COM%d", port);
+        const char *value = std::getenv(name);
+        if (value == nullptr)
+            continue;
+        if (std::strncmp(value, "stdio", 5) == 0 && (value[5] == '\0' || value[5] == ',')) {
+            if (IsControllingTerminal(STDIN_FILENO) || IsControllingTerminal(STDOUT_FILENO))
+                return true;
+        } else if (std::strncmp(value, "fd:", 3) == 0) {
+            char *end = nullptr;
+            long fd = std::strtol(value + 3, &end, 10);
+            if (end != value + 3 && fd >= 0 && fd < 65536 && IsControllingTerminal(static_cast<int>(fd)))
+                return true;
+        }
+    }
+    return false;
+}
+
+void ReadTerminalSize()
+{
+    struct winsize size;
+    if (ioctl(g_console.out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        g_console.rows = size.ws_row;
+        g_console.columns = size.ws_col;
+    } else {
+        g_console.rows = pc_video_rows;
+        g_console.columns = pc_video_columns;
+    }
+}
+
+void AppendUtf8(std::string &out, char32_t ch)
+{
+    if (ch < 0x80) {
+        out.push_back(static_cast<char>(ch));
+    } else if (ch < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+        out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+    }
+}
+
+void AppendMove(std::string &out, int row, int column)
+{
+    char move[32];
+    std::snprintf(move, sizeof(move), "\x1b[%d;%dH", row + 1, column + 1);
+    out += move;
+}
+
+void RestoreTerminalFromSignal()
+{
+    const int out_fd = g_signal_out_fd;
+    const int in_fd = g_signal_in_fd;
+    if (out_fd < 0)
+        return;
+    g_signal_out_fd = -1;
+    ssize_t ignored = write(out_fd, kLeaveSequence, sizeof(kLeaveSequence) - 1);
+    (void)ignored;
+    tcsetattr(in_fd, TCSANOW, &g_signal_saved);
+}
+
+void OnEndingSignal(int signal)
+{
+    RestoreTerminalFromSignal();
+    // Put back whatever was there before and deliver the signal again to it.
+    for (const SavedAction &saved : g_saved_actions)
+        if (saved.signal == signal)
+            sigaction(signal, &saved.action, nullptr);
+    raise(signal);
+}
+
+void OnResize(int)
+{
+    g_resized = 1;
+}
+
+void RingBell()
+{
+    if (g_console.active && !g_console.suspended)
+        WriteAll(g_console.out_fd, "\a", 1);
+}
+
+void TakeKeys()
+{
+    ConsoleState &c = g_console;
+    if (!c.active || c.suspended)
+        return;
+    if (c.pending_count < c.pending.size()) {
+        ssize_t got = read(c.in_fd, c.pending.data() + c.pending_count, c.pending.size() - c.pending_count);
+        if (got > 0) {
+            c.pending_count += static_cast<size_t>(got);
+            c.pending_since_ms = MonotonicMs();
+        }
+    }
+    const bool timed_out = MonotonicMs() - c.pending_since_ms >= kLoneEscapeMs;
+    while (c.pending_count > 0 && pc_keyboard_room() > 0) {
+        pc_console_key key{};
+        size_t used = pc_console_decode_key(c.pending.data(), c.pending_count,
+                                            !timed_out && c.pending_count < c.pending.size(), &key);
+        if (used == 0)
+            break;
+        if (key.code != 0)
+            pc_keyboard_push(key.code, key.shift);
+        std::memmove(c.pending.data(), c.pending.data() + used, c.pending_count - used);
+        c.pending_count -= used;
+    }
+}
+
+void IdleHook()
+{
+    TakeKeys();
+    pc_console_refresh();
+}
+
+void RegisterOnce()
+{
+    if (g_console.registered)
+        return;
+    g_console.registered = true;
+    pc_dos_add_exit_handler(pc_console_close);
+    for (SavedAction &saved : g_saved_actions) {
+        struct sigaction action {};
+        action.sa_handler = OnEndingSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(saved.signal, &action, &saved.action);
+    }
+    struct sigaction resize {};
+    resize.sa_handler = OnResize;
+    sigemptyset(&resize.sa_mask);
+    resize.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &resize, nullptr);
+}
+
+void EnterRawMode()
+{
+    struct termios raw = g_console.saved;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(g_console.in_fd, TCSANOW, &raw);
+    WriteAll(g_console.out_fd, kEnterSequence, sizeof(kEnterSequence) - 1);
+    g_console.shadow_valid = false;
+    g_console.drawn_cursor = {-1, -1, false};
+}
+
+void LeaveRawMode()
+{
+    WriteAll(g_console.out_fd, kLeaveSequence, sizeof(kLeaveSequence) - 1);
+    tcsetattr(g_console.in_fd, TCSANOW, &g_console.saved);
+}
+
+}  // namespace
+
+bool pc_console_open(void)
+{
+    ConsoleState &c = g_console;
+    if (c.active)
+        return true;
+    const char *setting = std::getenv("PORTICO_CONSOLE");
+    const bool forced = setting != nullptr && std::strcmp(setting, "tty") == 0;
+    if (setting != nullptr && std::strcmp(setting, "none") == 0)
+        return false;
+    if (!forced && (c.line_on_tty || LineConfiguredOnTerminal()))
+        return false;
+
+    int out_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (out_fd < 0)
+        return false;
+    int in_fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (in_fd < 0 || tcgetattr(in_fd, &c.saved) != 0) {
+        if (in_fd >= 0)
+            close(in_fd);
+        close(out_fd);
+        return false;
+    }
+    c.in_fd = in_fd;
+    c.out_fd = out_fd;
+    c.pending_count = 0;
+    RegisterOnce();
+    g_signal_saved = c.saved;
+    g_signal_in_fd = in_fd;
+    g_signal_out_fd = out_fd;
+
+    ReadTerminalSize();
+    EnterRawMode();
+    c.active = true;
+    c.suspended = false;
+    pc_idle_add_fd(in_fd);
+    pc_idle_add_hook(IdleHook);
+    pc_idle_add_before_wait_hook(pc_console_refresh);
+    pc_video_set_bell_hook(RingBell);
+    pc_console_refresh();
+    return true;
+}
+
+void pc_console_close(void)
+{
+    ConsoleState &c = g_console;
+    if (!c.active)
+        return;
+    g_signal_out_fd = -1;
+    if (!c.suspended)
+        LeaveRawMode();
+    pc_idle_remove_fd(c.in_fd);
+    pc_idle_remove_hook(IdleHook);
+    pc_idle_remove_before_wait_hook(pc_console_refresh);
+    pc_video_set_bell_hook(nullptr);
+    close(c.in_fd);
+    close(c.out_fd);
+    c.in_fd = -1;
+    c.out_fd = -1;
+    c.active = false;
+    c.suspended = false;
+}
+
+bool pc_console_active(void)
+{
+    return g_console.active;
+}
+
+void pc_console_line_uses_fd(int fd)
+{
+    if (!IsControllingTerminal(fd))
+        return;
+    const char *setting = std::getenv("PORTICO_CONSOLE");
+    if (setting != nullptr && std::strcmp(setting, "tty") == 0)
+        return;
+    g_console.line_on_tty = true;
+    pc_console_close();
+}
+
+void pc_console_suspend(void)
+{
+    ConsoleState &c = g_console;
+    if (!c.active || c.suspended)
+        return;
+    LeaveRawMode();
+    g_signal_out_fd = -1;
+    c.suspended = true;
+}
+
+void pc_console_resume(void)
+{
+    ConsoleState &c = g_console;
+    if (!c.active || !c.suspended)
+        return;
+    c.suspended = false;
+    tcgetattr(c.in_fd, &c.saved);  // the child may have left it otherwise; keep its cooked state
+    g_signal_saved = c.saved;
+    g_signal_out_fd = c.out_fd;
+    ReadTerminalSize();
+    EnterRawMode();
+    pc_console_refresh();
+}
+
+void pc_console_refresh(void)
+{
+    ConsoleState &c = g_console;
+    if (!c.active || c.suspended)
+        return;
+    std::string out;
+    if (g_resized) {
+        g_resized = 0;
+        ReadTerminalSize();
+        out += "\x1b[0m\x1b[2J";
+        c.shadow_valid = false;
+    }
+    const uint8_t *memory = pc_video_memory();
+    const pc_video_cursor_view cursor = pc_video_visible_cursor();
+    const bool cells_same = c.shadow_valid && std::memcmp(c.shadow.data(), memory, c.shadow.size()) == 0;
+    if (cells_same && cursor.row == c.drawn_cursor.row && cursor.column == c.drawn_cursor.column &&
+        cursor.visible == c.drawn_cursor.visible && out.empty())
+        return;
+
+    // A smaller terminal shows the top-left part that fits.
+    const int rows = c.rows < pc_video_rows ? c.rows : pc_video_rows;
+    const int columns = c.columns < pc_video_columns ? c.columns : pc_video_columns;
+    if (!cells_same) {
+        out += "\x1b[?25l";
+        int at_row = -1, at_column = -1;
+        int attribute = -1;
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                const int offset = (row * pc_video_columns + column) * 2;
+                const uint8_t ch = memory[offset];
+                const uint8_t attr = memory[offset + 1];
+                if (c.shadow_valid && c.shadow[offset] == ch && c.shadow[offset + 1] == attr)
+                    continue;
+                if (row != at_row || column != at_column)
+                    AppendMove(out, row, column);
+                if (attr != attribute) {
+                    char sgr[32];
+                    out.append(sgr, pc_console_attribute_sgr(attr, sgr, sizeof(sgr)));
+                    attribute = attr;
+                }
+                AppendUtf8(out, pc_console_glyph(ch));
+                at_row = row;
+                at_column = column + 1 < c.columns ? column + 1 : -1;
+            }
+        }
+        std::memcpy(c.shadow.data(), memory, c.shadow.size());
+        c.shadow_valid = true;
+        out += "\x1b[0m";
+    }
+    if (cursor.visible && cursor.row < rows && cursor.column < columns) {
+        AppendMove(out, cursor.row, cursor.column);
+        out += "\x1b[?25h";
+    } else {
+        out += "\x1b[?25l";
+    }
+    c.drawn_cursor = cursor;
+    WriteAll(c.out_fd, out.data(), out.size());
+}

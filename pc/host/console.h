@@ -1,0 +1,50 @@
+// The sysop's console: the PC's video memory drawn on the controlling terminal, and the
+// terminal's keys fed to the BIOS keyboard buffer.
+//
+// PORTICO_CONSOLE=tty draws on the terminal; PORTICO_CONSOLE=none runs with no local
+// display or keys. Unset, the console is used when there is a controlling terminal and
+// the caller's line is not on it: the console itself looks at PORTICO_COM1..8 for a line
+// of `stdio` or `fd:N` whose handle is the controlling terminal, and a line owner may also
+// say so with pc_console_line_uses_fd() before the display is opened.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+
+// Opens the console if the environment asks for it (idempotent). True when active.
+bool pc_console_open(void);
+// Gives the terminal back as it was: cooked mode, main screen, cursor shown, colours reset.
+void pc_console_close(void);
+bool pc_console_active(void);
+
+// The caller's line uses this host handle; when it is the controlling terminal (and
+// PORTICO_CONSOLE is not set to tty), the console stays off, and is closed if open.
+void pc_console_line_uses_fd(int fd);
+
+// Draws the cells that changed since the last drawing (done at every idle call and
+// before every wait; exposed for callers that are about to block elsewhere).
+void pc_console_refresh(void);
+
+// Hands the terminal to a child program (cooked mode, main screen) and takes it back,
+// redrawing everything.
+void pc_console_suspend(void);
+void pc_console_resume(void);
+
+// ---- Pieces, exposed for tests ------------------------------------------------------
+// The Unicode character shown for a code page 437 code (0 and 255 show as a space).
+char32_t pc_console_glyph(uint8_t code);
+// Code page 437 code of a Unicode character, or -1 when it has none.
+int pc_console_cp437_from_unicode(char32_t ch);
+
+struct pc_console_key {
+    uint16_t code;   // BIOS key code; 0 when the bytes were taken but give no key
+    uint8_t shift;   // shift-state bits the key was pressed with
+};
+// Decodes one key from the start of the terminal's input bytes. Returns the number of
+// bytes it took, or 0 when they may be the start of a longer sequence and more bytes may
+// still come (more_may_follow). With more_may_follow false, a lone ESC is the Escape key.
+size_t pc_console_decode_key(const uint8_t *bytes, size_t count, bool more_may_follow,
+                             pc_console_key *key);
+
+// The escape sequence that selects a PC attribute (colours, bright, blink) on the terminal.
+size_t pc_console_attribute_sgr(uint8_t attribute, char *out, size_t size);
