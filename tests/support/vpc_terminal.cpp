@@ -83,12 +83,20 @@ stream = pyte.Stream(screen)
 # Code page 437 bytes stand for themselves; a form feed clears a BBS caller's screen.
 data = open(sys.argv[1], 'rb').read().decode('latin-1')
 stream.feed(data.replace('\x0c', '\x1b[2J\x1b[H'))
+index = {'black': 0, 'blue': 1, 'green': 2, 'cyan': 3, 'red': 4, 'magenta': 5,
+         'brown': 6, 'white': 7}
 out = []
 for y in range(rows):
     line = screen.buffer[y]
     for x in range(80):
-        ch = line[x].data
-        out.append(ch if ch else ' ')
+        cell = line[x]
+        attr = index.get(cell.fg, 7) | (index.get(cell.bg, 0) << 4)
+        if cell.bold:
+            attr |= 0x08
+        if getattr(cell, 'blink', False):
+            attr |= 0x80
+        out.append(cell.data if cell.data else ' ')
+        out.append(chr(attr))
 sys.stdout.buffer.write(''.join(out).encode('latin-1'))
 )";
 
@@ -121,7 +129,7 @@ std::string vpc_terminal_decode_ansi(const std::string &bytes, int rows, std::st
         result.clear();
         while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.append(buffer, n);
         int status = pclose(pipe);
-        if (status == 0 && result.size() == static_cast<size_t>(80 * rows)) break;
+        if (status == 0 && result.size() == static_cast<size_t>(160 * rows)) break;
         result.clear();
     }
     unlink(szData);

@@ -19,6 +19,6 @@ void vpc_terminal_queue(std::string_view bytes, bool remote = true);
 // Every cell of the local screen's whole 80 x 25 array, character then attribute.
 std::string vpc_terminal_cells(void);
 // Rebuilds the screen a caller's ANSI terminal shows from the bytes it received, with an
-// independent terminal emulator (python3 with pyte). The result is 80 x rows cells as
-// characters only; "" (with why set) when no such emulator is at hand.
+// independent terminal emulator (python3 with pyte). The result is 80 x rows cells,
+// character then attribute; "" (with why set) when no such emulator is at hand.
 std::string vpc_terminal_decode_ansi(const std::string &bytes, int rows, std::string *why);
