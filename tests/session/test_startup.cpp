@@ -301,3 +301,62 @@ TEST_F(Startup, BannerGoesToBothScreensAfterALineBreakForTheCaller)
         bShown |= session_screen_row(nRow).find("Portico door kit") != std::string::npos;
     EXPECT_TRUE(bShown);
 }
+
+class StartupDropFile : public SessionTest {
+protected:
+    static void WriteDorinfo(const char* pszPort, const char* pszSpeed)
+    {
+        std::ofstream f("DORINFO1.DEF", std::ios::binary);
+        f << "Night Owl BBS\r\nANN\r\nOPERATOR\r\n" << pszPort << "\r\n" << pszSpeed
+          << " BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nSpringfield\r\n1\r\n100\r\n45\r\n-1\r\n";
+    }
+};
+
+TEST_F(StartupDropFile, ProgramsSpeedWinsOverTheFilesAndTheFilesIsWrittenBack)
+{
+    WriteDorinfo("COM1", "2400");
+    vline_attach(&line, 0);
+    pt_control.baud = 57600;
+    pt_control.pt_nocopyright = TRUE;
+    pt_init();
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DORINFO_DEF);
+    EXPECT_EQ(+pt_control.baud, 57600u);
+    EXPECT_EQ(hSerialPort->dwSpeed, 57600u);
+    EXPECT_EQ(+dwFileBPS, 2400u);
+    EXPECT_EQ(+pt_control.user_timelimit, 45);
+    EXPECT_STREQ(pt_control.sysop_name, "Ann Operator");
+
+    pt_control.pt_noexit = TRUE;
+    pt_exit(0, FALSE);
+    EXPECT_EQ(+pt_control.baud, 2400u);
+}
+
+TEST_F(StartupDropFile, LocalDropFileTakesAForcedSpeedOnlyWhenAlwaysIsAsked)
+{
+    struct Case { WORD wDisable; DWORD dwBaud; };
+    for (const Case& c : {Case{0, 0}, Case{PT_FORCED_BPS_ALWAYS, 57600}}) {
+        SessionChild r = session_run_child([&] {
+            WriteDorinfo("COM0", "0");
+            vline_attach(&line, 1);
+            pt_control.baud = 57600;
+            pt_control.port = 1;   // COM2, forced as well
+            pt_control.pt_disable = c.wDisable;
+            pt_control.pt_nocopyright = TRUE;
+            pt_init();
+            std::printf("%u %d", pt_control.baud, hSerialPort != nullptr ? 1 : 0);
+        });
+        EXPECT_EQ(r.out, std::to_string(c.dwBaud) + (c.dwBaud ? " 1" : " 0"));
+    }
+}
+
+TEST_F(StartupDropFile, SpeedAndPortGivenTogetherDoNotSkipAFileThatIsThere)
+{
+    WriteDorinfo("COM1", "9600");
+    vline_attach(&line, 0);
+    ParseArgs({"-B", "19200", "-P", "0"});
+    pt_control.pt_nocopyright = TRUE;
+    pt_init();
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DORINFO_DEF);
+    EXPECT_EQ(+pt_control.baud, 19200u);
+    EXPECT_STREQ(pt_control.user_location, "Springfield");
+}
