@@ -73,6 +73,7 @@ TEST_F(RemoteKernel, NoCarrierCheckKeepsTheCallGoing)
 }
 
 struct SysopExitCase {
+    const char *name;
     uint16_t key;
     int errorlevel;
     bool hung_up;
@@ -95,9 +96,12 @@ TEST_P(SysopExitKeys, EndTheCallWithTheirErrorlevel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SysopExitKeys,
-                         ::testing::Values(SysopExitCase{kAltH, 2, true, 100},
-                                           SysopExitCase{kAltL, 2, true, 0},
-                                           SysopExitCase{kAltD, 5, false, 100}));
+                         ::testing::Values(SysopExitCase{"HangUp", kAltH, 2, true, 100},
+                                           SysopExitCase{"LockOut", kAltL, 2, true, 0},
+                                           SysopExitCase{"DropToBBS", kAltD, 5, false, 100}),
+                         [](const ::testing::TestParamInfo<SysopExitCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(RemoteKernel, CallerBytesBecomeRemoteEventsUnlessTheKeyboardIsOff)
 {

@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <cstdio>
+
 #include "pc/clock.h"
+#include "pc/idle.h"
 #include "pc/keyboard.h"
 #include "pc/video.h"
 #include "support/vpc_session.h"
@@ -14,6 +17,17 @@ VpcKernelExit g_exit;
 std::vector<std::string> g_messages;
 std::vector<int> g_calls;
 int64_t g_wall;
+
+// A test whose kit wait never ends (no input queued for it) stops here instead of
+// hanging: the idle call is where every such wait passes.
+uint64_t g_idle_calls;
+void Watchdog()
+{
+    if (++g_idle_calls > 20000000) {
+        std::fprintf(stderr, "the kit waited for input that no test supplied\n");
+        std::abort();
+    }
+}
 
 void RecordExit(INT16 nErrorLevel)
 {
@@ -35,6 +49,8 @@ void Prepare(PT_PERSONALITY_PROC personality, int64_t seconds)
     pc_clock_use_virtual(g_wall);
     pc_clock_set_idle_step_ms(1);
     pc_keyboard_reset();
+    g_idle_calls = 0;
+    pc_idle_add_hook(Watchdog);
     pc_video_reset();
     g_exit = {};
     g_messages.clear();
