@@ -61,11 +61,16 @@ tPTResult PTInQueueGetNextEvent(tPTQueueHandle hQueue, tPTInputEvent* pEvent,
         tPTTimer Timer;
         BOOL bTimed = (Timeout != 0 && Timeout != kPTNoTimeout);
         if (bTimed) PTTimerStart(&Timer, Timeout);
+        // The kernel may end the session while we wait (carrier lost with pt_noexit
+        // set), and shutdown frees the kit's queue: then stop before touching it.
+        BOOL bKitQueue = (hQueue == hPTInputQueue);
         for (;;) {
             pt_kernel();
+            if (bKitQueue && hPTInputQueue != hQueue) return kPTRCNothingWaiting;
             if (hQueue->nInIndex != hQueue->nOutIndex) break;
             if (bTimed && PTTimerElapsed(&Timer)) return kPTRCTimeout;
             pt_sleep(0);
+            if (bKitQueue && hPTInputQueue != hQueue) return kPTRCNothingWaiting;
         }
     }
     *pEvent = hQueue->paEvents[hQueue->nOutIndex];

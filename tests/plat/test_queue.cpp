@@ -133,6 +133,25 @@ TEST_F(QueueTest, AnEventWaitingIsTakenWithoutWaiting)
     EXPECT_EQ(pc_idle_get_counts().dos_idle, 0u);
 }
 
+void ShutdownFreesTheQueue()
+{
+    PTInQueueFree(hPTInputQueue);
+    hPTInputQueue = nullptr;
+}
+
+TEST(QueueShutdown, AWaitOnTheKitsQueueEndsWhenShutdownFreesIt)
+{
+    pc_clock_use_virtual(kVpcPlatEpoch);
+    bPTInitialized = TRUE;
+    ASSERT_EQ(PTInQueueAlloc(&hPTInputQueue, 16), kPTRCSuccess);
+    pc_idle_add_hook(ShutdownFreesTheQueue);
+    tPTInputEvent e{};
+    EXPECT_EQ(PTInQueueGetNextEvent(hPTInputQueue, &e, kPTNoTimeout), kPTRCNothingWaiting);
+    EXPECT_EQ(hPTInputQueue, nullptr);
+    pc_idle_remove_hook(ShutdownFreesTheQueue);
+    pc_clock_use_real();
+}
+
 TEST(QueueAlloc, SizesThatCannotHoldAnEventAreRefused)
 {
     for (INT16 size : {INT16(1), INT16(0), INT16(-5)}) {
