@@ -46,7 +46,7 @@ void PTInitError(const char *pszMessage);
 extern BOOL  bExitInProgress;       // a nested pt_exit returns at once
 extern BOOL  bPreOrExit;            // the program is already ending (at-exit callback)
 extern BYTE  btExitReason;          // exit reason minus one, for a log-file component
-extern char *szOriginalDir;         // heap text: directory to change back to at exit
+extern char *szOriginalDir;         // malloc()ed directory to change back to at exit
 typedef void (*tPTLogWriteProc)(INT16 nMessage);
 typedef void (*tPTLogCloseProc)(INT16 nErrorLevel);
 extern tPTLogWriteProc pfLogWrite;

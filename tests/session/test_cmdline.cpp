@@ -200,3 +200,17 @@ TEST(CmdLineExit, ProgramsOwnHelpTextIsPrintedAsItStands)
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "AVALIABLE COMMAND LINE OPTIONS %s%n -X  my option\n");
 }
+
+TEST(CmdLine, GarbageArgumentsAreWordsAndNeverOverrunAField)
+{
+    std::string strBinary;
+    for (int i = 1; i < 256; ++i)
+        strBinary += static_cast<char>(i);
+    Parse({"-", "/", "", "--", "-\xff", strBinary, "-LOCATION", strBinary, strBinary,
+           "-USERNAME", "", "", "x", "-D", strBinary, "-N", "\x80\x81"});
+    EXPECT_EQ(std::strlen(pt_control.user_location), 25u);
+    EXPECT_STREQ(pt_control.user_name, "  x");
+    EXPECT_EQ(std::strlen(pt_control.info_path), 59u);
+    EXPECT_EQ(+pt_control.pt_node, 0);
+    EXPECT_FALSE(pt_control.pt_force_local);
+}
