@@ -27,7 +27,7 @@ struct tPTEmuCellScreen;
 // are, the cursor is at column 1, row 1, the attribute 0x07. Null when out of memory.
 tPTEmuCellScreen *PTEmuCellScreenCreate(BYTE *pabtCells);
 void PTEmuCellScreenDestroy(tPTEmuCellScreen *pScreen);
-// Interprets nLength bytes (NUL included, shown as a blank cell).
+// Interprets nLength bytes (a NUL is shown as the glyph 0, which a PC shows blank).
 void PTEmuCellScreenInterpret(tPTEmuCellScreen *pScreen, const char *pchBytes, size_t nLength);
 // The cursor (1-based) and the current attribute.
 void PTEmuCellScreenGetCursor(const tPTEmuCellScreen *pScreen, INT16 *pnColumn, INT16 *pnRow);
