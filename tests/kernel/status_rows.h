@@ -1,0 +1,64 @@
+// Building and reading the two status rows in the personality tests.
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include "kit/session/portico.h"
+#include "support/vpc_screen.h"
+
+// The row as the screen shows it, all 80 cells.
+inline std::string StatusRow(int row)
+{
+    return vpc_screen_text(1, row, 80);
+}
+
+// base with text written over it from column (1-based).
+inline std::string Overlay(std::string base, int column, const std::string &text)
+{
+    base.replace((size_t)column - 1, text.size(), text);
+    return base;
+}
+
+// Every attribute of count cells from (column, row) is attr.
+inline bool AttrsAre(int column, int row, int count, uint8_t attr)
+{
+    for (int i = 0; i < count; ++i)
+        if (vpc_screen_attr(column + i, row) != attr)
+            return false;
+    return true;
+}
+
+// Draws the page again even when it is the one shown.
+inline void Redraw(int page)
+{
+    pt_control.pt_update_status_now = TRUE;
+    pt_set_statusline((INT16)page);
+    pt_control.pt_update_status_now = FALSE;
+}
+
+// The kernel's refresh of the page shown, as a forced one.
+inline void Refresh()
+{
+    bForceStatusUpdate = TRUE;
+    pt_kernel();
+}
+
+template <size_t N>
+inline void SetField(char (&field)[N], const char *text)
+{
+    std::strncpy(field, text, N - 1);
+    field[N - 1] = '\0';
+}
+
+// The whole screen's cells, to see that a call changed nothing.
+inline std::string AllCells()
+{
+    std::string cells;
+    for (int row = 1; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column) {
+            cells += (char)vpc_screen_char(column, row);
+            cells += (char)vpc_screen_attr(column, row);
+        }
+    return cells;
+}
