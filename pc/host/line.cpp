@@ -21,6 +21,8 @@
 
 #include <libtelnet.h>
 
+#include "pc/idle.h"
+
 namespace {
 
 enum class Kind { listen, connect, fd, stdio, tty };
@@ -144,10 +146,33 @@ void flush_pending(HostLine* l)
     if (l->gone) l->pending.clear();
 }
 
+// Terminals put in raw mode, given back their settings at exit whatever road the
+// program takes out (the kit's own exit handlers may still send through the line).
+HostLine* raw_lines[8];
+
+void restore_terminals()
+{
+    for (HostLine*& l : raw_lines) {
+        if (l != nullptr && l->tty_saved) tcsetattr(l->fd_in, TCSANOW, &l->saved_tio);
+        l = nullptr;
+    }
+}
+
 void make_raw(HostLine* l, int fd)
 {
     if (!isatty(fd) || tcgetattr(fd, &l->saved_tio) != 0) return;
     l->tty_saved = true;
+    static bool hooked = false;
+    if (!hooked) {
+        std::atexit(restore_terminals);
+        hooked = true;
+    }
+    for (HostLine*& slot : raw_lines) {
+        if (slot == nullptr) {
+            slot = l;
+            break;
+        }
+    }
     termios t = l->saved_tio;
     cfmakeraw(&t);
     t.c_cc[VMIN] = 1;
@@ -202,6 +227,7 @@ bool open_listen(HostLine* l)
         return false;
     }
     // The BBS hands over one caller: wait for it.
+    pc_idle_before_wait();
     int cfd;
     do {
         cfd = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -239,6 +265,7 @@ bool open_connect(HostLine* l)
             why = std::strerror(errno);
             continue;
         }
+        pc_idle_before_wait();
         int rc;
         do {
             rc = connect(fd, a->ai_addr, a->ai_addrlen);
@@ -468,6 +495,8 @@ void line_release(void* ctx)
         telnet_free(l->tn);
     }
     if (l->tty_saved) tcsetattr(l->fd_in, TCSANOW, &l->saved_tio);
+    for (HostLine*& slot : raw_lines)
+        if (slot == l) slot = nullptr;
     if (l->owns_fds && l->fd_in >= 0) close(l->fd_in);
     delete l;
 }

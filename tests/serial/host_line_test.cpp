@@ -7,6 +7,9 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <termios.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -390,6 +393,69 @@ TEST(HostLineFossil, EnvironmentLinePlugsIntoThePort)
     EXPECT_EQ(bCarrier, 0);
     PTComClose(h);
     PTComFree(h);
+}
+
+}  // namespace
+
+namespace {
+
+struct Pty {
+    int master = -1;
+    std::string slave;
+    Pty()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master, 0);
+        EXPECT_EQ(grantpt(master), 0);
+        EXPECT_EQ(unlockpt(master), 0);
+        slave = ptsname(master);
+    }
+    ~Pty() { close(master); }
+    std::string Read()
+    {
+        std::string out;
+        char buf[256];
+        pollfd p{master, POLLIN, 0};
+        while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, size_t(n));
+        }
+        return out;
+    }
+};
+
+TEST_F(LineTest, TtyDeviceIsRawAndTakesSpeedAndFormat)
+{
+    Pty pty;
+    Make("tty:" + pty.slave);
+    ASSERT_TRUE(line.open(line.ctx)) << pc_line_error();
+    const int fd = line.wait_fd(line.ctx);
+    ASSERT_GE(fd, 0);
+    // Raw: control characters and CR pass as they are, nothing is echoed.
+    const std::string typed{'\x03', '\r', 'a', '\x1a', '\n', char(0xE9)};
+    ASSERT_EQ(write(pty.master, typed.data(), typed.size()), ssize_t(typed.size()));
+    EXPECT_EQ(ReadLine(line, typed.size()), typed);
+    const uint8_t out[] = {'o', '\n', 0xFF};
+    EXPECT_EQ(line.write(line.ctx, out, sizeof out), 3);
+    EXPECT_EQ(pty.Read(), (std::string{'o', '\n', char(0xFF)}));
+
+    // (A pseudo-terminal keeps 8 data bits and no parity whatever it is told, so only
+    // the speed and the stop bits can be seen here.)
+    line.set_speed(line.ctx, 2400, 0x1A);
+    termios t{};
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B2400));
+    EXPECT_FALSE(t.c_cflag & CSTOPB);
+    line.set_speed(line.ctx, 38400, 0x07);  // 8 data bits, two stop bits
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B38400));
+    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_TRUE(t.c_cflag & CSTOPB);
+    // A pseudo-terminal has no modem lines: DTR changes do not end the call.
+    line.set_dtr(line.ctx, false);
+    line.set_dtr(line.ctx, true);
+    EXPECT_TRUE(line.carrier(line.ctx));
 }
 
 }  // namespace
