@@ -1,5 +1,7 @@
 // Shutdown: the caller's time, the message, hang-up, closing down, pt_noexit, the
 // at-exit road and the errorlevels of the exit reasons.
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "pc/clock.h"
@@ -209,4 +211,16 @@ TEST_F(Shutdown, ExitReasonsGiveTheirErrorlevels)
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.exit_code, c.nCode) << int(c.btReason);
     }
+}
+
+TEST_F(Shutdown, ReturnsToTheOriginalDirectoryAndFreesItsName)
+{
+    StartLocal();
+    std::filesystem::create_directory("WORK");
+    std::filesystem::current_path("WORK");
+    szOriginalDir = strdup(session_dir().c_str());
+    pt_control.pt_noexit = TRUE;
+    pt_exit(0, FALSE);
+    EXPECT_EQ(szOriginalDir, nullptr);
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(session_dir()));
 }
