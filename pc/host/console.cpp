@@ -18,7 +18,6 @@
 #include <cstring>
 #include <string>
 
-#include "pc/dos.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"
 #include "pc/video.h"
@@ -237,7 +236,8 @@ void RegisterOnce()
     if (g_console.registered)
         return;
     g_console.registered = true;
-    pc_dos_add_exit_handler(pc_console_close);
+    // Registered after the idle registry exists, so it runs before that is torn down.
+    std::atexit(pc_console_close);
     for (SavedAction &saved : g_saved_actions) {
         struct sigaction action {};
         action.sa_handler = OnEndingSignal;
@@ -299,6 +299,10 @@ bool pc_console_open(void)
     c.in_fd = in_fd;
     c.out_fd = out_fd;
     c.pending_count = 0;
+    pc_idle_add_fd(in_fd);
+    pc_idle_add_hook(IdleHook);
+    pc_idle_add_before_wait_hook(pc_console_refresh);
+    pc_video_set_bell_hook(RingBell);
     RegisterOnce();
     g_signal_saved = c.saved;
     g_signal_in_fd = in_fd;
@@ -308,10 +312,6 @@ bool pc_console_open(void)
     EnterRawMode();
     c.active = true;
     c.suspended = false;
-    pc_idle_add_fd(in_fd);
-    pc_idle_add_hook(IdleHook);
-    pc_idle_add_before_wait_hook(pc_console_refresh);
-    pc_video_set_bell_hook(RingBell);
     pc_console_refresh();
     return true;
 }

@@ -1,0 +1,312 @@
+#!/usr/bin/env python3
+"""The sysop's console end to end: console_probe runs in a tmux pane, draws a known
+screen through the local screen driver and records the keys it reads. The pane must show
+every code page 437 glyph, every colour pair, the framed window and the cursor where the
+probe put them; the keys tmux sends must arrive as BIOS codes with their shift state; and
+the terminal must be given back (main screen, same stty settings) after a normal exit and
+after SIGTERM.
+
+Usage: test_console.py BUILD_DIR
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
+PROBE = os.path.join(BUILD, "console_probe")
+SOCKET = "quillet-console-%d" % os.getpid()
+
+passed = 0
+failed = 0
+
+
+def check(name, ok, detail=""):
+    global passed, failed
+    if ok:
+        passed += 1
+        print("ok   %s" % name)
+    else:
+        failed += 1
+        print("FAIL %s %s" % (name, detail))
+
+
+def tmux(*args, check_rc=False):
+    result = subprocess.run(["tmux", "-L", SOCKET] + list(args), capture_output=True,
+                            text=True, timeout=10)
+    if check_rc and result.returncode != 0:
+        raise RuntimeError("tmux %s: %s" % (" ".join(args), result.stderr))
+    return result.stdout
+
+
+def wait_for(predicate, timeout=5.0):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(0.05)
+
+
+# ---- What the screen must show ---------------------------------------------------------
+
+CONTROL_GLYPHS = (" \u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642"
+                  "\u2640\u266A\u266B\u263C\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8"
+                  "\u2191\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC")
+
+
+def glyph(code):
+    if code < 32:
+        return CONTROL_GLYPHS[code]
+    if code == 127:
+        return "\u2302"
+    if code == 255:
+        return " "
+    return bytes([code]).decode("cp437")
+
+
+# PC colour bits are blue, green, red; the terminal's order is red, green, blue.
+PC_TO_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
+
+
+def expected_colours(attribute):
+    fg = PC_TO_ANSI[attribute & 7] + (8 if attribute & 8 else 0)
+    bg = PC_TO_ANSI[(attribute >> 4) & 7]
+    return (fg, bg, bool(attribute & 0x80))
+
+
+SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+
+
+def parse_screen(text):
+    """capture-pane -e output: per row, a list of (character, fg, bg, blink). The colours
+    carry on from one row to the next, as the capture only sends changes."""
+    screen = []
+    cells = []
+    fg, bg, blink = None, None, False
+    line = text
+    pos = 0
+    while pos < len(line):
+        if line[pos] == "\n":
+            screen.append(cells)
+            cells = []
+            pos += 1
+            continue
+        match = SGR.match(line, pos)
+        if match:
+            params = [int(p) if p else 0 for p in re.split("[;:]", match.group(1))] or [0]
+            i = 0
+            while i < len(params):
+                p = params[i]
+                if p == 0:
+                    fg, bg, blink = None, None, False
+                elif p == 5:
+                    blink = True
+                elif p == 25:
+                    blink = False
+                elif 30 <= p <= 37:
+                    fg = p - 30
+                elif 90 <= p <= 97:
+                    fg = p - 90 + 8
+                elif p == 39:
+                    fg = None
+                elif 40 <= p <= 47:
+                    bg = p - 40
+                elif 100 <= p <= 107:
+                    bg = p - 100 + 8
+                elif p == 49:
+                    bg = None
+                elif p in (38, 48) and i + 2 < len(params) and params[i + 1] == 5:
+                    if p == 38:
+                        fg = params[i + 2]
+                    else:
+                        bg = params[i + 2]
+                    i += 2
+                i += 1
+            pos = match.end()
+            continue
+        if line[pos] == "\x1b":  # some other sequence: skip it
+            other = re.compile(r"\x1b\[[0-9;:?]*[A-Za-z]").match(line, pos)
+            pos = other.end() if other else pos + 1
+            continue
+        cells.append((line[pos], fg, bg, blink))
+        pos += 1
+    screen.append(cells)
+    return screen
+
+
+# ---- Running the probe -----------------------------------------------------------------
+
+def start_probe(work, width=80, height=25, console="tty"):
+    config = os.path.join(work, "tmux.conf")
+    with open(config, "w") as f:
+        f.write("set -g status off\nset -g escape-time 0\n")
+    inner = "echo \\$\\$ > pid; exec '%s' keys" % PROBE
+    script = ("cd '%s' && stty -g > before; sh -c \"%s\"; echo $? > rc; stty -g > after; "
+              "echo PROBE-ENDED; sleep 60" % (work, inner))
+    env = "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 PORTICO_CONSOLE=%s" % console
+    tmux("-f", config, "new-session", "-d", "-x", str(width), "-y", str(height),
+         "%s sh -c '%s'" % (env, script.replace("'", "'\"'\"'")), check_rc=True)
+
+
+def read(work, name):
+    try:
+        with open(os.path.join(work, name)) as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def key_lines(work):
+    return [line for line in read(work, "keys").splitlines() if line and line != "ready"]
+
+
+def pane_rows():
+    return tmux("capture-pane", "-p").split("\n")
+
+
+def wait_ended(work):
+    return wait_for(lambda: read(work, "rc").strip() != "" and "PROBE-ENDED" in tmux("capture-pane", "-p"))
+
+
+def check_restored(label, work, rc):
+    check(label + ": the probe ended with " + rc, read(work, "rc").strip() == rc,
+          "rc=%r" % read(work, "rc"))
+    check(label + ": stty settings as before", read(work, "before") == read(work, "after")
+          and read(work, "before") != "", "%r vs %r" % (read(work, "before"), read(work, "after")))
+    check(label + ": alternate screen left",
+          tmux("display-message", "-p", "#{alternate_on}").strip() == "0")
+    check(label + ": cursor shown", tmux("display-message", "-p", "#{cursor_flag}").strip() == "1")
+
+
+def full_screen(work):
+    start_probe(work)
+    ready = wait_for(lambda: "Ready." in tmux("capture-pane", "-p"))
+    check("the probe draws its screen", bool(ready), tmux("capture-pane", "-p"))
+    if not ready:
+        return
+    check("the pane is 80 x 25",
+          tmux("display-message", "-p", "#{pane_width}x#{pane_height}").strip() == "80x25")
+    check("the door runs in the alternate screen",
+          tmux("display-message", "-p", "#{alternate_on}").strip() == "1")
+
+    rows = pane_rows()
+    for r in range(8):
+        want = "".join(glyph(r * 32 + i) for i in range(32))
+        got = rows[r][:32].ljust(32)
+        check("glyphs %d-%d" % (r * 32, r * 32 + 31), got == want, "%r != %r" % (got, want))
+
+    coloured = parse_screen(tmux("capture-pane", "-e", "-p"))
+    wrong = []
+    for r in range(16):
+        cells = coloured[r]
+        for k in range(16):
+            attribute = r * 16 + k
+            cell = cells[40 + k] if len(cells) > 40 + k else None
+            if cell is None or cell[0] != "x" or cell[1:] != expected_colours(attribute):
+                wrong.append((hex(attribute), cell))
+    check("all 256 colour pairs", not wrong, str(wrong[:8]))
+
+    top = "\u2553" + "\u2500" * 10 + " Probe " + "\u2500" * 10 + "\u2556"
+    side = "\u2551" + " " * 27 + "\u2551"
+    bottom = "\u2559" + "\u2500" * 27 + "\u255C"
+    window_ok = (rows[17][1:30] == top and rows[18][1:30] == side and
+                 rows[19][1:30] == "\u2551 Ready." + " " * 20 + "\u2551" and
+                 rows[20][1:30] == side and rows[21][1:30] == bottom)
+    check("the framed window", window_ok, "\n".join(rows[17:22]))
+    frame = coloured[17]
+    check("window border and title colours",
+          len(frame) > 14 and frame[1][1:] == (15, 4, False) and frame[13][1:] == (11, 4, False),
+          str(frame[:16]))
+    check("the hardware cursor at column 60, row 20",
+          tmux("display-message", "-p", "#{cursor_x} #{cursor_y} #{cursor_flag}").strip() == "59 19 1")
+
+    sent = [("F1", "3B00 00"), ("M-c", "2E00 08"), ("Up", "4800 00"), ("S-Up", "4800 02"),
+            ("NPage", "5100 00"), ("DC", "5300 00"), ("Escape", "011B 00"), ("a", "1E61 00"),
+            ("C-a", "1E01 00"), ("Enter", "1C0D 00")]
+    for n, (key, want) in enumerate(sent, 1):
+        tmux("send-keys", key)
+        # One at a time: a lone ESC must not run into the next key.
+        wait_for(lambda: len(key_lines(work)) >= n)
+        lines = key_lines(work)
+        got = lines[n - 1] if len(lines) >= n else None
+        check("key %s" % key, got == want, "got %r, want %r" % (got, want))
+
+    tmux("send-keys", "q")
+    check("normal exit", bool(wait_ended(work)))
+    check_restored("normal exit", work, "0")
+
+
+def sigterm(work):
+    start_probe(work)
+    ready = wait_for(lambda: "Ready." in tmux("capture-pane", "-p"))
+    check("SIGTERM run: the probe draws its screen", bool(ready))
+    pid = wait_for(lambda: read(work, "pid").strip())
+    if not ready or not pid:
+        return
+    os.kill(int(pid), 15)
+    check("SIGTERM ends the probe", bool(wait_ended(work)))
+    check_restored("SIGTERM", work, "143")
+
+
+def small_terminal(work):
+    start_probe(work, width=60, height=20)
+    ready = wait_for(lambda: "xxxxxxxxxxxxxxxx" in tmux("capture-pane", "-p"))
+    check("a 60 x 20 terminal shows what fits", bool(ready))
+    if not ready:
+        return
+    rows = pane_rows()
+    check("small terminal: glyph rows", rows[1][:32] == "".join(glyph(32 + i) for i in range(32)),
+          rows[1])
+    check("small terminal: window top", rows[17][1:30].startswith("\u2553" + "\u2500" * 10 + " Probe"),
+          rows[17])
+    check("small terminal: nothing wraps", all(len(row) <= 60 for row in rows))
+    tmux("send-keys", "q")
+    check("small terminal: keys still read and exit", bool(wait_ended(work)))
+    check_restored("small terminal", work, "0")
+
+
+def no_console(work):
+    start_probe(work, console="none")
+    pid = wait_for(lambda: read(work, "pid").strip())
+    started = wait_for(lambda: "ready" in read(work, "keys"))
+    check("PORTICO_CONSOLE=none: the probe runs", bool(pid) and bool(started))
+    # Nothing may appear; allow the pane a moment to show anything that was sent.
+    time.sleep(0.3)
+    check("PORTICO_CONSOLE=none: nothing is drawn",
+          "Ready." not in tmux("capture-pane", "-p") and
+          tmux("display-message", "-p", "#{alternate_on}").strip() == "0")
+    tmux("send-keys", "q")
+    time.sleep(0.3)
+    check("PORTICO_CONSOLE=none: no local keys", read(work, "rc").strip() == "")
+    if pid:
+        os.kill(int(pid), 15)
+    wait_ended(work)
+
+
+def main():
+    if not os.path.exists(PROBE) or shutil.which("tmux") is None:
+        print("console_probe or tmux missing")
+        print("0 passed, 1 failed")
+        return 1
+    only = sys.argv[2:]
+    for case in (full_screen, sigterm, small_terminal, no_console):
+        if only and case.__name__ not in only:
+            continue
+        work = tempfile.mkdtemp(prefix="console-e2e-")
+        try:
+            case(work)
+        except Exception as error:  # a broken case must not hide the others
+            check(case.__name__, False, repr(error))
+        finally:
+            tmux("kill-server")
+            shutil.rmtree(work, ignore_errors=True)
+    print("%d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
