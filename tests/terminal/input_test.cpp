@@ -292,3 +292,30 @@ TEST_F(InputTest, ClearKeyBufferEmptiesQueueAndPort)
 }
 
 }  // namespace
+
+namespace {
+
+// The whole road: bytes typed on the caller's line, moved into the queue by the kernel
+// that pt_get_input runs while it waits.
+TEST_F(InputTest, KeysTypedOnTheLineArriveThroughTheKernel)
+{
+    ASSERT_EQ(PTKrnlInitialize(), kPTRCSuccess);
+    pt_control.pt_disable = PT_NO_TIME_LIMIT;
+    pt_control.user_timelimit = 60;
+    pt_control.pt_user_keyboard_on = TRUE;
+    bKernelActive = FALSE;
+    line.max_read = 1;   // the sequence comes in byte by byte
+    vline_type(&line, "\x1b[Bz\x1b");
+    tPTInputEvent Event{};
+    ASSERT_TRUE(pt_get_input(&Event, kPTNoTimeout, 0));
+    EXPECT_EQ(Event.nType, kPTEventExtendedKey);
+    EXPECT_EQ(Event.chCode, 0x50);
+    EXPECT_TRUE(Event.bRemote);
+    ASSERT_TRUE(pt_get_input(&Event, kPTNoTimeout, 0));
+    EXPECT_EQ(Event.chCode, 'z');
+    ASSERT_TRUE(pt_get_input(&Event, kPTNoTimeout, 0));
+    EXPECT_EQ(Event.nType, kPTEventCharacter);
+    EXPECT_EQ(Event.chCode, 0x1b);
+}
+
+}  // namespace

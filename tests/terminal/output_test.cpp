@@ -278,14 +278,11 @@ TEST_F(OutputTest, OutputRunsTheKernelOnlyWhenItsTimerHasRun)
     static int nRuns;
     nRuns = 0;
     Remote(VpcTerm::kAnsi);
+    pt_control.pt_ker_exec = [] { ++nRuns; };
+    ASSERT_EQ(PTKrnlInitialize(), kPTRCSuccess);
+    pt_control.pt_disable = PT_NO_CARRIER_CHECK | PT_NO_TIME_LIMIT;
+    pt_control.user_timelimit = 60;
     bKernelActive = FALSE;
-    // Only the start of a run is wanted here: the hook counts it and ends the run early.
-    pt_control.pt_ker_exec = [] {
-        ++nRuns;
-        bKernelActive = FALSE;
-        PTTimerStart(&RunKernelTimer, 250);
-    };
-    pt_control.pt_disable = PT_NO_CARRIER_CHECK;
     PTTimerStart(&RunKernelTimer, 250);
     pt_disp_str("a");
     pt_putch('b');
@@ -294,6 +291,8 @@ TEST_F(OutputTest, OutputRunsTheKernelOnlyWhenItsTimerHasRun)
     pc_clock_advance_ms(1000);
     pt_disp_str("d");
     EXPECT_EQ(nRuns, 1);
+    pt_disp_str("");
+    EXPECT_EQ(nRuns, 1) << "the run restarted the timer";
     pc_clock_advance_ms(1000);
     pt_putch('e');
     EXPECT_EQ(nRuns, 2);
