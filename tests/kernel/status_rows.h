@@ -47,8 +47,11 @@ inline void Refresh()
 template <size_t N>
 inline void SetField(char (&field)[N], const char *text)
 {
-    std::strncpy(field, text, N - 1);
-    field[N - 1] = '\0';
+    size_t n = std::strlen(text);
+    if (n > N - 1)
+        n = N - 1;
+    std::memcpy(field, text, n);
+    field[n] = '\0';
 }
 
 // The whole screen's cells, to see that a call changed nothing.
