@@ -49,7 +49,6 @@ struct Ring {
 };
 
 struct Port {
-    bool active = false;     // initialised with 04h and not deinitialised since
     bool call_up = false;    // the line's call was brought up by the first 04h
     bool failed = false;     // the line could not be brought up: no driver
     bool gone = false;       // the connection is gone for good
@@ -131,9 +130,8 @@ void pump_port(uint8_t port)
 bool carrier(uint8_t port)
 {
     pc_line* line = line_of(port);
-    if (line == nullptr) return false;
-    if (line->carrier != nullptr) return line->carrier(line->ctx);
-    return !ports[port].gone;
+    if (line == nullptr || ports[port].gone) return false;
+    return line->carrier == nullptr || line->carrier(line->ctx);
 }
 
 uint16_t status_word(uint8_t port)
@@ -224,7 +222,6 @@ uint16_t pc_fossil_init(uint8_t port)
         p.call_up = true;
         line_opened(port, line);
     }
-    p.active = true;
     pump_port(port);
     return kPcFossilSignature;
 }
@@ -234,7 +231,6 @@ void pc_fossil_deinit(uint8_t port)
     note(0x05, port, 0);
     if (port >= kPorts) return;
     // The call stays up, so the port can be initialised again after a child program.
-    ports[port].active = false;
     pump_port(port);
 }
 

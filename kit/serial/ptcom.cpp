@@ -201,7 +201,10 @@ tPTResult PTComGetByte(tPortHandle hPort, BYTE* pbtByte, BOOL bWait)
         PTComInbound(hPort, &nWaiting);
         if (nWaiting == 0) return kPTRCNothingWaiting;
     }
-    *pbtByte = BYTE(pc_fossil_receive(hPort->btPort) & 0xFF);
+    const WORD wReceived = pc_fossil_receive(hPort->btPort);
+    // The driver gives up its wait only when the caller has gone: no byte came.
+    if (wReceived & kPcFossilTimeout) return kPTRCNothingWaiting;
+    *pbtByte = BYTE(wReceived & 0xFF);
     return kPTRCSuccess;
 }
 

@@ -278,9 +278,14 @@ TEST_F(ComTest, GetByteWaitingWaitsThroughIdleCalls)
 TEST_F(ComTest, WaitingReceiveEndsWhenTheCallerHangsUp)
 {
     Open();
+    vline_type(&line, "z");
     vline_hang_up(&line);
+    BYTE btLast = 0;
+    EXPECT_EQ(PTComGetByte(h, &btLast, TRUE), kPTRCSuccess);
+    EXPECT_EQ(btLast, 'z');
     BYTE btByte = 0x11;
-    EXPECT_EQ(PTComGetByte(h, &btByte, TRUE), kPTRCSuccess);
+    EXPECT_EQ(PTComGetByte(h, &btByte, TRUE), kPTRCNothingWaiting);
+    EXPECT_EQ(btByte, 0x11);
     BOOL bCarrier = TRUE;
     PTComCarrier(h, &bCarrier);
     EXPECT_EQ(bCarrier, 0);
