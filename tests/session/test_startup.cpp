@@ -360,3 +360,46 @@ TEST_F(StartupDropFile, SpeedAndPortGivenTogetherDoNotSkipAFileThatIsThere)
     EXPECT_EQ(+pt_control.baud, 19200u);
     EXPECT_STREQ(pt_control.user_location, "Springfield");
 }
+
+TEST_F(Startup, ConfigurationReaderResultsShapeALocalSession)
+{
+    pt_control.pt_config_file = [] {
+        bSysopNameSet = TRUE;
+        SET_TEXT(szForcedSysopName, "Cfg Sysop");
+        bSystemNameSet = TRUE;
+        SET_TEXT(szForcedSystemName, "Cfg Board");
+        wPTNodeNumber = 4;
+        pt_control.pt_force_local = TRUE;
+        pt_control.pt_disable = PT_NO_NAME_PROMPT;
+        bCalledFromConfig = TRUE;
+        pt_init();
+    };
+    pt_control.pt_nocopyright = TRUE;
+    pt_init();
+    EXPECT_STREQ(pt_control.user_name, "Cfg Sysop");
+    EXPECT_STREQ(pt_control.user_location, "Cfg Board");
+    EXPECT_STREQ(pt_control.sysop_name, "Sysop");
+    EXPECT_EQ(+pt_control.pt_node, 4);
+}
+
+TEST_F(Startup, CustomDropFileFromAReaderSkipsTheSearchAndTheCallerDefaults)
+{
+    std::ofstream("DORINFO1.DEF") << "must not be read\r\n";
+    pt_control.pt_config_file = [] {
+        pt_control.pt_info_type = INFO_CUSTOM_FILE;
+        pt_control.port = -1;
+        pt_control.baud = 2400;
+        pt_control.user_attribute = 0x0A;
+        SET_TEXT(pt_control.user_name, "Custom Caller");
+        bCalledFromConfig = TRUE;
+        pt_init();
+    };
+    pt_control.pt_nocopyright = TRUE;
+    pt_init();
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_CUSTOM_FILE);
+    EXPECT_EQ(+pt_control.user_timelimit, 60);
+    EXPECT_EQ(+pt_control.baud, 0u);             // port -1: local
+    EXPECT_EQ(+pt_control.user_attribute, 0x0A);  // the caller defaults are not applied
+    EXPECT_STREQ(pt_control.user_name, "Custom Caller");
+    EXPECT_EQ(hSerialPort, nullptr);
+}
