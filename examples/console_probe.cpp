@@ -43,7 +43,7 @@ int main(int argc, char **argv)
         }
         PTScrnPutText(41, static_cast<BYTE>(nRow + 1), 56, static_cast<BYTE>(nRow + 1), abtCells);
     }
-    PTScrnCreateWindow(2, 18, 30, 22, 0x1F, "Probe", 0x1E);
+    tPTScrnWindow *pWindow = PTScrnCreateWindow(2, 18, 30, 22, 0x1F, "Probe", 0x1E);
     PTScrnSetCursorPos(4, 20);
     PTScrnDisplayString("Ready.");
     PTScrnSetAttribute(0x07);
@@ -58,6 +58,7 @@ int main(int argc, char **argv)
         if ((wKey & 0xFF) == 'q')
             break;
     }
+    PTScrnDestroyWindow(pWindow);
     std::fclose(pfKeys);
     return 0;
 }
