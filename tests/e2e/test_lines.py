@@ -91,4 +91,88 @@ for name, value, reason in failing:
         r.check(name + ": one line naming the reason", reason in text, text)
 busy.close()
 
+# Standard I/O as the line (a door run with redirected I/O), plain and TELNET.
+import subprocess  # noqa: E402
+
+
+def run_stdio(value, feed, until=None, close_stdout_first=False):
+    """Runs line_echo on standard I/O, types `feed`, reads until `until` has come back
+    (bounded), then ends the input. Returns (exit status, bytes read)."""
+    import select
+    env = dict(os.environ, PORTICO_COM1=value, PORTICO_CONSOLE="none")
+    p = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, env=env)
+    out = b""
+    if close_stdout_first:
+        p.stdout.close()
+    try:
+        p.stdin.write(feed)
+        p.stdin.flush()
+    except OSError:
+        pass
+    if not close_stdout_first:
+        fd = p.stdout.fileno()
+
+        def more():
+            nonlocal out
+            if select.select([fd], [], [], 0.05)[0]:
+                chunk = os.read(fd, 65536)
+                out += chunk
+                return not chunk
+            return False
+        e2e.wait_for(lambda: more() or (until is not None and until in out), 10)
+    try:
+        p.stdin.close()
+    except OSError:
+        pass
+    if not close_stdout_first:
+        out += p.stdout.read()
+    try:
+        status = p.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        status = "hung"
+    return status, out
+
+
+status, out = run_stdio("stdio", b"typed\x00\xff", until=b"typed\x00\xfftyped")
+r.check("stdio: echo comes back on standard output", b"typed\x00\xff" in out, out)
+r.check("stdio: end of input is carrier loss", status == 0, status)
+status, out = run_stdio("stdio,telnet", b"hi\r\n", until=b"hi\rhi\r")
+r.check("stdio,telnet: negotiation goes out first", out.startswith(b"\xff\xfb\x01"), out[:6])
+r.check("stdio,telnet: CR LF arrives as CR", b"hi\r" in out and b"hi\r\n" not in out, out)
+status, out = run_stdio("stdio", b"x" * 5000, close_stdout_first=True)
+r.check("stdio: a closed output is carrier loss, not a signal", status == 0, status)
+
+# An inherited connected socket.
+door_end, caller_end = socket.socketpair()
+env = dict(os.environ, PORTICO_COM1="fd:%d" % door_end.fileno(), PORTICO_CONSOLE="none")
+p = subprocess.Popen([binary], pass_fds=[door_end.fileno()], stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, env=env)
+door_end.close()
+caller_end.settimeout(10)
+got = b""
+try:
+    while b"ready" not in got:
+        chunk = caller_end.recv(4096)
+        if not chunk:
+            break
+        got += chunk
+    caller_end.sendall(b"via fd\x04")
+    while b"via fd" not in got:
+        chunk = caller_end.recv(4096)
+        if not chunk:
+            break
+        got += chunk
+except OSError:
+    pass
+r.check("fd:N: the inherited socket carries the call", b"via fd" in got, got)
+try:
+    status = p.wait(timeout=20)
+except subprocess.TimeoutExpired:
+    p.kill()
+    status = "hung"
+r.check("fd:N: hanging up ends the door with 3", status == 3, status)
+caller_end.close()
+
 r.finish()
