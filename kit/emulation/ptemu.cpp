@@ -2,6 +2,7 @@
 // the local screen driver, sending to the caller as it goes) or on a separate cell array.
 #include "kit/emulation/ptemu.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -336,8 +337,10 @@ void FillRectangle(const tPTEmuRun &Run, INT16 nLeft, INT16 nTop, INT16 nRight, 
 {
     INT16 nWidth, nHeight, nColumn, nRow;
     GetSize(Run, &nWidth, &nHeight);
-    nLeft = Clamp(nLeft, 1, nWidth);
-    nTop = Clamp(nTop, 1, nHeight);
+    if (nLeft < 1)
+        nLeft = 1;
+    if (nTop < 1)
+        nTop = 1;
     if (nRight > nWidth)
         nRight = nWidth;
     if (nBottom > nHeight)
@@ -361,8 +364,8 @@ void ScrollArea(const tPTEmuRun &Run, BOOL bUp)
     INT16 nLines = pbt[0];
     INT16 nWidth, nHeight;
     GetSize(Run, &nWidth, &nHeight);
-    INT16 nTop = Clamp(pbt[1], 1, nHeight);
-    INT16 nLeft = Clamp(pbt[2], 1, nWidth);
+    INT16 nTop = pbt[1] < 1 ? 1 : pbt[1];
+    INT16 nLeft = pbt[2] < 1 ? 1 : pbt[2];
     INT16 nBottom = pbt[3] > nHeight ? nHeight : pbt[3];
     INT16 nRight = pbt[4] > nWidth ? nWidth : pbt[4];
     if (nTop > nBottom || nLeft > nRight)
@@ -552,30 +555,55 @@ const char *OnOff(bool bOn)
     return bOn ? "ON" : "OFF";
 }
 
+// Information goes to both screens, or to the local one alone when the text around it
+// is not being sent either.
+BOOL bInfoToCaller;
+
+void Show(const char *pszText)
+{
+    if (bInfoToCaller)
+        pt_disp_str(pszText);
+    else
+        PTScrnDisplayString(pszText);
+}
+
+void ShowNumber(unsigned long ulValue)
+{
+    char szNumber[24];
+    std::snprintf(szNumber, sizeof(szNumber), "%lu", ulValue);
+    Show(szNumber);
+}
+
 void UserInfo(BYTE btCode)
 {
     const tPTControl &C = pt_control;
     switch (btCode) {
-    case '0': pt_disp_str(OnOff(C.user_attribute & 0x40)); break;
-    case '1': pt_disp_str(OnOff(C.user_attribute & 0x80)); break;
-    case '2': pt_disp_str(OnOff(C.user_attrib2 & 0x01)); break;
-    case '3': pt_disp_str(C.user_handle); break;
-    case '4': pt_disp_str(C.user_firstcall); break;
-    case '5': pt_disp_str(C.user_birthday); break;
-    case '6': pt_disp_str(C.user_subdate); break;
-    case '8': pt_disp_str(OnOff(C.user_attrib2 & 0x02)); break;
+    case '0': Show(OnOff(C.user_attribute & 0x40)); break;
+    case '1': Show(OnOff(C.user_attribute & 0x80)); break;
+    case '2': Show(OnOff(C.user_attrib2 & 0x01)); break;
+    case '3': Show(C.user_handle); break;
+    case '4': Show(C.user_firstcall); break;
+    case '5': Show(C.user_birthday); break;
+    case '6': Show(C.user_subdate); break;
+    case '8': Show(OnOff(C.user_attrib2 & 0x02)); break;
     case '9':
-        pt_printf("%lu:%lu", static_cast<unsigned long>(C.user_uploads), static_cast<unsigned long>(C.user_downloads));
+        ShowNumber(C.user_uploads);
+        Show(":");
+        ShowNumber(C.user_downloads);
         break;
-    case ':': pt_printf("%lu:%lu", static_cast<unsigned long>(C.user_upk), static_cast<unsigned long>(C.user_downk)); break;
-    case ';': pt_disp_str(OnOff(C.user_attrib2 & 0x04)); break;
-    case 'A': pt_disp_str(C.user_name); break;
-    case 'B': pt_disp_str(C.user_location); break;
-    case 'C': pt_disp_str(C.user_password); break;
-    case 'D': pt_disp_str(C.user_dataphone); break;
-    case 'E': pt_disp_str(C.user_homephone); break;
-    case 'F': pt_disp_str(C.user_lastdate); break;
-    case 'G': pt_disp_str(C.user_lasttime); break;
+    case ':':
+        ShowNumber(C.user_upk);
+        Show(":");
+        ShowNumber(C.user_downk);
+        break;
+    case ';': Show(OnOff(C.user_attrib2 & 0x04)); break;
+    case 'A': Show(C.user_name); break;
+    case 'B': Show(C.user_location); break;
+    case 'C': Show(C.user_password); break;
+    case 'D': Show(C.user_dataphone); break;
+    case 'E': Show(C.user_homephone); break;
+    case 'F': Show(C.user_lastdate); break;
+    case 'G': Show(C.user_lasttime); break;
     case 'H':
     case 'I':
     case 'J':
@@ -585,32 +613,32 @@ void UserInfo(BYTE btCode)
         for (int nBit = 0; nBit < 8; ++nBit)
             szFlags[nBit] = (btFlags & (1 << nBit)) ? 'X' : '-';
         szFlags[8] = '\0';
-        pt_disp_str(szFlags);
+        Show(szFlags);
         break;
     }
-    case 'L': pt_printf("%lu", static_cast<unsigned long>(C.user_net_credit)); break;
-    case 'M': pt_printf("%u", static_cast<unsigned>(C.user_messages)); break;
-    case 'N': pt_printf("%lu", static_cast<unsigned long>(C.user_lastread)); break;
-    case 'O': pt_printf("%u", static_cast<unsigned>(C.user_security)); break;
-    case 'P': pt_printf("%lu", static_cast<unsigned long>(C.user_numcalls)); break;
-    case 'Q': pt_printf("%lu", static_cast<unsigned long>(C.user_uploads)); break;
-    case 'R': pt_printf("%lu", static_cast<unsigned long>(C.user_upk)); break;
-    case 'S': pt_printf("%lu", static_cast<unsigned long>(C.user_downloads)); break;
-    case 'T': pt_printf("%lu", static_cast<unsigned long>(C.user_downk)); break;
-    case 'U': pt_printf("%u", static_cast<unsigned>(C.user_time_used)); break;
-    case 'V': pt_printf("%u", static_cast<unsigned>(C.user_screen_length)); break;
+    case 'L': ShowNumber(C.user_net_credit); break;
+    case 'M': ShowNumber(C.user_messages); break;
+    case 'N': ShowNumber(C.user_lastread); break;
+    case 'O': ShowNumber(C.user_security); break;
+    case 'P': ShowNumber(C.user_numcalls); break;
+    case 'Q': ShowNumber(C.user_uploads); break;
+    case 'R': ShowNumber(C.user_upk); break;
+    case 'S': ShowNumber(C.user_downloads); break;
+    case 'T': ShowNumber(C.user_downk); break;
+    case 'U': ShowNumber(C.user_time_used); break;
+    case 'V': ShowNumber(C.user_screen_length); break;
     case 'W': {
         char szFirst[sizeof(C.user_name)];
         PTStringCopy(szFirst, C.user_name, static_cast<INT16>(sizeof(szFirst)));
         char *pchSpace = std::strchr(szFirst, ' ');
         if (pchSpace != nullptr)
             *pchSpace = '\0';
-        pt_disp_str(szFirst);
+        Show(szFirst);
         break;
     }
-    case 'X': pt_disp_str(OnOff(C.user_ansi)); break;
-    case 'Y': pt_disp_str(OnOff(C.user_attribute & 0x04)); break;
-    case 'Z': pt_disp_str(OnOff(C.user_attribute & 0x02)); break;
+    case 'X': Show(OnOff(C.user_ansi)); break;
+    case 'Y': Show(OnOff(C.user_attribute & 0x04)); break;
+    case 'Z': Show(OnOff(C.user_attribute & 0x02)); break;
     default: break;
     }
 }
@@ -619,13 +647,18 @@ void SystemInfo(BYTE btCode)
 {
     const tPTControl &C = pt_control;
     switch (btCode) {
-    case 'A': pt_printf("%lu", static_cast<unsigned long>(static_cast<DWORD>(C.system_calls))); break;
-    case 'B': pt_disp_str(C.system_last_caller); break;
-    case 'M': pt_printf("%u", static_cast<unsigned>(C.user_time_used)); break;
-    case 'N': pt_disp_str("00"); break;
-    case 'O': pt_printf("%d", static_cast<int>(C.user_timelimit)); break;
+    case 'A': ShowNumber(static_cast<DWORD>(C.system_calls)); break;
+    case 'B': Show(C.system_last_caller); break;
+    case 'M': ShowNumber(C.user_time_used); break;
+    case 'N': Show("00"); break;
+    case 'O': {
+        char szMinutes[8];
+        std::snprintf(szMinutes, sizeof(szMinutes), "%d", static_cast<int>(C.user_timelimit));
+        Show(szMinutes);
+        break;
+    }
     case 'Q':
-    case 'R': pt_disp_str("0"); break;
+    case 'R': Show("0"); break;
     case 'V': PTScrnDisplayString(C.event_starttime); break;
     case 'X': pt_exit(2, TRUE); break;
     default: break;
@@ -782,11 +815,13 @@ void AvatarByte(const tPTEmuRun &Run, BYTE btByte, BOOL &bSend)
         return;
     case kAvtUserInfo:
         State.btAvatarState = kAvtNormal;
+        bInfoToCaller = bSend;
         bSend = FALSE;
         UserInfo(btByte);
         return;
     case kAvtSystemInfo:
         State.btAvatarState = kAvtNormal;
+        bInfoToCaller = bSend;
         bSend = FALSE;
         SystemInfo(btByte);
         return;
