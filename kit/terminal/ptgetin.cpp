@@ -43,6 +43,9 @@ static BOOL bExtendedPrefix = FALSE;
 static BOOL bSequenceTiming = FALSE;
 static BOOL bSequenceRemote = FALSE;
 static tPTTimer SequenceTimer;
+// An event decoded together with the one a call delivered, handed out by the next call.
+static BOOL bEventHeld = FALSE;
+static tPTInputEvent HeldEvent;
 
 void PTGetInputReset(void)
 {
@@ -96,7 +99,8 @@ static BOOL PTLoneEscape(void)
     return szKeySequence[0] == 0x1b && szKeySequence[1] == '\0';
 }
 
-enum class tDecode { kDeliver, kMore };
+// kDeliverKeep: delivered, and the decoding state already holds what comes next.
+enum class tDecode { kDeliver, kDeliverKeep, kMore };
 
 // One event taken from the queue: delivers into pOut or asks for the next event.
 static tDecode PTDecodeEvent(const tPTInputEvent &Event, tPTInputEvent *pOut, WORD wFlags)
@@ -118,6 +122,8 @@ static tDecode PTDecodeEvent(const tPTInputEvent &Event, tPTInputEvent *pOut, WO
         PTGetInputReset();
         return tDecode::kMore;
     }
+    const INT16 nPreviousMatch = nSequenceMatch;
+    const BOOL bPreviousRemote = bSequenceRemote;
     szKeySequence[nLength] = static_cast<char>(Event.chCode);
     szKeySequence[nLength + 1] = '\0';
     bSequenceRemote = Event.bRemote;
@@ -130,6 +136,20 @@ static tDecode PTDecodeEvent(const tPTInputEvent &Event, tPTInputEvent *pOut, WO
             return tDecode::kDeliver;
         }
         return tDecode::kMore;
+    }
+
+    // A complete key (Ctrl-V, ESC [H) followed by a character that can continue no entry:
+    // the key is delivered and the character starts afresh, instead of both being lost.
+    if (nPreviousMatch != kNoMatch && !PTLongerEntryExists(kNoMatch, wFlags)) {
+        PTMakeKeyEvent(pOut, aKeySequences[nPreviousMatch].chScanCode, bPreviousRemote);
+        PTGetInputReset();
+        tPTInputEvent Next{};
+        if (PTDecodeEvent(Event, &Next, wFlags) != tDecode::kMore) {
+            PTGetInputReset();
+            HeldEvent = Next;
+            bEventHeld = TRUE;
+        }
+        return tDecode::kDeliverKeep;
     }
 
     PTTimerStart(&SequenceTimer,
@@ -150,6 +170,11 @@ BOOL pt_get_input(tPTInputEvent *pInputEvent, tPTMilliSec TimeToWait, WORD wFlag
         return FALSE;
     }
     pt_kernel();
+    if (bEventHeld) {
+        bEventHeld = FALSE;
+        *pInputEvent = HeldEvent;
+        return TRUE;
+    }
 
     const BOOL bForever = TimeToWait == kPTNoTimeout;
     tPTTimer CallTimer{};
@@ -185,7 +210,12 @@ BOOL pt_get_input(tPTInputEvent *pInputEvent, tPTMilliSec TimeToWait, WORD wFlag
             if (TimeToWait != 0 && !bForever && PTTimerElapsed(&CallTimer)) break;
             continue;  // the latency ran out first: look again
         }
-        bDelivered = PTDecodeEvent(Event, &Out, wFlags) == tDecode::kDeliver;
+        const tDecode Result = PTDecodeEvent(Event, &Out, wFlags);
+        if (Result == tDecode::kDeliverKeep) {
+            *pInputEvent = Out;
+            return TRUE;
+        }
+        bDelivered = Result == tDecode::kDeliver;
     }
 
     if (!bDelivered && bSequenceTiming && PTTimerElapsed(&SequenceTimer)) {

@@ -135,6 +135,21 @@ TEST_F(InputTest, CtrlVWaitsForTheNextCharacter)
     EXPECT_EQ(Get(), Key(0x52));
 }
 
+TEST_F(InputTest, ACompleteKeyFollowedByAnOrdinaryCharacterKeepsBoth)
+{
+    vpc_terminal_queue("\x16hi");
+    EXPECT_EQ(Get(), Key(0x52));
+    EXPECT_EQ(Get(0), Char('h'));
+    EXPECT_EQ(Get(0), Char('i'));
+
+    vpc_terminal_queue("\x1b[Hx\x16\x1b[A");
+    EXPECT_EQ(Get(0), Key(0x47)) << "Home at once, without waiting for the latency";
+    EXPECT_EQ(Get(0), Char('x'));
+    EXPECT_EQ(Get(0), Key(0x52));
+    EXPECT_EQ(Get(0), Key(0x48)) << "the ESC after Ctrl-V began a sequence of its own";
+    EXPECT_EQ(Get(0), std::make_pair(-1, 0));
+}
+
 TEST_F(InputTest, ExtendedKeysInTheirTwoByteForm)
 {
     vpc_terminal_queue(std::string("\0\x48", 2), false);
