@@ -140,14 +140,16 @@ def parse_screen(text):
 
 # ---- Running the probe -----------------------------------------------------------------
 
-def start_probe(work, width=80, height=25, console="tty"):
+def start_probe(work, width=80, height=25, console="tty", extra_env=""):
     config = os.path.join(work, "tmux.conf")
     with open(config, "w") as f:
         f.write("set -g status off\nset -g escape-time 0\n")
     inner = "echo \\$\\$ > pid; exec '%s' keys" % PROBE
     script = ("cd '%s' && stty -g > before; sh -c \"%s\"; echo $? > rc; stty -g > after; "
               "echo PROBE-ENDED; sleep 60" % (work, inner))
-    env = "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 PORTICO_CONSOLE=%s" % console
+    env = "env -u PORTICO_CONSOLE TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 %s" % extra_env
+    if console is not None:
+        env += " PORTICO_CONSOLE=%s" % console
     tmux("-f", config, "new-session", "-d", "-x", str(width), "-y", str(height),
          "%s sh -c '%s'" % (env, script.replace("'", "'\"'\"'")), check_rc=True)
 
@@ -269,22 +271,40 @@ def small_terminal(work):
     check_restored("small terminal", work, "0")
 
 
-def no_console(work):
-    start_probe(work, console="none")
+def without_console(label, work, console, extra_env=""):
+    start_probe(work, console=console, extra_env=extra_env)
     pid = wait_for(lambda: read(work, "pid").strip())
     started = wait_for(lambda: "ready" in read(work, "keys"))
-    check("PORTICO_CONSOLE=none: the probe runs", bool(pid) and bool(started))
+    check(label + ": the probe runs", bool(pid) and bool(started))
     # Nothing may appear; allow the pane a moment to show anything that was sent.
     time.sleep(0.3)
-    check("PORTICO_CONSOLE=none: nothing is drawn",
+    check(label + ": nothing is drawn",
           "Ready." not in tmux("capture-pane", "-p") and
           tmux("display-message", "-p", "#{alternate_on}").strip() == "0")
     tmux("send-keys", "q")
     time.sleep(0.3)
-    check("PORTICO_CONSOLE=none: no local keys", read(work, "rc").strip() == "")
+    check(label + ": no local keys", read(work, "rc").strip() == "")
     if pid:
         os.kill(int(pid), 15)
     wait_ended(work)
+
+
+def no_console(work):
+    without_console("PORTICO_CONSOLE=none", work, "none")
+
+
+def line_on_terminal(work):
+    # By default the console is off when the caller's line is this very terminal.
+    without_console("line on the terminal", work, None, "PORTICO_COM1=stdio")
+
+
+def default_console(work):
+    start_probe(work, console=None)
+    check("by default a terminal gets the console",
+          bool(wait_for(lambda: "Ready." in tmux("capture-pane", "-p"))))
+    tmux("send-keys", "q")
+    check("default console: exit", bool(wait_ended(work)))
+    check_restored("default console", work, "0")
 
 
 def main():
@@ -293,9 +313,12 @@ def main():
         print("0 passed, 1 failed")
         return 1
     only = sys.argv[2:]
-    for case in (full_screen, sigterm, small_terminal, no_console):
+    for case in (full_screen, sigterm, small_terminal, no_console, line_on_terminal,
+                 default_console):
         if only and case.__name__ not in only:
             continue
+        global SOCKET  # a server of its own for each case
+        SOCKET = "quillet-console-%d-%s" % (os.getpid(), case.__name__)
         work = tempfile.mkdtemp(prefix="console-e2e-")
         try:
             case(work)
