@@ -141,7 +141,7 @@ TEST(LocalChat, EachSideTypesInItsOwnColour)
     EXPECT_EQ(vpc_screen_attr(1, 5), 0x0C);
     EXPECT_EQ(vpc_screen_attr(2, 5), 0x0F);
     EXPECT_EQ(vpc_screen_attr(3, 5), 0x0C);
-    EXPECT_EQ(pt_control.pt_cur_attrib, 0x1E);   // the colour from before the chat
+    EXPECT_EQ(+pt_control.pt_cur_attrib, 0x1E);   // the colour from before the chat
     vpc_kernel_stop();
 }
 
@@ -178,7 +178,7 @@ TEST_P(PageHours, FollowTheWindowAndTheSetting)
 
     EXPECT_STREQ(pt_control.user_reasonforchat, "help me");
     EXPECT_TRUE(pt_control.user_wantchat);
-    EXPECT_EQ(pt_control.user_numpages, c.accepted ? 1 : 0);
+    EXPECT_EQ(+pt_control.user_numpages, c.accepted ? 1 : 0);
     const bool bRefused =
         line.sent.find("\n\r\n\rSorry, the system operator is not available at this time.\n\r"
                        "Press [Enter] to continue") != std::string::npos;
@@ -225,7 +225,7 @@ TEST_F(RemoteChat, PageRingsFifteenTimesThenGivesUp)
     EXPECT_EQ(rings.substr(rings.size() - 4), "\n\r\n\r");
     EXPECT_EQ(Count(rings.substr(0, rings.find(" No response")), '.'), 15u);
     EXPECT_GE(pc_clock_unix_time() - nStart, 14);   // about a second per round
-    EXPECT_EQ(pt_control.user_numpages, 1);
+    EXPECT_EQ(+pt_control.user_numpages, 1);
     EXPECT_NE(line.sent.find("[" + std::string(77, '\xC4') + "]\n\r "), std::string::npos);
 }
 
@@ -236,7 +236,7 @@ TEST_F(RemoteChat, PlainCallerGetsHyphensAndAnEmptyReasonCancels)
     vpc_kernel_queue("\r", true);
     pt_page();
     EXPECT_NE(line.sent.find("[" + std::string(77, '-') + "]\n\r "), std::string::npos);
-    EXPECT_EQ(pt_control.user_numpages, 0);
+    EXPECT_EQ(+pt_control.user_numpages, 0);
     EXPECT_FALSE(pt_control.user_wantchat);
     EXPECT_EQ(line.sent.find("Paging"), std::string::npos);
 }
@@ -302,7 +302,7 @@ TEST_P(PagePrompt, AnswersAndErasesItself)
     for (size_t i = 0; i < pc_fossil_trace_count(); ++i)
         bPurged |= pc_fossil_trace_at(i).function == 0x09;
     EXPECT_EQ(bPurged, (bool)c.stop);
-    EXPECT_EQ(pt_control.pt_cur_attrib, 0x07);
+    EXPECT_EQ(+pt_control.pt_cur_attrib, 0x07);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PagePrompt,

@@ -92,7 +92,7 @@ TEST_P(SysopExitKeys, EndTheCallWithTheirErrorlevel)
     EXPECT_EQ(vpc_kernel_exit().calls, 1);
     EXPECT_EQ(vpc_kernel_exit().code, c.errorlevel);
     EXPECT_EQ(line.dtr_lowered > 0, c.hung_up);
-    EXPECT_EQ(pt_control.user_security, c.security_after);
+    EXPECT_EQ(+pt_control.user_security, c.security_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SysopExitKeys,
@@ -170,12 +170,12 @@ TEST_F(LocalKernel, OnlyOneMinuteIsTakenPerRun)
     pt_control.user_timelimit = 30;
     vpc_kernel_advance_seconds(185);
     pt_kernel();
-    EXPECT_EQ(pt_control.user_timelimit, 29);
+    EXPECT_EQ(+pt_control.user_timelimit, 29);
     pt_kernel();
     pt_kernel();
-    EXPECT_EQ(pt_control.user_timelimit, 27);
+    EXPECT_EQ(+pt_control.user_timelimit, 27);
     pt_kernel();
-    EXPECT_EQ(pt_control.user_timelimit, 27);
+    EXPECT_EQ(+pt_control.user_timelimit, 27);
 }
 
 TEST_F(LocalKernel, NoTimeLimitCountsButNeitherWarnsNorEnds)
@@ -184,7 +184,7 @@ TEST_F(LocalKernel, NoTimeLimitCountsButNeitherWarnsNorEnds)
     pt_control.pt_disable |= PT_NO_TIME_LIMIT;
     pt_control.user_timelimit = 2;
     RunSeconds(240);
-    EXPECT_EQ(pt_control.user_timelimit, -2);
+    EXPECT_EQ(+pt_control.user_timelimit, -2);
     EXPECT_TRUE(vpc_kernel_messages().empty());
     EXPECT_EQ(vpc_kernel_exit().calls, 0);
 }
@@ -195,19 +195,19 @@ TEST_F(LocalKernel, ChatTimeIsNotCounted)
     pt_control.user_timelimit = 20;
     pt_control.pt_chat_active = TRUE;
     RunSeconds(600);
-    EXPECT_EQ(pt_control.user_timelimit, 20);
+    EXPECT_EQ(+pt_control.user_timelimit, 20);
     pt_control.pt_chat_active = FALSE;
     RunSeconds(59);
-    EXPECT_EQ(pt_control.user_timelimit, 20);
+    EXPECT_EQ(+pt_control.user_timelimit, 20);
     RunSeconds(2);
-    EXPECT_EQ(pt_control.user_timelimit, 19);
+    EXPECT_EQ(+pt_control.user_timelimit, 19);
 }
 
 TEST_F(RemoteKernel, InactivityWarnsOnceThenHangsUp)
 {
     pt_control.user_timelimit = 100;
-    ASSERT_EQ(pt_control.pt_inactivity, 200);
-    ASSERT_EQ(pt_control.pt_inactive_warning, 10);
+    ASSERT_EQ(+pt_control.pt_inactivity, 200);
+    ASSERT_EQ(+pt_control.pt_inactive_warning, 10);
     pt_kernel();   // the check switches on and the quiet spell starts now
     RunSeconds(190);
     EXPECT_TRUE(vpc_kernel_messages().empty());
@@ -295,27 +295,27 @@ TEST_F(LocalKernel, TimeKeysAndTheArrowsInUse)
     pt_control.user_timelimit = 10;
     vpc_kernel_key(kUp);
     pt_kernel();
-    EXPECT_EQ(pt_control.user_timelimit, 11);
+    EXPECT_EQ(+pt_control.user_timelimit, 11);
 
     PTStatStartArrowUse();
     vpc_kernel_key(kUp);
     vpc_kernel_key(kDown);
     pt_kernel();
-    EXPECT_EQ(pt_control.user_timelimit, 11);
+    EXPECT_EQ(+pt_control.user_timelimit, 11);
     EXPECT_EQ(vpc_kernel_take_events(), "L\0LHL\0LP"s);
 
     vpc_kernel_key(kUp, pc_shift_left);
     pt_kernel();
-    EXPECT_EQ(pt_control.user_timelimit, 12);
+    EXPECT_EQ(+pt_control.user_timelimit, 12);
     vpc_kernel_key(kDown, pc_shift_right);   // only the left Shift counts
     pt_kernel();
-    EXPECT_EQ(pt_control.user_timelimit, 12);
+    EXPECT_EQ(+pt_control.user_timelimit, 12);
     EXPECT_EQ(vpc_kernel_take_events(), "L\0LP"s);
     PTStatEndArrowUse();
 
     vpc_kernel_key(kDown);
     pt_kernel();
-    EXPECT_EQ(pt_control.user_timelimit, 11);
+    EXPECT_EQ(+pt_control.user_timelimit, 11);
 }
 
 TEST_F(LocalKernel, TimeKeysStopAtTheirLimitsButStillRefresh)
@@ -324,14 +324,14 @@ TEST_F(LocalKernel, TimeKeysStopAtTheirLimitsButStillRefresh)
     vpc_kernel_personality_calls().clear();
     vpc_kernel_key(kUp);
     pt_kernel();
-    EXPECT_EQ(pt_control.user_timelimit, 1440);
+    EXPECT_EQ(+pt_control.user_timelimit, 1440);
     EXPECT_EQ(vpc_kernel_count_calls(10), 1);
 
     pt_control.pt_disable |= PT_NO_TIME_LIMIT;
     pt_control.user_timelimit = 0;
     vpc_kernel_key(kDown);
     pt_kernel();
-    EXPECT_EQ(pt_control.user_timelimit, 0);
+    EXPECT_EQ(+pt_control.user_timelimit, 0);
     EXPECT_EQ(vpc_kernel_count_calls(10), 2);
 }
 
@@ -389,7 +389,7 @@ TEST_F(LocalKernel, StatusKeysSelectPagesOnce)
     pt_kernel();
     EXPECT_EQ(vpc_kernel_count_calls(3), 1);
     EXPECT_EQ(btCurrentStatusLine, 3);
-    EXPECT_EQ(pt_control.pt_current_statusline, 3);
+    EXPECT_EQ(+pt_control.pt_current_statusline, 3);
 
     vpc_kernel_key(kF10);
     pt_kernel();

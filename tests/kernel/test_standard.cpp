@@ -40,19 +40,19 @@ TEST_F(Standard, InitialisationInstallsTheKeys)
 {
     const tPTControl &c = pt_control;
     EXPECT_EQ(pfCurrentPersonality, pdef_portico);
-    EXPECT_EQ(c.key_hangup, 0x2300);
-    EXPECT_EQ(c.key_drop2bbs, 0x2000);
-    EXPECT_EQ(c.key_dosshell, 0x2400);
-    EXPECT_EQ(c.key_chat, 0x2E00);
-    EXPECT_EQ(c.key_sysopnext, 0x3100);
-    EXPECT_EQ(c.key_lockout, 0x2600);
-    EXPECT_EQ(c.key_keyboardoff, 0x2500);
-    EXPECT_EQ(c.key_moretime, 0x4800);
-    EXPECT_EQ(c.key_lesstime, 0x5000);
+    EXPECT_EQ(+c.key_hangup, 0x2300);
+    EXPECT_EQ(+c.key_drop2bbs, 0x2000);
+    EXPECT_EQ(+c.key_dosshell, 0x2400);
+    EXPECT_EQ(+c.key_chat, 0x2E00);
+    EXPECT_EQ(+c.key_sysopnext, 0x3100);
+    EXPECT_EQ(+c.key_lockout, 0x2600);
+    EXPECT_EQ(+c.key_keyboardoff, 0x2500);
+    EXPECT_EQ(+c.key_moretime, 0x4800);
+    EXPECT_EQ(+c.key_lesstime, 0x5000);
     const WORD awStatus[9] = {0x3B00, 0, 0, 0, 0, 0, 0, 0x4300, 0x4400};
     for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(c.key_status[i], awStatus[i]) << i;
-    EXPECT_EQ(c.pt_page_statusline, -1);
+        EXPECT_EQ(+c.key_status[i], awStatus[i]) << i;
+    EXPECT_EQ(+c.pt_page_statusline, -1);
     EXPECT_FALSE(bRAStatus);
     EXPECT_EQ(btCurrentStatusLine, 0);
 }
@@ -117,8 +117,8 @@ TEST_F(Standard, HelpPageAndCodesItDoesNotHandle)
     pc_keyboard_push(0x4300);   // F9
     pt_kernel();
     EXPECT_EQ(btCurrentStatusLine, 7);
-    EXPECT_EQ(StatusRow(24), pt_control.pt_help_text);
-    EXPECT_EQ(StatusRow(25).substr(0, 79), pt_control.pt_help_text2);
+    EXPECT_EQ(StatusRow(24), std::string(+pt_control.pt_help_text));
+    EXPECT_EQ(StatusRow(25).substr(0, 79), std::string(+pt_control.pt_help_text2));
     EXPECT_EQ(vpc_screen_char(80, 25), ' ');
     EXPECT_TRUE(AttrsAre(1, 24, 80, 0x70));
     EXPECT_TRUE(AttrsAre(1, 25, 80, 0x70));
@@ -156,18 +156,18 @@ TEST_F(Standard, HotKeyListIsBoundedAndRemovalMovesTheLastEntry)
     PTStatAddKey(0x2000);
     PTStatAddKey(0x3000);
     PTStatRemoveKey(0x1000);
-    ASSERT_EQ(c.pt_num_keys, 2);
+    ASSERT_EQ(+c.pt_num_keys, 2);
     EXPECT_EQ((WORD)c.pt_hot_key[0], 0x3000);
     EXPECT_EQ((WORD)c.pt_hot_key[1], 0x2000);
     PTStatRemoveKey(0x7777);
-    EXPECT_EQ(c.pt_num_keys, 2);
+    EXPECT_EQ(+c.pt_num_keys, 2);
     PTStatRemoveKey(0x2000);
-    EXPECT_EQ(c.pt_num_keys, 1);
+    EXPECT_EQ(+c.pt_num_keys, 1);
     EXPECT_EQ((WORD)c.pt_hot_key[0], 0x3000);
 
     for (int i = 0; i < 20; ++i)
         PTStatAddKey((WORD)(0x4000 + i));
-    EXPECT_EQ(c.pt_num_keys, 16);
+    EXPECT_EQ(+c.pt_num_keys, 16);
     EXPECT_EQ((WORD)c.pt_hot_key[15], 0x400E);
 }
 
