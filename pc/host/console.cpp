@@ -243,6 +243,9 @@ void RegisterOnce()
         action.sa_handler = OnEndingSignal;
         sigemptyset(&action.sa_mask);
         sigaction(saved.signal, &action, &saved.action);
+        // A signal the door was started to ignore stays ignored: it ends nothing.
+        if (saved.action.sa_handler == SIG_IGN && !(saved.action.sa_flags & SA_SIGINFO))
+            sigaction(saved.signal, &saved.action, nullptr);
     }
     struct sigaction resize {};
     resize.sa_handler = OnResize;

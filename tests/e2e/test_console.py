@@ -242,16 +242,24 @@ def full_screen(work):
     check_restored("normal exit", work, "0")
 
 
-def sigterm(work):
+def ended_by_signal(work, name, number):
     start_probe(work)
     ready = wait_for(lambda: "Ready." in tmux("capture-pane", "-p"))
-    check("SIGTERM run: the probe draws its screen", bool(ready))
+    check(name + " run: the probe draws its screen", bool(ready))
     pid = wait_for(lambda: read(work, "pid").strip())
     if not ready or not pid:
         return
-    os.kill(int(pid), 15)
-    check("SIGTERM ends the probe", bool(wait_ended(work)))
-    check_restored("SIGTERM", work, "143")
+    os.kill(int(pid), number)
+    check(name + " ends the probe", bool(wait_ended(work)))
+    check_restored(name, work, str(128 + number))
+
+
+def sigterm(work):
+    ended_by_signal(work, "SIGTERM", 15)
+
+
+def sighup(work):
+    ended_by_signal(work, "SIGHUP", 1)
 
 
 def small_terminal(work):
@@ -313,7 +321,7 @@ def main():
         print("0 passed, 1 failed")
         return 1
     only = sys.argv[2:]
-    for case in (full_screen, sigterm, small_terminal, no_console, line_on_terminal,
+    for case in (full_screen, sigterm, sighup, small_terminal, no_console, line_on_terminal,
                  default_console):
         if only and case.__name__ not in only:
             continue
