@@ -74,8 +74,9 @@ struct tRemoteRun {
 
 void PTSendCursorMove(INT16 nRow, INT16 nColumn)
 {
-    const INT16 nLength = PTTermBuildCursorMove(szPTWorkString, nRow, nColumn);
-    PTTermSendOnly(szPTWorkString, nLength);
+    char szMove[24];   // not the shared work string, which a kernel run may write
+    const INT16 nLength = PTTermBuildCursorMove(szMove, nRow, nColumn);
+    PTTermSendOnly(szMove, nLength);
 }
 
 }  // namespace

@@ -84,15 +84,17 @@ void pt_repeat(char chValue, BYTE btTimes)
 {
     PTEnsureInit();
     if (btTimes == 0) return;
-    memset(szPTWorkString, chValue, btTimes);
-    szPTWorkString[btTimes] = '\0';
+    // The run is built in a buffer of its own: the kernel that sending may run (a sysop
+    // chat among its work) writes the shared work string.
+    char achRun[256];
+    memset(achRun, chValue, btTimes);
     // Shown by count, so a run of NULs is shown as the run it is.
-    PTScrnDisplayBuffer(szPTWorkString, btTimes);
+    PTScrnDisplayBuffer(achRun, btTimes);
     if (PTTermAvatar()) {
         const char abtRepeat[3] = {0x19, chValue, static_cast<char>(btTimes)};
         PTTermSendOnly(abtRepeat, 3);
     } else {
-        PTTermSendOnly(szPTWorkString, btTimes);
+        PTTermSendOnly(achRun, btTimes);
     }
 }
 

@@ -11,11 +11,19 @@ void pt_clr_line(void)
     PTScrnGetTextInfo(&TextInfo);
     INT16 nCount = static_cast<INT16>(80 - TextInfo.btCursorColumn);
     if (nCount < 0) nCount = 0;
+    // Built here rather than in the shared work string, which a kernel run may write.
+    char achLine[2 * 80 + 1];
 
     if (PTTermHasCodes()) {
+        // The local blanks stop at the boundary's right edge rather than run into the
+        // next line of a narrower boundary.
+        INT16 nLocal = static_cast<INT16>(nCount + 1);
+        const INT16 nToEdge =
+            static_cast<INT16>(TextInfo.btRight - TextInfo.btLeft + 2 - TextInfo.btCursorColumn);
+        if (nLocal > nToEdge) nLocal = nToEdge < 0 ? 0 : nToEdge;
         PTScrnEnableScrolling(FALSE);
-        memset(szPTWorkString, ' ', static_cast<size_t>(nCount + 1));
-        PTScrnDisplayBuffer(szPTWorkString, static_cast<WORD>(nCount + 1));
+        memset(achLine, ' ', static_cast<size_t>(nLocal));
+        PTScrnDisplayBuffer(achLine, static_cast<WORD>(nLocal));
         PTScrnEnableScrolling(TRUE);
         PTScrnSetCursorPos(TextInfo.btCursorColumn, TextInfo.btCursorRow);
         if (PTTermAvatar())
@@ -23,10 +31,9 @@ void pt_clr_line(void)
         else
             PTTermSendOnly("\x1b[K", 3);
     } else {
-        memset(szPTWorkString, ' ', static_cast<size_t>(nCount));
-        memset(szPTWorkString + nCount, '\b', static_cast<size_t>(nCount));
-        szPTWorkString[nCount * 2] = '\0';
-        pt_disp(szPTWorkString, static_cast<INT16>(nCount * 2), TRUE);
+        memset(achLine, ' ', static_cast<size_t>(nCount));
+        memset(achLine + nCount, '\b', static_cast<size_t>(nCount));
+        pt_disp(achLine, static_cast<INT16>(nCount * 2), TRUE);
     }
 }
 

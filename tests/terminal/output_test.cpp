@@ -229,6 +229,19 @@ TEST_F(OutputTest, ClearLineInTheLastColumn)
     }
 }
 
+TEST_F(OutputTest, ClearLineStaysInsideANarrowBoundary)
+{
+    Remote(VpcTerm::kAnsi);
+    PTScrnSetBoundary(1, 1, 40, 23);
+    pt_set_cursor(1, 1);
+    pt_disp_str(std::string(40, 'a').c_str());
+    pt_disp_str("next line");
+    pt_set_cursor(1, 35);
+    pt_clr_line();
+    EXPECT_EQ(vpc_screen_row(1), std::string(34, 'a'));
+    EXPECT_EQ(vpc_screen_row(2), "next line");
+}
+
 TEST_F(OutputTest, DispEchoesOnlyWhenAskedAndPutchDoesBoth)
 {
     Remote(VpcTerm::kAnsi);
