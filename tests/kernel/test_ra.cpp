@@ -396,3 +396,49 @@ TEST_F(RA, StatusPageNumbersFollowTheFunctionKeys)
         EXPECT_EQ(btCurrentStatusLine, page);
     }
 }
+
+TEST(RAFromDropFile, LongDoorSysFillsThePagesItCan)
+{
+    const std::vector<std::string> lines = {
+        "COM0:", "0", "8", "1", "0", "Y", "Y", "Y", "Y", "JANE DOE", "Oslo, Norway",
+        "555-1234", "555-9876", "SECRET", "50", "42", "03-15-96", "3600", "60", "GR", "23",
+        "N", "1,2,3", "7", "12-31-99", "17", "Z", "3", "12", "100", "9999", "12-31-70",
+        "C:\\BBS", "C:\\BBS\\FILES", "The Sysop", "Janey", "20:30", "Y", "Y", "Y", "7", "0",
+        "01-01-26", "11:00", "10:00", "32768", "0", "120", "4096", "Pays on time", "0", "17",
+    };
+    vpc_kernel_start_dropfile(pdef_ra, "DOOR.SYS", lines);
+    ASSERT_EQ(pt_control.pt_info_type, INFO_DOOR_SYS_LONG);
+    ASSERT_FALSE(pt_control.pt_extended_info);
+
+    Redraw(1);
+    std::string row24 = Overlay(kPage1Row24, 8, "     555-1234");
+    row24 = Overlay(row24, 37, "15-Mar-96");
+    std::string row25 = Overlay(kPage1Row25, 8, "     555-9876");
+    row25 = Overlay(row25, 37, "42");
+    row25 = Overlay(row25, 53, "55");
+    row25 = Overlay(row25, 71, "31-Dec-70");
+    EXPECT_EQ(StatusRow(24), row24);
+    EXPECT_EQ(StatusRow(25), row25);
+
+    Redraw(2);
+    EXPECT_EQ(StatusRow(24),
+              Overlay(Overlay("Uploads:                Downloads:               Tagged: 0k (0)"
+                              "                 ",
+                              10, "120k (3)"),
+                      36, "4096k (12)"));
+    EXPECT_EQ(StatusRow(25), kBlank25);
+
+    Redraw(3);
+    EXPECT_EQ(StatusRow(25).substr(56, 23), "(20:30, errorlevel 0)  ");
+
+    Redraw(4);
+    EXPECT_EQ(StatusRow(24).substr(0, 40), "Msgs posted    : 17        Highread : 0 ");
+    EXPECT_EQ(StatusRow(24).substr(69), "Group 1    ");
+    const std::string handle = pt_control.user_handle;   // as the reader cased it
+    EXPECT_EQ(handle.size(), 5u);
+    EXPECT_EQ(StatusRow(25).substr(0, 44), "Credit         :           Handle   : " + handle + " ");
+
+    Redraw(5);
+    EXPECT_EQ(StatusRow(24), Overlay(kBlank24, 1, "Pays on time"));
+    vpc_kernel_stop();
+}

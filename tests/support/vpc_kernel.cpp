@@ -89,6 +89,22 @@ void vpc_kernel_start_remote(VLine *line, PT_PERSONALITY_PROC personality, int64
     line->sent.clear();
 }
 
+void vpc_kernel_start_dropfile(PT_PERSONALITY_PROC personality, const std::string &name,
+                               const std::vector<std::string> &lines, int64_t seconds)
+{
+    Prepare(personality, seconds);
+    pt_control.pt_disable |= PT_NO_NAME_PROMPT;
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + "\r\n";
+    if (FILE *pf = std::fopen(name.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), pf);
+        std::fclose(pf);
+    }
+    pt_init();
+    Finish();
+}
+
 void vpc_kernel_stop(void)
 {
     if (bPTInitialized) {

@@ -23,6 +23,10 @@ struct VpcKernelExit {
 void vpc_kernel_start_local(PT_PERSONALITY_PROC personality, int64_t seconds = 12 * 3600);
 void vpc_kernel_start_remote(VLine *line, PT_PERSONALITY_PROC personality,
                              int64_t seconds = 12 * 3600);
+// Starts from a drop file written into the session's directory (lines joined with CR LF).
+void vpc_kernel_start_dropfile(PT_PERSONALITY_PROC personality, const std::string &name,
+                               const std::vector<std::string> &lines,
+                               int64_t seconds = 12 * 3600);
 void vpc_kernel_stop(void);
 
 const VpcKernelExit &vpc_kernel_exit(void);
