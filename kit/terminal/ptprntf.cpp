@@ -83,18 +83,22 @@ void pt_printf(const char *pszFormat, ...)
     va_start(Arguments, pszFormat);
     vsnprintf(pszPrintfBuffer, kPrintfBufferSize, pszFormat, Arguments);
     va_end(Arguments);
+    // Scanned from a copy: a kernel run inside the output (a chat callback among its
+    // work) may print through here and reuse the buffer.
+    char szText[kPrintfBufferSize];
+    memcpy(szText, pszPrintfBuffer, strlen(pszPrintfBuffer) + 1);
 
     const char chDelimiter = static_cast<char>(pt_control.pt_color_delimiter);
     const char chColorChar = static_cast<char>(pt_control.pt_color_char);
     if (chDelimiter == 0 && chColorChar == 0) {
-        pt_disp_str(pszPrintfBuffer);
+        pt_disp_str(szText);
         return;
     }
 
     chColorCheck = chDelimiter;
     BOOL bAnyCode = FALSE;
-    const char *pchRun = pszPrintfBuffer;
-    const char *pch = pszPrintfBuffer;
+    const char *pchRun = szText;
+    const char *pch = szText;
     auto SendRun = [&](const char *pchEnd) {
         if (pchEnd > pchRun) pt_disp(pchRun, static_cast<INT16>(pchEnd - pchRun), TRUE);
     };
@@ -106,6 +110,7 @@ void pt_printf(const char *pszFormat, ...)
             ++pch;
             pchRun = pch;
             if (*pch == '\0') break;
+            chColorCheck = chDelimiter;
             pt_set_attrib(pt_color_config(pch));
             pch = pchColorEndPos;
             pchRun = pch;
@@ -129,7 +134,7 @@ void pt_printf(const char *pszFormat, ...)
     }
     chColorCheck = 0;
     if (!bAnyCode)
-        pt_disp_str(pszPrintfBuffer);
+        pt_disp_str(szText);
     else
         SendRun(pch);
 }
