@@ -127,6 +127,17 @@ void pump_port(uint8_t port)
     }
 }
 
+// A full transmit buffer means the far end is slow: give it a moment before the
+// driver refuses, so a sender retrying in a loop does not spin the processor.
+void wait_for_room(uint8_t port)
+{
+    Port& p = ports[port];
+    pc_line* line = line_of(port);
+    if (p.tx.room() > 0 || p.gone || line == nullptr || line->wait_room == nullptr) return;
+    line->wait_room(line->ctx, 1);
+    pump_port(port);
+}
+
 bool carrier(uint8_t port)
 {
     pc_line* line = line_of(port);
@@ -262,6 +273,7 @@ uint16_t pc_fossil_transmit_nowait(uint8_t port, uint8_t al)
     if (line_of(port) == nullptr) return 0;
     Port& p = ports[port];
     pump_port(port);
+    wait_for_room(port);
     if (p.tx.room() == 0) return 0;
     p.tx.put(al);
     pump_port(port);
@@ -291,6 +303,7 @@ uint16_t pc_fossil_write_block(uint8_t port, const uint8_t* buffer, uint16_t cx)
     if (line_of(port) == nullptr) return 0;
     Port& p = ports[port];
     pump_port(port);
+    if (cx > 0) wait_for_room(port);
     uint16_t n = 0;
     while (n < cx && p.tx.room() > 0) p.tx.put(buffer[n++]);
     pump_port(port);

@@ -21,6 +21,8 @@ struct pc_line {
     void (*set_speed)(void* ctx, uint32_t bps, uint8_t word_format);
     // The host handle to wait on for input, or -1.
     int (*wait_fd)(void* ctx);
+    // Waits at most ms milliseconds for the far end to take more output.
+    void (*wait_room)(void* ctx, int ms);
     // The line is unplugged: free ctx.
     void (*release)(void* ctx);
 };

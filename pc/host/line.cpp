@@ -487,6 +487,14 @@ int line_wait_fd(void* ctx)
     return l->gone ? -1 : l->fd_in;
 }
 
+void line_wait_room(void* ctx, int ms)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    if (l->gone) return;
+    pollfd p{l->fd_out, POLLOUT, 0};
+    poll(&p, 1, ms);
+}
+
 void line_release(void* ctx)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
@@ -576,6 +584,7 @@ bool pc_host_line_make(const char* value, pc_line* line, std::string* why)
     line->set_dtr = line_set_dtr;
     line->set_speed = line_set_speed;
     line->wait_fd = line_wait_fd;
+    line->wait_room = line_wait_room;
     line->release = line_release;
     return true;
 }

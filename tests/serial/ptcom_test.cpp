@@ -342,6 +342,25 @@ TEST_F(ComTest, SendBufferWaitsOnTheIdleCallbackWhileOutputBacksUp)
     EXPECT_EQ(line.sent, text);
 }
 
+TEST_F(ComTest, FullDriverWaitsForTheFarEndBeforeRefusing)
+{
+    Open();   // no idle callback: the sender just retries
+    line.accept_limit = 0;
+    line.room_per_wait = 512;
+    const std::string text(5 * kPcFossilTxBufferSize, 'w');
+    EXPECT_EQ(PTComSendBuffer(h, text.data(), WORD(text.size())), kPTRCSuccess);
+    EXPECT_GT(line.room_waits, 0);
+    line.accept_limit = SIZE_MAX;
+    WORD nOut = 1;
+    PTComOutbound(h, &nOut);
+    EXPECT_EQ(line.sent, text);
+    // With room in the driver nobody waits.
+    const int nWaits = line.room_waits;
+    PTComSendBuffer(h, "more", 4);
+    PTComSendByte(h, '!');
+    EXPECT_EQ(line.room_waits, nWaits);
+}
+
 TEST_F(ComTest, SendByteRetriesAfterEachRefusal)
 {
     pIdleLine = &line;

@@ -60,6 +60,13 @@ void v_set_speed(void* ctx, uint32_t bps, uint8_t word_format)
     ++v->speed_sets;
 }
 
+void v_wait_room(void* ctx, int)
+{
+    VLine* v = of(ctx);
+    ++v->room_waits;
+    if (v->accept_limit != SIZE_MAX) v->accept_limit += v->room_per_wait;
+}
+
 }  // namespace
 
 void vline_attach(VLine* line, uint8_t port)
@@ -73,6 +80,7 @@ void vline_attach(VLine* line, uint8_t port)
     l.hang_up = v_hang_up;
     l.set_dtr = v_set_dtr;
     l.set_speed = v_set_speed;
+    l.wait_room = v_wait_room;
     pc_line_attach(port, &l);
 }
 

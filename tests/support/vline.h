@@ -21,6 +21,8 @@ struct VLine {
     uint8_t word_format = 0;
     int speed_sets = 0;
     size_t max_read = SIZE_MAX;    // bytes handed over per read, to split input
+    int room_waits = 0;            // times the driver waited for the far end to take more
+    size_t room_per_wait = 0;      // bytes the far end then takes (added to accept_limit)
 };
 
 // Plugs the line into COM(port + 1). The VLine must outlive the test.
