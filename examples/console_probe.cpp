@@ -7,16 +7,20 @@
 //   rows 1-16, columns 41-56: 'x' in every attribute, row r column c = (r-1)*16 + (c-41)
 //   rows 18-22, columns 2-30: a framed window titled "Probe", with "Ready." inside
 //   the cursor at column 60, row 20
+//
+// With a second argument N, the probe first says that the caller's line uses host
+// handle N, as a line on the sysop's own terminal would.
 #include <cstdio>
 #include <cstdlib>
 
 #include "kit/session/portico.h"
+#include "pc/host/console.h"
 #include "pc/keyboard.h"
 
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: console_probe KEYFILE\n");
+        std::fprintf(stderr, "usage: console_probe KEYFILE [LINE-FD]\n");
         return 2;
     }
     std::FILE *pfKeys = std::fopen(argv[1], "w");
@@ -25,6 +29,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    if (argc > 2)
+        pc_console_line_uses_fd(std::atoi(argv[2]));
     pt_control.pt_silent_mode = FALSE;
     PTScrnInitialize();
 

@@ -140,11 +140,11 @@ def parse_screen(text):
 
 # ---- Running the probe -----------------------------------------------------------------
 
-def start_probe(work, width=80, height=25, console="tty", extra_env=""):
+def start_probe(work, width=80, height=25, console="tty", extra_env="", probe_args=""):
     config = os.path.join(work, "tmux.conf")
     with open(config, "w") as f:
         f.write("set -g status off\nset -g escape-time 0\n")
-    inner = "echo \\$\\$ > pid; exec '%s' keys" % PROBE
+    inner = "echo \\$\\$ > pid; exec '%s' keys %s" % (PROBE, probe_args)
     script = ("cd '%s' && stty -g > before; sh -c \"%s\"; echo $? > rc; stty -g > after; "
               "echo PROBE-ENDED; sleep 60" % (work, inner))
     env = "env -u PORTICO_CONSOLE TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 %s" % extra_env
@@ -279,8 +279,8 @@ def small_terminal(work):
     check_restored("small terminal", work, "0")
 
 
-def without_console(label, work, console, extra_env=""):
-    start_probe(work, console=console, extra_env=extra_env)
+def without_console(label, work, console, extra_env="", probe_args=""):
+    start_probe(work, console=console, extra_env=extra_env, probe_args=probe_args)
     pid = wait_for(lambda: read(work, "pid").strip())
     started = wait_for(lambda: "ready" in read(work, "keys"))
     check(label + ": the probe runs", bool(pid) and bool(started))
@@ -306,6 +306,11 @@ def line_on_terminal(work):
     without_console("line on the terminal", work, None, "PORTICO_COM1=stdio")
 
 
+def line_handle_on_terminal(work):
+    # The line's owner says its handle (standard input here) is the terminal.
+    without_console("line handle on the terminal", work, None, probe_args="0")
+
+
 def default_console(work):
     start_probe(work, console=None)
     check("by default a terminal gets the console",
@@ -322,7 +327,7 @@ def main():
         return 1
     only = sys.argv[2:]
     for case in (full_screen, sigterm, sighup, small_terminal, no_console, line_on_terminal,
-                 default_console):
+                 line_handle_on_terminal, default_console):
         if only and case.__name__ not in only:
             continue
         global SOCKET  # a server of its own for each case
