@@ -43,6 +43,7 @@ protected:
     tPTEditState State{};
     bool bStarted = false;
     bool bBegun = false;
+    std::string InitialSent;   // what the first drawing of the area sent
 
     void Start(VpcTerm Term = VpcTerm::kAnsi, bool bRemote = true)
     {
@@ -73,7 +74,7 @@ protected:
         bBegun = true;
         PTEditDrawAll(&State);
         PTEditCheckCursor(&State);
-        vline_take_sent(&Line);
+        InitialSent = vline_take_sent(&Line);
     }
 
     // One key as the key loop handles it; -1 means editing goes on.

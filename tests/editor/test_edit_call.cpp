@@ -205,3 +205,37 @@ TEST_F(EditorTest, KeysFromTheQueueReachTheEditor)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorTest, AnIndexThatCannotGrowEndsTheEditorWithTheTextHandedBack)
+{
+    Start();
+    // The index holds at most 65,520 screen lines; this text fills it.
+    const std::string Full(65519, '\n');
+    char *pchText = vpc_editor_heap_text(Full, 65535);
+    tPTEditOptions Opts{};
+    Opts.pfBufferRealloc = vpc_editor_realloc;
+    vpc_editor_queue_chars("x\r");
+    pt_control.pt_error = 0;
+    EXPECT_EQ(pt_multiline_edit(pchText, 65535, &Opts), 0);
+    EXPECT_EQ(pt_control.pt_error, 1);
+    ASSERT_NE(Opts.pszFinalBuffer, nullptr);
+    EXPECT_EQ(std::string(Opts.pszFinalBuffer), "x\n" + Full);
+    EXPECT_EQ(Opts.unFinalBufferSize, 65535);
+    free(Opts.pszFinalBuffer);
+}
+
+TEST_F(EditorTest, ATextTooLongForTheIndexIsRefusedAtTheStart)
+{
+    Start();
+    char *pchText = vpc_editor_heap_text(std::string(65520, '\n'), 65535);
+    tPTEditOptions Opts{};
+    Opts.pszFinalBuffer = kUntouched;
+    EXPECT_EQ(pt_multiline_edit(pchText, 65535, &Opts), 0);
+    EXPECT_EQ(pt_control.pt_error, 1);
+    EXPECT_EQ(Opts.pszFinalBuffer, kUntouched);
+    free(pchText);
+}
+
+}  // namespace
