@@ -416,7 +416,13 @@ void close_connection(HostLine* l)
     if (l->gone) return;
     flush_pending(l);
     l->gone = true;
-    if (l->socket) shutdown(l->fd_out, SHUT_RDWR);
+    if (!l->socket) return;
+    // Unread input at close makes the peer see a reset, which can cost it the last
+    // output still on its way; take what is there first.
+    char scrap[4096];
+    for (int pass = 0; pass < 64 && recv(l->fd_in, scrap, sizeof scrap, MSG_DONTWAIT) > 0;)
+        ++pass;
+    shutdown(l->fd_out, SHUT_RDWR);
 }
 
 void line_hang_up(void* ctx)

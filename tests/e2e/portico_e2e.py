@@ -292,3 +292,13 @@ def same_rows(caller, tmux, first=1, last=23):
     mine = caller.rows(first, last)
     return [(first + i, a, pane[first - 1 + i]) for i, a in enumerate(mine)
             if a != pane[first - 1 + i]]
+
+
+def wait_same_rows(caller, tmux, first=1, last=23, timeout=10.0):
+    """Waits (bounded) until the caller's rows first..last match the pane; returns the
+    differences left ([] when they agree)."""
+    def agree():
+        caller.pump()
+        return not same_rows(caller, tmux, first, last)
+    wait_for(agree, timeout)
+    return same_rows(caller, tmux, first, last)

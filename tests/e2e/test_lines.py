@@ -31,9 +31,8 @@ with door("telnet:127.0.0.1:%d" % port) as t:
             e2e.wait_for(lambda: "hello, sysop" in t.text()), t.text())
     r.check("CR LF arrives as one CR", b"hello, sysop\r" in c.raw
             and b"hello, sysop\r\n" not in c.raw, bytes(c.raw[-20:]))
-    diff = e2e.wait_for(lambda: (c.pump() or True) and not e2e.same_rows(c, t), 5) or \
-        e2e.same_rows(c, t)
-    r.check("caller's rows 1-23 match the pane", diff is True or diff == [], diff)
+    diff = e2e.wait_same_rows(c, t)
+    r.check("caller's rows 1-23 match the pane", diff == [], diff)
     c.raw.clear()
     c.send(b"a\xffb\x00c")
     r.check("IAC and NUL pass both ways",
