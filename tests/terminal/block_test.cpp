@@ -479,3 +479,58 @@ TEST_F(BlockTest, AnsiCallerSeesTheLocalScreen)
 }
 
 }  // namespace
+
+namespace {
+
+// The same for an AVATAR caller, whose screen is rebuilt by the kit's own interpreter
+// working on a cell array of its own.
+TEST_F(BlockTest, AvatarCallerSeesTheLocalScreen)
+{
+    Remote(VpcTerm::kAvatar);
+    std::string remote(4000, '\0');
+    tPTEmuCellScreen *pCaller = PTEmuCellScreenCreate(reinterpret_cast<BYTE *>(remote.data()));
+    ASSERT_NE(pCaller, nullptr);
+    auto Check = [&](const char *pszStep) {
+        const std::string sent = Sent();
+        PTEmuCellScreenInterpret(pCaller, sent.data(), sent.size());
+        const std::string local = vpc_terminal_cells();
+        for (int nCell = 0; nCell < 23 * 80; ++nCell) {
+            const char chLocal = local[nCell * 2] == 0 ? ' ' : local[nCell * 2];
+            const char chRemote = remote[nCell * 2] == 0 ? ' ' : remote[nCell * 2];
+            const BYTE btMask = chLocal == ' ' ? 0x70 : 0xFF;
+            EXPECT_EQ(chRemote, chLocal)
+                << pszStep << ", row " << nCell / 80 + 1 << ", column " << nCell % 80 + 1;
+            EXPECT_EQ(static_cast<BYTE>(remote[nCell * 2 + 1]) & btMask,
+                      static_cast<BYTE>(local[nCell * 2 + 1]) & btMask)
+                << pszStep << ", row " << nCell / 80 + 1 << ", column " << nCell % 80 + 1;
+            if (HasFailure()) return;
+        }
+    };
+    pt_clr_scr();
+    for (int nRow = 1; nRow <= 23; ++nRow) {
+        pt_set_cursor(static_cast<INT16>(nRow), 1);
+        pt_set_attrib(static_cast<INT16>(0x07 + nRow % 5));
+        pt_printf("%02d lorem ipsum dolor sit amet", nRow);
+        pt_repeat('=', static_cast<BYTE>(nRow * 2));
+    }
+    Check("text");
+    std::vector<BYTE> cells = Block(30, 4, '+', 0x4E);
+    for (size_t i = 0; i < cells.size(); i += 10) cells[i] = ' ';
+    ASSERT_TRUE(pt_puttext(20, 6, 49, 9, cells.data()));
+    Check("puttext");
+    ASSERT_TRUE(pt_scroll(1, 3, 80, 12, 3, 0));
+    Check("scroll up");
+    ASSERT_TRUE(pt_scroll(10, 14, 60, 22, -2, 0));
+    Check("scroll down");
+    tPTWindowRecord *pWindow = pt_window_create(15, 5, 65, 15, "Window", 0x1F, 0x1E, 0x30, 0);
+    ASSERT_NE(pWindow, nullptr);
+    Check("window");
+    ASSERT_TRUE(pt_window_remove(pWindow));
+    Check("window removed");
+    pt_set_cursor(23, 1);
+    pt_clr_line();
+    Check("line cleared");
+    PTEmuCellScreenDestroy(pCaller);
+}
+
+}  // namespace
