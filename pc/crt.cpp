@@ -31,7 +31,7 @@ struct crt_stream {
 
 std::vector<crt_stream*>& atomic_streams()
 {
-    static std::vector<crt_stream*> streams;
+    static std::vector<crt_stream*>& streams = *new std::vector<crt_stream*>;  // outlives exit
     return streams;
 }
 

@@ -192,7 +192,7 @@ uint8_t* g_dta = g_default_dta;
 // change of current directory.
 std::vector<std::string>& search_dirs()
 {
-    static std::vector<std::string> dirs;
+    static std::vector<std::string>& dirs = *new std::vector<std::string>;  // outlives exit
     return dirs;
 }
 
@@ -310,7 +310,8 @@ bool is_root_name(const char* name)
 
 std::vector<void (*)(void)>& exit_handlers()
 {
-    static std::vector<void (*)(void)> handlers;
+    // Never destroyed: the handlers run while the run time is ending the process.
+    static std::vector<void (*)(void)>& handlers = *new std::vector<void (*)(void)>;
     return handlers;
 }
 
@@ -326,7 +327,7 @@ void run_exit_handlers(void)
 
 // Registered before anything else can register with the run time, so these handlers
 // run last, after the kit's own at-exit work.
-[[maybe_unused]] const int exit_registered = (std::atexit(run_exit_handlers), 0);
+[[maybe_unused]] const int exit_registered = (exit_handlers(), std::atexit(run_exit_handlers), 0);
 
 }  // namespace
 

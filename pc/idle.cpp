@@ -16,11 +16,18 @@ struct pc_idle_state {
     std::vector<void (*)(void)> hooks;
     std::vector<void (*)(void)> before_wait_hooks;
     pc_idle_counts counts{};
+    // Waits in a row that an input ended early. Input that stays readable because no
+    // one takes it (a full receive buffer while the door sleeps) would otherwise
+    // make every wait end at once and the door spin.
+    unsigned early_wakes = 0;
 };
+
+constexpr unsigned kEarlyWakeLimit = 8;
 
 pc_idle_state& idle_state()
 {
-    static pc_idle_state state;
+    // Never destroyed: exit handlers may still remove their hooks.
+    static pc_idle_state& state = *new pc_idle_state;
     return state;
 }
 
@@ -91,9 +98,12 @@ static void give_up_slice(void)
         pc_clock_advance_ms(pc_clock_idle_step_ms());
     } else {
         std::vector<pc_host_wait_fd> waiting;
-        for (const auto& entry : s.fds)
-            if (!entry.hung_up) waiting.push_back(entry);
-        pc_host_wait_inputs(waiting.data(), waiting.size(), kPcIdleWaitMs);
+        if (s.early_wakes < kEarlyWakeLimit) {
+            for (const auto& entry : s.fds)
+                if (!entry.hung_up) waiting.push_back(entry);
+        }
+        bool woke = pc_host_wait_inputs(waiting.data(), waiting.size(), kPcIdleWaitMs);
+        s.early_wakes = woke ? s.early_wakes + 1 : 0;
         for (const auto& result : waiting) {
             if (!result.hung_up) continue;
             for (auto& entry : s.fds)
