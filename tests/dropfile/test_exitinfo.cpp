@@ -87,7 +87,7 @@ TEST_F(ExitInfoTest, TheFormFollowsTheFileSize)
     for (const auto &c : cases) {
         pt_control.pt_info_type = INFO_NONE;
         Start(Record(c.nSize));
-        EXPECT_EQ(pt_control.pt_info_type, c.btType) << c.nSize;
+        EXPECT_EQ(+pt_control.pt_info_type, c.btType) << c.nSize;
         EXPECT_TRUE(pt_control.pt_extended_info) << c.nSize;
         EXPECT_EQ(static_cast<bool>(pt_control.pt_ra_info), c.bRAInfo) << c.nSize;
         PTWriteDropFile();
@@ -103,21 +103,21 @@ TEST_F(ExitInfoTest, BelowTheBasicSizeReadingFails)
     SetWriteTime("DORINFO1.DEF", 0);
     EXPECT_FALSE(PTReadDropFile());
     EXPECT_FALSE(pt_control.pt_extended_info);
-    EXPECT_EQ(pt_control.pt_info_type, INFO_NONE);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_NONE);
 }
 
 TEST_F(ExitInfoTest, BasicRecordFillsTheMembersAndDorinfoOverridesTheSharedOnes)
 {
     Start(Basic(476));
-    EXPECT_EQ(pt_control.pt_info_type, INFO_EXITINFO_BASIC);
-    EXPECT_EQ(pt_control.user_security, 100);               // from DORINFO1.DEF
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_EXITINFO_BASIC);
+    EXPECT_EQ(+pt_control.user_security, 100);               // from DORINFO1.DEF
     EXPECT_STREQ(pt_control.user_name, "John Smith");       // likewise
-    EXPECT_EQ(pt_control.baud, 38400u);
-    EXPECT_EQ(pt_control.user_timelimit, 60);
-    EXPECT_EQ(pt_control.user_attribute, 0x0C);
+    EXPECT_EQ(+pt_control.baud, 38400u);
+    EXPECT_EQ(+pt_control.user_timelimit, 60);
+    EXPECT_EQ(+pt_control.user_attribute, 0x0C);
     EXPECT_TRUE(pt_control.pt_page_pausing);
-    EXPECT_EQ(pt_control.user_ansi, 1);
-    EXPECT_EQ(pt_control.user_avatar, 0);
+    EXPECT_EQ(+pt_control.user_ansi, 1);
+    EXPECT_EQ(+pt_control.user_avatar, 0);
 }
 
 TEST_F(ExitInfoTest, NothingChangedWritesTheRecordBackAsItWas)
@@ -163,8 +163,8 @@ TEST_F(ExitInfoTest, ShortBasicFileReadsZerosBeyondItsEnd)
     Bytes record = Basic(460);
     record[459] = 15;   // the log-on password's length byte; its characters lie beyond
     Start(record);
-    EXPECT_EQ(pt_control.user_logonpassword[0], '\0');
-    EXPECT_EQ(pt_control.user_wantchat, 0);
+    EXPECT_EQ(+pt_control.user_logonpassword[0], '\0');
+    EXPECT_EQ(+pt_control.user_wantchat, 0);
     PTWriteDropFile();
     Bytes after = ReadFile("EXITINFO.BBS");
     ASSERT_EQ(after.size(), 476u);
@@ -184,13 +184,13 @@ TEST_F(ExitInfoTest, LongFormMenuStackAndHangUpByte)
     record[0x2BC] = 0;
     record[0x2BE] = 1;
     Start(record);
-    EXPECT_EQ(pt_control.pt_info_type, INFO_EXITINFO_LONG);
-    EXPECT_EQ(pt_control.user_wantchat, 1);
-    EXPECT_EQ(pt_control.user_menustackpointer, 3);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_EXITINFO_LONG);
+    EXPECT_EQ(+pt_control.user_wantchat, 1);
+    EXPECT_EQ(+pt_control.user_menustackpointer, 3);
     EXPECT_STREQ(pt_control.user_menustack[0], "MAIN");
     EXPECT_STREQ(pt_control.user_menustack[2], "MSGS");
     EXPECT_STREQ(pt_control.user_menustack[3], "DOORS");
-    EXPECT_EQ(pt_control.user_rip, 1);
+    EXPECT_EQ(+pt_control.user_rip, 1);
 
     pt_control.user_menustackpointer = 1;
     std::strcpy(pt_control.user_menustack[1], "EDITOR");
@@ -210,7 +210,7 @@ TEST_F(ExitInfoTest, LongFormMenuCountAboveTwentyIsTwenty)
         PutCounted(record, 0x1C7 + 9 * i, "M" + std::to_string(i));
     PutCounted(record, 0x27B, "TOP");
     Start(record);
-    EXPECT_EQ(pt_control.user_menustackpointer, 20);
+    EXPECT_EQ(+pt_control.user_menustackpointer, 20);
     EXPECT_STREQ(pt_control.user_menustack[19], "M19");
     EXPECT_STREQ(pt_control.user_menustack[20], "TOP");
 
@@ -233,11 +233,11 @@ TEST_F(ExitInfoTest, ExtendedPartMembers)
     record[476 + 0x1C4] = 2;
     PutCounted(record, 476 + 0x002, "MAIN");
     Start(record);
-    EXPECT_EQ(pt_control.pt_info_type, INFO_EXITINFO_EXTENDED);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_EXITINFO_EXTENDED);
     EXPECT_STREQ(pt_control.user_handle, "JOHNNY");
     EXPECT_STREQ(pt_control.user_comment, "Sysop's comment");
     EXPECT_STREQ(pt_control.user_birthday, "01-15-70");
-    EXPECT_EQ(pt_control.user_menustackpointer, 2);
+    EXPECT_EQ(+pt_control.user_menustackpointer, 2);
     EXPECT_STREQ(pt_control.user_menustack[0], "MAIN");
 
     std::strcpy(pt_control.user_handle, "JD");
@@ -254,8 +254,8 @@ TEST_F(ExitInfoTest, RemoteAccess2SexCodeStatusLineAndTime)
     record[0x8D7] = 2;
     PutWord(record, 0x50D, 45);
     Start(record, true);
-    EXPECT_EQ(pt_control.pt_info_type, INFO_EXITINFO_RA2);
-    EXPECT_EQ(pt_control.user_sex, 'F');
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_EXITINFO_RA2);
+    EXPECT_EQ(+pt_control.user_sex, 'F');
     EXPECT_EQ(btInitialStatusLine, 1);
 
     bRAStatus = FALSE;
@@ -293,7 +293,7 @@ TEST_F(ExitInfoTest, DorinfoThatCannotBeReadFailsTheWholeReading)
 {
     WriteFile("EXITINFO.BBS", Basic(476));
     EXPECT_FALSE(PTReadDropFile());
-    EXPECT_EQ(pt_control.user_security, 55);   // the record's members were filled
+    EXPECT_EQ(+pt_control.user_security, 55);   // the record's members were filled
 
     WriteLines("DORINFO1.DEF", std::vector<std::string>(kDorinfo.begin(), kDorinfo.end() - 1));
     EXPECT_FALSE(PTReadDropFile());
@@ -306,7 +306,7 @@ TEST_F(ExitInfoTest, InfoPathNamingExitInfoFindsDorinfoBesideIt)
     std::string path = Path("ra/EXITINFO.BBS").string();
     std::strcpy(pt_control.info_path, path.c_str());
     ASSERT_TRUE(PTReadDropFile());
-    EXPECT_EQ(pt_control.pt_info_type, INFO_EXITINFO_BASIC);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_EXITINFO_BASIC);
     EXPECT_STREQ(pt_control.user_name, "John Smith");
 }
 

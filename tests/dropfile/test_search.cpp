@@ -46,7 +46,7 @@ TEST_F(DropFileTest, Node12FindsItsOwnFileWhateverTheLetterCase)
 
     ASSERT_TRUE(PTReadDropFile());
     EXPECT_STREQ(pt_control.user_name, "Node Twelve");
-    EXPECT_EQ(pt_control.pt_info_type, INFO_DORINFO_DEF);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DORINFO_DEF);
 }
 
 TEST_F(DropFileTest, Node36LooksOnlyForDorinfo1)
@@ -68,7 +68,7 @@ TEST_F(DropFileTest, InfoPathNamingADorinfoFileIsReadWhateverTheNode)
     pt_control.pt_node = 3;
 
     ASSERT_TRUE(PTReadDropFile());
-    EXPECT_EQ(pt_control.pt_info_type, INFO_DORINFO_DEF);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DORINFO_DEF);
     EXPECT_STREQ(szDropFilePath, path.c_str());
     EXPECT_STREQ(pt_control.user_name, "John Smith");
 }
@@ -80,7 +80,7 @@ TEST_F(DropFileTest, InfoPathNamingAFileByItsCandidateName)
     std::strcpy(pt_control.info_path, path.c_str());
 
     ASSERT_TRUE(PTReadDropFile());
-    EXPECT_EQ(pt_control.pt_info_type, INFO_DOOR_SYS_SHORT);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS_SHORT);
     EXPECT_STREQ(pt_control.user_name, "Jane Doe");
 }
 
@@ -92,7 +92,7 @@ TEST_F(DropFileTest, InfoPathDirectoryIsSearchedBeforeTheCurrentOne)
     std::strcpy(pt_control.info_path, dir.c_str());
 
     ASSERT_TRUE(PTReadDropFile());
-    EXPECT_EQ(pt_control.pt_info_type, INFO_DOOR_SYS_SHORT);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS_SHORT);
     EXPECT_STREQ(szExitinfoBBSPath, dir.c_str());
 }
 
@@ -108,13 +108,13 @@ TEST_F(DropFileTest, EnvironmentDirectoriesAreSearchedInOrderAfterTheCurrentOne)
     pc_dos_setenv("BBS", bbs.c_str());
 
     ASSERT_TRUE(PTReadDropFile());
-    EXPECT_EQ(pt_control.pt_info_type, INFO_DORINFO_DEF);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DORINFO_DEF);
     EXPECT_STREQ(szExitinfoBBSPath, pcb.c_str());
 
     // A file in the current directory comes before all of them.
     WriteLines("door.sys", kDoorSysShort);
     ASSERT_TRUE(PTReadDropFile());
-    EXPECT_EQ(pt_control.pt_info_type, INFO_DOOR_SYS_SHORT);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS_SHORT);
 }
 
 TEST_F(DropFileTest, ALaterCandidateWinsOnlyWhenMoreThanTenSecondsNewer)
@@ -130,7 +130,7 @@ TEST_F(DropFileTest, ALaterCandidateWinsOnlyWhenMoreThanTenSecondsNewer)
         SetWriteTime("DOOR.SYS", 100);
         pt_control.pt_info_type = INFO_NONE;
         ASSERT_TRUE(PTReadDropFile());
-        EXPECT_EQ(pt_control.pt_info_type, c.btExpected) << c.nDorinfoAge << " seconds apart";
+        EXPECT_EQ(+pt_control.pt_info_type, c.btExpected) << c.nDorinfoAge << " seconds apart";
     }
 }
 
@@ -142,14 +142,14 @@ TEST_F(DropFileTest, AnEarlierCandidateNeverReplacesALaterOneThatIsNewer)
     SetWriteTime("CHAIN.TXT", 60);
     SetWriteTime("DOOR.SYS", 0);
     ASSERT_TRUE(PTReadDropFile());
-    EXPECT_EQ(pt_control.pt_info_type, INFO_CHAIN_TXT);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_CHAIN_TXT);
 }
 
 TEST_F(DropFileTest, NoCandidateAnywhereFails)
 {
     WriteLines("README.TXT", {"nothing here"});
     EXPECT_FALSE(PTReadDropFile());
-    EXPECT_EQ(pt_control.pt_info_type, INFO_NONE);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_NONE);
 }
 
 TEST_F(DropFileTest, SearchReturnsTheIndexPathAndDirectory)
@@ -174,7 +174,7 @@ TEST_F(DropFileTest, ADirectoryTooLongForAFullNameIsPassedOver)
     WriteLines("bbs/DORINFO1.DEF", kDorinfo);
     pc_dos_setenv("BBS", Path("bbs").string().c_str());
     EXPECT_TRUE(PTReadDropFile());
-    EXPECT_EQ(pt_control.pt_info_type, INFO_DORINFO_DEF);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DORINFO_DEF);
 }
 
 } // namespace

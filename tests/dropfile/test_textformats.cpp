@@ -52,16 +52,16 @@ TEST_F(TextFormatTest, DorinfoFillsTheCallerAndTheLine)
 {
     Read("dorinfo1.def", {"THE BOARD", "SAM", "SYSOP", "COM2", "38400 BAUD,N,8,1", " 0",
                           "JOHN", "O'BRIEN-SMITH", "SPRINGFIELD, IL", "1", "100", "45"});
-    EXPECT_EQ(pt_control.pt_info_type, INFO_DORINFO_DEF);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DORINFO_DEF);
     EXPECT_STREQ(pt_control.system_name, "THE BOARD");
     EXPECT_STREQ(pt_control.sysop_name, "Sam Sysop");
-    EXPECT_EQ(pt_control.port, 1);
-    EXPECT_EQ(pt_control.baud, 38400u);
+    EXPECT_EQ(+pt_control.port, 1);
+    EXPECT_EQ(+pt_control.baud, 38400u);
     EXPECT_STREQ(pt_control.user_name, "John O'brien-Smith");
     EXPECT_STREQ(pt_control.user_location, "Springfield, Il");
-    EXPECT_EQ(pt_control.user_ansi, 1);
-    EXPECT_EQ(pt_control.user_security, 100);
-    EXPECT_EQ(pt_control.user_timelimit, 45);
+    EXPECT_EQ(+pt_control.user_ansi, 1);
+    EXPECT_EQ(+pt_control.user_security, 100);
+    EXPECT_EQ(+pt_control.user_timelimit, 45);
 
     // Not written back.
     std::string before = ReadFile("dorinfo1.def");
@@ -73,11 +73,11 @@ TEST_F(TextFormatTest, DorinfoFillsTheCallerAndTheLine)
 TEST_F(TextFormatTest, DorinfoCom0IsLocalAndEmptyLastNamesAddNothing)
 {
     Read("DORINFO1.DEF", {"BBS", "SAM", "", "COM0", "38400", "0", "JOHN", "", "HERE", "0", "5", "60"});
-    EXPECT_EQ(pt_control.port, -1);
-    EXPECT_EQ(pt_control.baud, 0u);
+    EXPECT_EQ(+pt_control.port, -1);
+    EXPECT_EQ(+pt_control.baud, 0u);
     EXPECT_STREQ(pt_control.sysop_name, "Sam");
     EXPECT_STREQ(pt_control.user_name, "John");
-    EXPECT_EQ(pt_control.user_ansi, 0);
+    EXPECT_EQ(+pt_control.user_ansi, 0);
 }
 
 TEST_F(TextFormatTest, LongNamesAreCutToTheirFields)
@@ -89,42 +89,42 @@ TEST_F(TextFormatTest, LongNamesAreCutToTheirFields)
     EXPECT_EQ(std::strlen(pt_control.sysop_name), 39u);
     EXPECT_EQ(std::strlen(pt_control.user_name), 35u);
     EXPECT_EQ(std::strlen(pt_control.user_location), 25u);
-    EXPECT_EQ(pt_control.port, 0);   // the lines after an over-long one stay in step
-    EXPECT_EQ(pt_control.baud, 2400u);
-    EXPECT_EQ(pt_control.user_security, static_cast<WORD>(70000));
-    EXPECT_EQ(pt_control.user_timelimit, static_cast<INT16>(99999));
+    EXPECT_EQ(+pt_control.port, 0);   // the lines after an over-long one stay in step
+    EXPECT_EQ(+pt_control.baud, 2400u);
+    EXPECT_EQ(+pt_control.user_security, static_cast<WORD>(70000));
+    EXPECT_EQ(+pt_control.user_timelimit, static_cast<INT16>(99999));
 }
 
 TEST_F(TextFormatTest, DoorSysLongIsWrittenBackAsItWasRead)
 {
     Read("door.sys", kDoorSys52);
-    EXPECT_EQ(pt_control.pt_info_type, INFO_DOOR_SYS_LONG);
-    EXPECT_EQ(pt_control.port, 1);
-    EXPECT_EQ(pt_control.pt_connect_speed, 38400u);
-    EXPECT_EQ(pt_control.pt_node, 3);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS_LONG);
+    EXPECT_EQ(+pt_control.port, 1);
+    EXPECT_EQ(+pt_control.pt_connect_speed, 38400u);
+    EXPECT_EQ(+pt_control.pt_node, 3);
     EXPECT_EQ(btDoorSYSLock, 0);
-    EXPECT_EQ(pt_control.baud, 19200u);
+    EXPECT_EQ(+pt_control.baud, 19200u);
     EXPECT_STREQ(pt_control.user_name, "JOHN SMITH");
     EXPECT_STREQ(pt_control.user_location, "Springfield, IL");
     EXPECT_STREQ(pt_control.user_password, "SeCrEt");
-    EXPECT_EQ(pt_control.user_security, 100);
-    EXPECT_EQ(pt_control.user_numcalls, 42u);
-    EXPECT_EQ(pt_control.user_timelimit, 45);
-    EXPECT_EQ(pt_control.user_ansi, 1);
-    EXPECT_EQ(pt_control.user_rip, 0);
-    EXPECT_EQ(pt_control.user_screen_length, 24);
-    EXPECT_EQ(pt_control.user_num, 17);
-    EXPECT_EQ(pt_control.user_todayk, 120u);
+    EXPECT_EQ(+pt_control.user_security, 100);
+    EXPECT_EQ(+pt_control.user_numcalls, 42u);
+    EXPECT_EQ(+pt_control.user_timelimit, 45);
+    EXPECT_EQ(+pt_control.user_ansi, 1);
+    EXPECT_EQ(+pt_control.user_rip, 0);
+    EXPECT_EQ(+pt_control.user_screen_length, 24);
+    EXPECT_EQ(+pt_control.user_num, 17);
+    EXPECT_EQ(+pt_control.user_todayk, 120u);
     EXPECT_STREQ(pt_control.user_birthday, "01/15/70");
     EXPECT_STREQ(pt_control.sysop_name, "Sam Sysop");
     EXPECT_STREQ(pt_control.user_handle, "JOHNNY");
     EXPECT_STREQ(pt_control.event_starttime, "23:30");
-    EXPECT_EQ(pt_control.user_error_free, 1);
+    EXPECT_EQ(+pt_control.user_error_free, 1);
     EXPECT_STREQ(pt_control.user_logintime, "10:15");
     EXPECT_STREQ(pt_control.user_lasttime, "21:00");
-    EXPECT_EQ(pt_control.user_downk, 1200u);
+    EXPECT_EQ(+pt_control.user_downk, 1200u);
     EXPECT_STREQ(pt_control.user_comment, "A valued caller");
-    EXPECT_EQ(pt_control.user_messages, 88);
+    EXPECT_EQ(+pt_control.user_messages, 88);
 
     EXPECT_EQ(WrittenBack("door.sys"), kDoorSys52);
     EXPECT_EQ(ReadFile("door.sys"), DosText(kDoorSys52));
@@ -144,7 +144,7 @@ TEST_F(TextFormatTest, DoorSysOf40LinesIsWrittenBackWith31)
 {
     std::vector<std::string> forty(kDoorSys52.begin(), kDoorSys52.begin() + 40);
     Read("DOOR.SYS", forty);
-    EXPECT_EQ(pt_control.pt_info_type, INFO_DOOR_SYS);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS);
     EXPECT_STREQ(pt_control.user_handle, "JOHNNY");
     auto lines = WrittenBack("DOOR.SYS");
     EXPECT_EQ(lines, std::vector<std::string>(forty.begin(), forty.begin() + 31));
@@ -154,7 +154,7 @@ TEST_F(TextFormatTest, DoorSysEndingInsideTheMandatoryLinesFails)
 {
     Read("DOOR.SYS", std::vector<std::string>(kDoorSys52.begin(), kDoorSys52.begin() + 30), FALSE);
     Read("DOOR.SYS", std::vector<std::string>(kDoorSys52.begin(), kDoorSys52.begin() + 31));
-    EXPECT_EQ(pt_control.pt_info_type, INFO_DOOR_SYS);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS);
 }
 
 TEST_F(TextFormatTest, DoorSysCom0IsLocal)
@@ -162,8 +162,8 @@ TEST_F(TextFormatTest, DoorSysCom0IsLocal)
     auto lines = kDoorSys52;
     lines[0] = "COM0:";
     Read("DOOR.SYS", lines);
-    EXPECT_EQ(pt_control.port, -1);
-    EXPECT_EQ(pt_control.baud, 0u);
+    EXPECT_EQ(+pt_control.port, -1);
+    EXPECT_EQ(+pt_control.baud, 0u);
     EXPECT_EQ(WrittenBack("DOOR.SYS")[0], "COM0:");
 }
 
@@ -180,7 +180,7 @@ TEST_F(TextFormatTest, DoorSysLockedSpeedLine)
         auto lines = kDoorSys52;
         lines[4] = c.pszLine5;
         Read("DOOR.SYS", lines);
-        EXPECT_EQ(pt_control.baud, c.dwBaud) << c.pszLine5;
+        EXPECT_EQ(+pt_control.baud, c.dwBaud) << c.pszLine5;
         EXPECT_EQ(WrittenBack("DOOR.SYS")[4], c.pszWritten) << c.pszLine5;
     }
 }
@@ -199,8 +199,8 @@ TEST_F(TextFormatTest, DoorSysGraphicsLine)
         auto lines = kDoorSys52;
         lines[19] = c.pszLine;
         Read("DOOR.SYS", lines);
-        EXPECT_EQ(pt_control.user_rip, c.btRip) << c.pszLine;
-        EXPECT_EQ(pt_control.user_ansi, c.btAnsi) << c.pszLine;
+        EXPECT_EQ(+pt_control.user_rip, c.btRip) << c.pszLine;
+        EXPECT_EQ(+pt_control.user_ansi, c.btAnsi) << c.pszLine;
         EXPECT_EQ(WrittenBack("DOOR.SYS")[19], c.pszWritten) << c.pszLine;
     }
 }
@@ -225,25 +225,25 @@ TEST_F(TextFormatTest, DoorSysConferenceLinesWithCommasAreKept)
     lines.insert(lines.begin() + 24, "4,5");
     lines.insert(lines.begin() + 25, "6");
     Read("DOOR.SYS", lines);
-    EXPECT_EQ(pt_control.user_num, 17);   // the lines after the list are in step
+    EXPECT_EQ(+pt_control.user_num, 17);   // the lines after the list are in step
     EXPECT_EQ(WrittenBack("DOOR.SYS"), lines);
 }
 
 TEST_F(TextFormatTest, DoorSysShortForm)
 {
     Read("DOOR.SYS", {"JANE DOE", "2", "2400", "30", "G"});
-    EXPECT_EQ(pt_control.pt_info_type, INFO_DOOR_SYS_SHORT);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS_SHORT);
     EXPECT_STREQ(pt_control.user_name, "Jane Doe");
-    EXPECT_EQ(pt_control.port, 1);
-    EXPECT_EQ(pt_control.baud, 2400u);
-    EXPECT_EQ(pt_control.user_timelimit, 30);
-    EXPECT_EQ(pt_control.user_ansi, 1);
+    EXPECT_EQ(+pt_control.port, 1);
+    EXPECT_EQ(+pt_control.baud, 2400u);
+    EXPECT_EQ(+pt_control.user_timelimit, 30);
+    EXPECT_EQ(+pt_control.user_ansi, 1);
     pt_control.user_timelimit = 12;
     EXPECT_EQ(WrittenBack("DOOR.SYS"), (std::vector<std::string>{"Jane Doe", "2", "2400", "12", "G"}));
 
     Read("DOOR.SYS", {"JANE DOE", "0", "2400", "30", "M"});
-    EXPECT_EQ(pt_control.port, -1);
-    EXPECT_EQ(pt_control.baud, 0u);
+    EXPECT_EQ(+pt_control.port, -1);
+    EXPECT_EQ(+pt_control.baud, 0u);
     EXPECT_EQ(WrittenBack("DOOR.SYS"), (std::vector<std::string>{"Jane Doe", "-1", "0", "30", "M"}));
 
     Read("DOOR.SYS", {"JANE DOE", "0", "2400", "30"}, FALSE);
@@ -252,15 +252,15 @@ TEST_F(TextFormatTest, DoorSysShortForm)
 TEST_F(TextFormatTest, ChainTxtIsWrittenBackAsItWasRead)
 {
     Read("chain.txt", kChainTxt);
-    EXPECT_EQ(pt_control.pt_info_type, INFO_CHAIN_TXT);
-    EXPECT_EQ(pt_control.user_num, 17);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_CHAIN_TXT);
+    EXPECT_EQ(+pt_control.user_num, 17);
     EXPECT_STREQ(pt_control.user_handle, "Johnny");
     EXPECT_STREQ(pt_control.user_name, "John Smith");
-    EXPECT_EQ(pt_control.user_sex, 'M');
-    EXPECT_EQ(pt_control.user_screenwidth, 80);
-    EXPECT_EQ(pt_control.user_timelimit, 30);
-    EXPECT_EQ(pt_control.baud, 38400u);
-    EXPECT_EQ(pt_control.port, 1);
+    EXPECT_EQ(+pt_control.user_sex, 'M');
+    EXPECT_EQ(+pt_control.user_screenwidth, 80);
+    EXPECT_EQ(+pt_control.user_timelimit, 30);
+    EXPECT_EQ(+pt_control.baud, 38400u);
+    EXPECT_EQ(+pt_control.port, 1);
     EXPECT_STREQ(pt_control.user_password, "Secret");
     EXPECT_EQ(WrittenBack("chain.txt"), kChainTxt);
 }
@@ -271,7 +271,7 @@ TEST_F(TextFormatTest, ChainTxtTimeAndLocalSpeed)
     lines[19] = "KB";
     lines[14] = "0";
     Read("CHAIN.TXT", lines);
-    EXPECT_EQ(pt_control.baud, 0u);
+    EXPECT_EQ(+pt_control.baud, 0u);
     pt_control.user_timelimit = 600;   // seconds above 32767
     auto written = WrittenBack("CHAIN.TXT");
     EXPECT_EQ(written[14], "0");
@@ -283,17 +283,17 @@ TEST_F(TextFormatTest, ChainTxtTimeAndLocalSpeed)
 TEST_F(TextFormatTest, SFDoorsDatOf32LinesIsWrittenBackWith32)
 {
     Read("SFDOORS.DAT", kSFDoorsDat32);
-    EXPECT_EQ(pt_control.pt_info_type, INFO_SFDOORS_DAT);
-    EXPECT_EQ(pt_control.user_num, 17);
-    EXPECT_EQ(pt_control.baud, 38400u);
-    EXPECT_EQ(pt_control.port, 1);
-    EXPECT_EQ(pt_control.user_timelimit, 45);
-    EXPECT_EQ(pt_control.user_ansi, 1);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_SFDOORS_DAT);
+    EXPECT_EQ(+pt_control.user_num, 17);
+    EXPECT_EQ(+pt_control.baud, 38400u);
+    EXPECT_EQ(+pt_control.port, 1);
+    EXPECT_EQ(+pt_control.user_timelimit, 45);
+    EXPECT_EQ(+pt_control.user_ansi, 1);
     EXPECT_STREQ(pt_control.user_logintime, "10:15");
-    EXPECT_EQ(pt_control.sysop_next, 0);
-    EXPECT_EQ(pt_control.user_error_free, 1);
-    EXPECT_EQ(pt_control.user_file_area, 4);
-    EXPECT_EQ(pt_control.user_downk, 1200u);
+    EXPECT_EQ(+pt_control.sysop_next, 0);
+    EXPECT_EQ(+pt_control.user_error_free, 1);
+    EXPECT_EQ(+pt_control.user_file_area, 4);
+    EXPECT_EQ(+pt_control.user_downk, 1200u);
     EXPECT_STREQ(pt_control.user_location, "Springfield");
     EXPECT_EQ(WrittenBack("SFDOORS.DAT"), kSFDoorsDat32);
 }
@@ -304,10 +304,10 @@ TEST_F(TextFormatTest, SFDoorsDatOptionalLines)
     for (const char *psz : {"0", "TRUE", "false", "X", "5", "744", "Q"})
         lines.push_back(psz);
     Read("sfmain.dat", lines);
-    EXPECT_EQ(pt_control.user_rip, 1);
-    EXPECT_EQ(pt_control.user_wantchat, 0);
-    EXPECT_EQ(pt_control.pt_com_irq, 5);
-    EXPECT_EQ(pt_control.pt_com_address, 744);
+    EXPECT_EQ(+pt_control.user_rip, 1);
+    EXPECT_EQ(+pt_control.user_wantchat, 0);
+    EXPECT_EQ(+pt_control.pt_com_irq, 5);
+    EXPECT_EQ(+pt_control.pt_com_address, 744);
     lines[34] = "FALSE";
     EXPECT_EQ(WrittenBack("sfmain.dat"), lines);
     std::filesystem::remove(Path("sfmain.dat"));
@@ -318,15 +318,15 @@ TEST_F(TextFormatTest, SFDoorsDatOptionalLines)
 TEST_F(TextFormatTest, TribbsSysBirthdayTravelsWithDashes)
 {
     Read("TRIBBS.SYS", kTribbsSys);
-    EXPECT_EQ(pt_control.pt_info_type, INFO_TRIBBS_SYS);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_TRIBBS_SYS);
     EXPECT_STREQ(pt_control.user_birthday, "01-15-70");
-    EXPECT_EQ(pt_control.user_expert, 0);
-    EXPECT_EQ(pt_control.user_ansi, 1);
-    EXPECT_EQ(pt_control.pt_node, 1);
-    EXPECT_EQ(pt_control.port, 1);
-    EXPECT_EQ(pt_control.pt_connect_speed, 38400u);
-    EXPECT_EQ(pt_control.baud, 57600u);
-    EXPECT_EQ(pt_control.pt_com_flow_control, 1);
+    EXPECT_EQ(+pt_control.user_expert, 0);
+    EXPECT_EQ(+pt_control.user_ansi, 1);
+    EXPECT_EQ(+pt_control.pt_node, 1);
+    EXPECT_EQ(+pt_control.port, 1);
+    EXPECT_EQ(+pt_control.pt_connect_speed, 38400u);
+    EXPECT_EQ(+pt_control.baud, 57600u);
+    EXPECT_EQ(+pt_control.pt_com_flow_control, 1);
     EXPECT_STREQ(pt_control.system_name, "The Board");
     EXPECT_STREQ(pt_control.user_handle, "Johnny");
     EXPECT_EQ(WrittenBack("TRIBBS.SYS"), kTribbsSys);
@@ -340,8 +340,8 @@ TEST_F(TextFormatTest, TribbsSysSpeedsAndShortBirthday)
     lines[14] = "N";
     Read("TRIBBS.SYS", lines);
     EXPECT_STREQ(pt_control.user_birthday, "01-1");
-    EXPECT_EQ(pt_control.baud, 38400u);
-    EXPECT_EQ(pt_control.pt_com_flow_control, 2);
+    EXPECT_EQ(+pt_control.baud, 38400u);
+    EXPECT_EQ(+pt_control.pt_com_flow_control, 2);
     auto written = WrittenBack("TRIBBS.SYS");
     EXPECT_EQ(written[9], "01/1");
     EXPECT_EQ(written[13], "38400");
@@ -362,16 +362,16 @@ TEST_F(TextFormatTest, CallinfoBBSIsReadAndNotWrittenBack)
     lines[28] = "COM3";
     lines[30] = "9600";
     Read("CALLINFO.BBS", lines);
-    EXPECT_EQ(pt_control.pt_info_type, INFO_CALLINFO_BBS);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_CALLINFO_BBS);
     EXPECT_STREQ(pt_control.user_name, "John Smith");
     EXPECT_STREQ(pt_control.user_location, "Springfield");
-    EXPECT_EQ(pt_control.user_security, 100);
-    EXPECT_EQ(pt_control.user_timelimit, 45);
-    EXPECT_EQ(pt_control.user_ansi, 0);
+    EXPECT_EQ(+pt_control.user_security, 100);
+    EXPECT_EQ(+pt_control.user_timelimit, 45);
+    EXPECT_EQ(+pt_control.user_ansi, 0);
     EXPECT_STREQ(pt_control.user_password, "Secret");
-    EXPECT_EQ(pt_control.user_screen_length, 24);
-    EXPECT_EQ(pt_control.port, 2);
-    EXPECT_EQ(pt_control.baud, 9600u);
+    EXPECT_EQ(+pt_control.user_screen_length, 24);
+    EXPECT_EQ(+pt_control.port, 2);
+    EXPECT_EQ(+pt_control.baud, 9600u);
     std::string before = ReadFile("CALLINFO.BBS");
     PTWriteDropFile();
     EXPECT_EQ(ReadFile("CALLINFO.BBS"), before);

@@ -116,7 +116,7 @@ TEST_F(EmuTest, ColourCodes)
         PTScrnSetAttribute(c.btBefore);
         Emu(c.pszCodes);
         EXPECT_EQ(Attribute(), c.btAfter) << c.pszCodes + 1;
-        EXPECT_EQ(pt_control.pt_cur_attrib, c.btAfter) << c.pszCodes + 1;
+        EXPECT_EQ(+pt_control.pt_cur_attrib, c.btAfter) << c.pszCodes + 1;
     }
 }
 
