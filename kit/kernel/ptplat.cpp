@@ -109,6 +109,7 @@ static WORD PTDirFind(tPTDirHandle hDir, tFind Find)
 
 tPTResult PTDirOpen(const char* pszPattern, WORD wAttributes, tPTDirHandle* phDir)
 {
+    if (phDir == nullptr) return kPTRCUnsupported;
     tPTDirHandle hDir = (tPTDirHandle)calloc(1, sizeof(tPTDirHandleRecord));
     if (hDir == nullptr) return kPTRCNoMemory;
     hDir->bNoMore = FALSE;

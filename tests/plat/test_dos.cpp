@@ -12,6 +12,7 @@
 #include "kit/kernel/ptplat.h"
 #include "pc/clock.h"
 #include "pc/dos.h"
+#include "pc/env.h"
 #include "support/vpc_plat.h"
 
 namespace {
@@ -246,6 +247,17 @@ TEST_F(DosTest, DamagedOrForeignFindRecordEndsTheSearch)
     EXPECT_NE(pc_dos_find_first("", 0), kPcDosOk);
     EXPECT_NE(pc_dos_find_first("\\\\", 0), kPcDosOk);
     pc_dos_set_dta(old);
+}
+
+TEST(DosEnvironment, VariablesAreTheHostsAndCanBeSetAndRemoved)
+{
+    pc_dos_setenv("PORTICO_PLAT_TEST", "C:\\COMMAND.COM");
+    ASSERT_NE(pc_dos_getenv("PORTICO_PLAT_TEST"), nullptr);
+    EXPECT_STREQ(pc_dos_getenv("PORTICO_PLAT_TEST"), "C:\\COMMAND.COM");
+    EXPECT_EQ(pc_dos_getenv("portico_plat_test"), nullptr);   // names are exact
+    pc_dos_setenv("PORTICO_PLAT_TEST", nullptr);
+    EXPECT_EQ(pc_dos_getenv("PORTICO_PLAT_TEST"), nullptr);
+    EXPECT_EQ(pc_dos_getenv(""), nullptr);
 }
 
 }  // namespace
