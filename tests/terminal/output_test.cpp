@@ -242,7 +242,7 @@ TEST_F(OutputTest, ClearLineStaysInsideANarrowBoundary)
     EXPECT_EQ(vpc_screen_row(2), "next line");
 }
 
-TEST_F(OutputTest, DispEchoesOnlyWhenAskedAndPutchDoesBoth)
+TEST_F(OutputTest, DispShowsLocallyOnlyWhenAskedAndPutchDoesBoth)
 {
     Remote(VpcTerm::kAnsi);
     pt_disp("abc", 3, FALSE);
