@@ -12,6 +12,7 @@
 #include "kit/kernel/ptplat.h"
 #include "pc/clock.h"
 #include "pc/dos.h"
+#include "pc/crt.h"
 #include "pc/env.h"
 #include "support/vpc_plat.h"
 
@@ -247,6 +248,34 @@ TEST_F(DosTest, DamagedOrForeignFindRecordEndsTheSearch)
     EXPECT_NE(pc_dos_find_first("", 0), kPcDosOk);
     EXPECT_NE(pc_dos_find_first("\\\\", 0), kPcDosOk);
     pc_dos_set_dta(old);
+}
+
+TEST_F(DosTest, GarbageNamesGiveErrorsNotCrashes)
+{
+    WriteRaw("REAL.TXT", "r");
+    const std::string names[] = {
+        std::string(5000, 'A'), std::string(300, '\\'), "C:", "::::", "\xff\xfe\x01\x7f",
+        "REAL.TXT\\..\\..\\..\\", "*\\*\\*", "?", std::string("A\0B", 3), "....", ". .",
+        std::string(200, 'x') + "\\" + std::string(200, 'y'),
+    };
+    for (const std::string& name : names) {
+        char host[64];
+        pc_dos_resolve_path(name.c_str(), host, sizeof(host));
+        uint16_t attributes;
+        pc_dos_get_attributes(name.c_str(), &attributes);
+        PTFileAccessMode(name.c_str(), 4);
+        tPTDirHandle h = nullptr;
+        if (PTDirOpen(name.c_str(), 0x37, &h) == kPTRCSuccess) {
+            tPTDirEntry e;
+            while (PTDirRead(h, &e) == kPTRCSuccess) EXPECT_LT(strlen(e.szFileName), 13u);
+            PTDirClose(h);
+        }
+        FILE* f = pc_crt_fopen(name.c_str(), "r");
+        if (f != nullptr) fclose(f);
+    }
+    EXPECT_EQ(ReadRaw("REAL.TXT"), "r");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_),
+                            std::filesystem::directory_iterator()), 1);
 }
 
 TEST(DosEnvironment, VariablesAreTheHostsAndCanBeSetAndRemoved)
