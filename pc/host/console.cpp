@@ -37,6 +37,7 @@ struct ConsoleState {
     int in_fd = -1;
     int out_fd = -1;
     struct termios saved {};
+    bool has_modes = false;
     std::array<uint8_t, pc_video_screen_bytes> shadow{};
     bool shadow_valid = false;
     pc_video_cursor_view drawn_cursor{-1, -1, false};
@@ -52,6 +53,7 @@ ConsoleState g_console;
 volatile sig_atomic_t g_signal_out_fd = -1;
 volatile sig_atomic_t g_signal_in_fd = -1;
 struct termios g_signal_saved {};
+volatile sig_atomic_t g_signal_has_modes = 0;
 volatile sig_atomic_t g_resized = 0;
 
 struct SavedAction {
@@ -175,7 +177,8 @@ void RestoreTerminalFromSignal()
     g_signal_out_fd = -1;
     ssize_t ignored = write(out_fd, kLeaveSequence, sizeof(kLeaveSequence) - 1);
     (void)ignored;
-    tcsetattr(in_fd, TCSANOW, &g_signal_saved);
+    if (g_signal_has_modes)
+        tcsetattr(in_fd, TCSANOW, &g_signal_saved);
 }
 
 void OnEndingSignal(int signal)
@@ -263,7 +266,8 @@ void EnterRawMode()
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(g_console.in_fd, TCSANOW, &raw);
+    if (g_console.has_modes)
+        tcsetattr(g_console.in_fd, TCSANOW, &raw);
     WriteAll(g_console.out_fd, kEnterSequence, sizeof(kEnterSequence) - 1);
     g_console.shadow_valid = false;
     g_console.drawn_cursor = {-1, -1, false};
@@ -272,7 +276,8 @@ void EnterRawMode()
 void LeaveRawMode()
 {
     WriteAll(g_console.out_fd, kLeaveSequence, sizeof(kLeaveSequence) - 1);
-    tcsetattr(g_console.in_fd, TCSANOW, &g_console.saved);
+    if (g_console.has_modes)
+        tcsetattr(g_console.in_fd, TCSANOW, &g_console.saved);
 }
 
 }  // namespace
@@ -289,16 +294,30 @@ bool pc_console_open(void)
     if (!forced && (c.line_on_tty || LineConfiguredOnTerminal()))
         return false;
 
+    // Two handles on the terminal: reads must not block, writes must not be cut short.
     int out_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (out_fd < 0)
         return false;
     int in_fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (in_fd < 0 || tcgetattr(in_fd, &c.saved) != 0) {
+    if (in_fd < 0 || !isatty(in_fd)) {
         if (in_fd >= 0)
             close(in_fd);
         close(out_fd);
         return false;
     }
+    return pc_console_open_on(in_fd, out_fd);
+}
+
+bool pc_console_open_on(int in_fd, int out_fd)
+{
+    ConsoleState &c = g_console;
+    if (c.active) {
+        close(in_fd);
+        close(out_fd);
+        return true;
+    }
+    c.has_modes = tcgetattr(in_fd, &c.saved) == 0;
+    fcntl(in_fd, F_SETFL, fcntl(in_fd, F_GETFL) | O_NONBLOCK);
     c.in_fd = in_fd;
     c.out_fd = out_fd;
     c.pending_count = 0;
@@ -308,6 +327,7 @@ bool pc_console_open(void)
     pc_video_set_bell_hook(RingBell);
     RegisterOnce();
     g_signal_saved = c.saved;
+    g_signal_has_modes = c.has_modes;
     g_signal_in_fd = in_fd;
     g_signal_out_fd = out_fd;
 
@@ -371,8 +391,8 @@ void pc_console_resume(void)
     if (!c.active || !c.suspended)
         return;
     c.suspended = false;
-    tcgetattr(c.in_fd, &c.saved);  // the child may have left it otherwise; keep its cooked state
-    g_signal_saved = c.saved;
+    // The modes saved at the start are kept: a child that left the terminal raw must not
+    // make the door's exit leave it so.
     g_signal_out_fd = c.out_fd;
     ReadTerminalSize();
     EnterRawMode();

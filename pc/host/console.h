@@ -13,6 +13,10 @@
 
 // Opens the console if the environment asks for it (idempotent). True when active.
 bool pc_console_open(void);
+// Opens the console on terminal handles the caller already has (it takes them over and
+// closes them with the console): in_fd for the keys, out_fd for drawing. Modes are only
+// saved and set when in_fd is a terminal. True when active.
+bool pc_console_open_on(int in_fd, int out_fd);
 // Gives the terminal back as it was: cooked mode, main screen, cursor shown, colours reset.
 void pc_console_close(void);
 bool pc_console_active(void);

@@ -107,10 +107,11 @@ TEST(Video, TheCursorShowsUnlessHiddenOrOffTheScreen)
 
 TEST(Video, OnlyTheBellIsHeard)
 {
+    const unsigned nBefore = pc_video_bell_count();
     pc_dos_display_output('A');
-    EXPECT_EQ(pc_video_bell_count(), 0u);
+    EXPECT_EQ(pc_video_bell_count(), nBefore);
     pc_dos_display_output(7);
-    EXPECT_EQ(pc_video_bell_count(), 1u);
+    EXPECT_EQ(pc_video_bell_count(), nBefore + 1);
 }
 
 }  // namespace
