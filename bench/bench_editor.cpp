@@ -1,0 +1,273 @@
+// The multi-line editor over a slow line: fixed keystroke scripts for an ANSI and an
+// AVATAR caller. Counters per script: bytes sent to the caller per keystroke, bytes per
+// screen cell that changed, and CPU time per keystroke (mean and the slowest key) on a
+// text of 60,000 characters.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kit/session/portico.h"
+#include "pc/clock.h"
+#include "pc/line.h"
+#include "pc/video.h"
+
+namespace {
+
+// ---- A virtual PC whose caller's line only counts bytes ------------------------------
+
+uint64_t g_dwBytesSent = 0;
+
+bool LineOpen(void *) { return true; }
+long LineRead(void *, uint8_t *, size_t) { return 0; }
+long LineWrite(void *, const uint8_t *, size_t nLength)
+{
+    g_dwBytesSent += nLength;
+    return static_cast<long>(nLength);
+}
+bool LineCarrier(void *) { return true; }
+
+void StartPC(void)
+{
+    pc_clock_use_virtual(1700000000);
+    pc_clock_set_idle_step_ms(5);
+    pc_video_reset();
+    bPTInitialized = TRUE;
+    bKernelActive = TRUE;   // the scripts feed the editor directly
+    pt_control.pt_cur_attrib = -1;
+    PTScrnInitialize();
+    PTScrnSetBoundary(1, 1, 80, 23);
+    pc_line Line{};
+    Line.open = LineOpen;
+    Line.read = LineRead;
+    Line.write = LineWrite;
+    Line.carrier = LineCarrier;
+    pc_line_attach(0, &Line);
+    PTComAlloc(&hSerialPort);
+    PTComSetPort(hSerialPort, 0);
+    PTComOpen(hSerialPort);
+    pt_control.baud = 38400;
+}
+
+void UseTerminal(bool bAvatar)
+{
+    pt_control.user_ansi = !bAvatar;
+    pt_control.user_avatar = bAvatar;
+}
+
+// ---- Texts and scripts ---------------------------------------------------------------
+
+const char *const apszWords[] = {"the", "message", "editor", "sends", "only", "what", "changed",
+                                 "over", "a", "slow", "modem", "line", "and", "every", "caller",
+                                 "sees", "their", "words", "wrap", "at", "once", "while", "typing",
+                                 "quietly", "through", "long", "paragraphs", "of", "prose"};
+
+std::string Prose(size_t nLength, unsigned uSeed)
+{
+    std::string Text;
+    unsigned u = uSeed;
+    while (Text.size() < nLength) {
+        u = u * 1103515245u + 12345u;
+        Text += apszWords[(u >> 16) % (sizeof apszWords / sizeof apszWords[0])];
+        Text += ' ';
+    }
+    Text.resize(nLength);
+    return Text;
+}
+
+// Paragraphs of about six screen lines each, with an empty line between them.
+std::string Message(size_t nLength)
+{
+    std::string Text;
+    unsigned uSeed = 1;
+    while (Text.size() < nLength) Text += Prose(420, uSeed++) + "\n\n";
+    Text.resize(nLength);
+    return Text;
+}
+
+struct Key {
+    INT16 nType;
+    BYTE chCode;
+};
+Key Char(char ch) { return {kPTEventCharacter, static_cast<BYTE>(ch)}; }
+Key Ext(BYTE btCode) { return {kPTEventExtendedKey, btCode}; }
+
+void Repeat(std::vector<Key> &Keys, Key K, int nTimes)
+{
+    for (int i = 0; i < nTimes; ++i) Keys.push_back(K);
+}
+
+struct Script {
+    std::vector<Key> Setup;   // brings the cursor to where the script works
+    std::vector<Key> Keys;    // the measured keystrokes
+};
+
+Script TypingProse(void)
+{
+    Script S;
+    Repeat(S.Setup, Ext(kPTKeyPageDown), 400);
+    S.Setup.push_back(Ext(kPTKeyEnd));
+    S.Setup.push_back(Char('\r'));
+    for (char ch : Prose(2000, 99)) S.Keys.push_back(Char(ch));
+    return S;
+}
+
+Script Moving(void)
+{
+    Script S;
+    for (int nRound = 0; nRound < 4; ++nRound) {
+        Repeat(S.Keys, Ext(kPTKeyDown), 60);
+        Repeat(S.Keys, Ext(kPTKeyPageDown), 8);
+        Repeat(S.Keys, Ext(kPTKeyUp), 40);
+        Repeat(S.Keys, Ext(kPTKeyPageUp), 8);
+    }
+    return S;
+}
+
+Script Rewrapping(void)
+{
+    Script S;
+    Repeat(S.Setup, Ext(kPTKeyDown), 2);
+    Repeat(S.Setup, Ext(kPTKeyRight), 20);
+    for (int nRound = 0; nRound < 10; ++nRound) {
+        for (char ch : std::string("inserted words ")) S.Keys.push_back(Char(ch));
+        Repeat(S.Keys, Char('\b'), 15);
+        Repeat(S.Keys, Ext(kPTKeyDelete), 6);
+        for (char ch : std::string("back ")) S.Keys.push_back(Char(ch));
+    }
+    return S;
+}
+
+Script DeletingLines(void)
+{
+    Script S;
+    Repeat(S.Setup, Ext(kPTKeyDown), 5);
+    Repeat(S.Keys, Char(0x19), 150);
+    return S;
+}
+
+// ---- Running a script ----------------------------------------------------------------
+
+struct Run {
+    tPTEditOptions Options{};
+    tPTEditState State{};
+};
+
+void Press(tPTEditState *pState, Key K)
+{
+    tPTInputEvent Event{K.nType, TRUE, K.chCode};
+    PTEditHandleEvent(pState, &Event);
+    PTEditCheckCursor(pState);
+}
+
+bool Begin(Run &R, const std::string &Text)
+{
+    R.Options = tPTEditOptions{};
+    R.Options.nAreaLeft = 1;
+    R.Options.nAreaTop = 7;
+    R.Options.nAreaRight = 80;
+    R.Options.nAreaBottom = 23;
+    R.Options.pfBufferRealloc = realloc;
+    const size_t nSize = Text.size() + 1;
+    char *pchText = static_cast<char *>(malloc(nSize));
+    memcpy(pchText, Text.c_str(), nSize);
+    if (PTEditBegin(&R.State, pchText, static_cast<WORD>(nSize), &R.Options) != 0) {
+        free(pchText);
+        return false;
+    }
+    PTEditDrawAll(&R.State);
+    return true;
+}
+
+void End(Run &R)
+{
+    PTEditEnd(&R.State);
+    free(R.State.pchText);
+}
+
+std::string AreaCells(void)
+{
+    const uint8_t *pbtVideo = pc_video_memory();
+    return std::string(reinterpret_cast<const char *>(pbtVideo) + 6 * 160, 17 * 160);
+}
+
+void BM_EditorScript(benchmark::State &BenchState, Script (*pfScript)(void), bool bAvatar)
+{
+    UseTerminal(bAvatar);
+    const Script S = pfScript();
+    const std::string Text = Message(60000);
+
+    // Output cost, measured once outside the timing.
+    double dBytes = 0, dCells = 0;
+    {
+        Run R;
+        if (!Begin(R, Text)) {
+            BenchState.SkipWithError("the editor refused the text");
+            return;
+        }
+        for (Key K : S.Setup) Press(&R.State, K);
+        for (Key K : S.Keys) {
+            const std::string Before = AreaCells();
+            g_dwBytesSent = 0;
+            Press(&R.State, K);
+            dBytes += static_cast<double>(g_dwBytesSent);
+            const std::string After = AreaCells();
+            for (size_t i = 0; i < Before.size(); i += 2)
+                if (Before[i] != After[i] || Before[i + 1] != After[i + 1]) ++dCells;
+        }
+        End(R);
+    }
+
+    double dSlowest = 0;
+    for (auto _ : BenchState) {
+        BenchState.PauseTiming();
+        Run R;
+        Begin(R, Text);
+        for (Key K : S.Setup) Press(&R.State, K);
+        BenchState.ResumeTiming();
+        for (Key K : S.Keys) {
+            const auto Start = std::chrono::steady_clock::now();
+            Press(&R.State, K);
+            const double dTook =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - Start).count();
+            dSlowest = std::max(dSlowest, dTook);
+        }
+        BenchState.PauseTiming();
+        End(R);
+        BenchState.ResumeTiming();
+    }
+
+    const double dKeys = static_cast<double>(S.Keys.size());
+    BenchState.counters["bytes_per_key"] = dBytes / dKeys;
+    BenchState.counters["bytes_per_changed_cell"] = dCells > 0 ? dBytes / dCells : 0;
+    BenchState.counters["time_per_key"] =
+        benchmark::Counter(dKeys, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    BenchState.counters["slowest_key_us"] = dSlowest;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    StartPC();
+    struct Entry {
+        const char *pszName;
+        Script (*pfScript)(void);
+    };
+    for (const Entry &E : {Entry{"typing_prose", TypingProse}, Entry{"moving", Moving},
+                           Entry{"rewrapping", Rewrapping}, Entry{"deleting_lines", DeletingLines}}) {
+        for (bool bAvatar : {false, true}) {
+            const std::string Name = std::string("editor/") + E.pszName + (bAvatar ? "/avatar" : "/ansi");
+            benchmark::RegisterBenchmark(Name.c_str(), BM_EditorScript, E.pfScript, bAvatar)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
