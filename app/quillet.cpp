@@ -417,8 +417,10 @@ void FullScreenChat(void)
             pt_restore_screen(abtScreenBuffer);
             return;
         }
-        if (chKey == 0)
+        if (chKey == 0) {
+            pt_sleep(0);   // nothing typed: give up the time slice instead of spinning
             continue;
+        }
 
         if (pt_control.pt_last_input != btCursorWindow) {
             btCursorWindow = pt_control.pt_last_input ? 1 : 0;

@@ -260,7 +260,8 @@ class Caller:
             got += len(chunk)
             data = self._decode(chunk) if self.telnet else chunk
             self.raw += data
-            self.stream.feed(data.decode("cp437"))
+            # A BBS terminal takes form feed as "clear the screen and home the cursor".
+            self.stream.feed(data.decode("cp437").replace("\x0c", "\x1b[2J\x1b[H"))
 
     def wait_for_text(self, text, timeout=10.0):
         return wait_for(lambda: (self.pump() or True) and text in self.text(), timeout)
