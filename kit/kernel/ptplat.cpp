@@ -14,7 +14,7 @@
 
 INT16 PTMultitasker = kPTTaskerNone;
 
-// Ticks are ms / 55 with 16-bit-era integer arithmetic: 1000 ms is 18 ticks.
+// Durations convert at a flat 55 ms per tick, by integer division: 1000 ms is 18 ticks.
 static constexpr INT32 kPTMsPerTick = 55;
 
 static INT32 PTTimerNow(void)
