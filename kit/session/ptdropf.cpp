@@ -924,17 +924,10 @@ BOOL PTReadSFDoorsDat(void)
     return TRUE;
 }
 
-BOOL PTReadDropFile(void)
+namespace {
+
+BOOL ReadByIndex(INT16 nIndex)
 {
-    PTMakeDorinfoName(szNodeDorinfoName, pt_control.pt_node);
-    ClearRawSlots();
-    szExitinfoBBSPath[0] = '\0';
-
-    INT16 nIndex = IndexFromInfoPath();
-    if (nIndex == -1)
-        nIndex = PTSearchForDropFile(apszCandidateNames, kPTDropFileCandidates, szDropFilePath,
-                                     szExitinfoBBSPath);
-
     switch (nIndex) {
     case kIndexExitInfo:
         if (!PTReadExitInfo())
@@ -956,6 +949,32 @@ BOOL PTReadDropFile(void)
             return ReadWith(PTReadSFDoorsDat);
         return FALSE;
     }
+}
+
+} // namespace
+
+BOOL PTReadDropFile(void)
+{
+    PTMakeDorinfoName(szNodeDorinfoName, pt_control.pt_node);
+    ClearRawSlots();
+    szExitinfoBBSPath[0] = '\0';
+
+    INT16 nIndex = IndexFromInfoPath();
+    if (nIndex == -1)
+        nIndex = PTSearchForDropFile(apszCandidateNames, kPTDropFileCandidates, szDropFilePath,
+                                     szExitinfoBBSPath);
+
+    const BYTE btInfoType = pt_control.pt_info_type;
+    if (ReadByIndex(nIndex))
+        return TRUE;
+    // A reader sets the type as soon as its file opens; a failed reading leaves it as
+    // start-up had it, and an EXITINFO.BBS record read without its DORINFO1.DEF is not
+    // written back.
+    pt_control.pt_info_type = btInfoType;
+    pt_control.pt_extended_info = FALSE;
+    pt_control.pt_ra_info = FALSE;
+    PTFreeExitInfo();
+    return FALSE;
 }
 
 void PTWriteDropFile(BOOL bHangUp)

@@ -294,6 +294,9 @@ TEST_F(ExitInfoTest, DorinfoThatCannotBeReadFailsTheWholeReading)
     WriteFile("EXITINFO.BBS", Basic(476));
     EXPECT_FALSE(PTReadDropFile());
     EXPECT_EQ(+pt_control.user_security, 55);   // the record's members were filled
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_NONE);
+    EXPECT_FALSE(pt_control.pt_extended_info);   // and nothing will be written back
+    EXPECT_EQ(pExitInfoRecord, nullptr);
 
     WriteLines("DORINFO1.DEF", std::vector<std::string>(kDorinfo.begin(), kDorinfo.end() - 1));
     EXPECT_FALSE(PTReadDropFile());
