@@ -12,6 +12,7 @@ void pc_dos_idle(void);
 inline constexpr int kPcIdleWaitMs = 5;
 
 // Host inputs the idle call waits on (console, caller's line). Adding twice is harmless.
+// An input that reports hang-up is no longer waited on until it is added again.
 void pc_idle_add_fd(int fd);
 void pc_idle_remove_fd(int fd);
 // Work done at every idle call after the wait (a line pumps its socket).
