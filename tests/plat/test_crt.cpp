@@ -101,6 +101,25 @@ TEST_F(CrtTest, TextStreamRewindsAndTellsTranslatedPositions)
     fclose(f);
 }
 
+TEST_F(CrtTest, TextStreamReadsBackWhatItWrote)
+{
+    FILE* f = pc_crt_fopen("WORK.TXT", "w+");
+    ASSERT_NE(f, nullptr);
+    fputs("one\ntwo\n", f);
+    EXPECT_EQ(ftell(f), 8);
+    rewind(f);
+    char line[16];
+    ASSERT_NE(fgets(line, sizeof(line), f), nullptr);
+    EXPECT_STREQ(line, "one\n");
+    ASSERT_EQ(fseek(f, 0, SEEK_END), 0);
+    fputs("three\n", f);
+    ASSERT_EQ(fseek(f, 8, SEEK_SET), 0);
+    ASSERT_NE(fgets(line, sizeof(line), f), nullptr);
+    EXPECT_STREQ(line, "three\n");
+    ASSERT_EQ(fclose(f), 0);
+    EXPECT_EQ(ReadRaw("WORK.TXT"), "one\r\ntwo\r\nthree\r\n");
+}
+
 TEST_F(CrtTest, BinaryStreamsSeekAndUpdateInPlace)
 {
     WriteRaw("EXITINFO.BBS", std::string(100, '\0'));
