@@ -274,6 +274,11 @@ def small_terminal(work):
     check("small terminal: window top", rows[17][1:30].startswith("\u2553" + "\u2500" * 10 + " Probe"),
           rows[17])
     check("small terminal: nothing wraps", all(len(row) <= 60 for row in rows))
+    # Made bigger, the console draws the part that was cut off.
+    tmux("resize-window", "-x", "80", "-y", "25")
+    bottom = "\u2559" + "\u2500" * 27 + "\u255C"
+    grown = wait_for(lambda: len(pane_rows()) > 21 and pane_rows()[21][1:30] == bottom)
+    check("small terminal: grown, the whole screen shows", bool(grown), "\n".join(pane_rows()))
     tmux("send-keys", "q")
     check("small terminal: keys still read and exit", bool(wait_ended(work)))
     check_restored("small terminal", work, "0")
