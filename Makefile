@@ -45,7 +45,9 @@ test-sanitize: deps
 
 test: test-plain test-sanitize
 
-demo: build
+demo: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target quillet
 	@sh app/demo.sh $(BUILD)/quillet
 
 bench: build

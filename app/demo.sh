@@ -5,7 +5,7 @@ set -e
 quillet=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 dir=$(mktemp -d "${TMPDIR:-/tmp}/quillet-demo.XXXXXX")
 cd "$dir"
-printf 'Ada Lovelace\r\nCharles Babbage\r\nRe: The analytical engine\r\n42\r\nGeneral chat\r\nNO\r\n' > MSGINF
+printf 'Ada Lovelace\r\nCharles Babbage\r\nThe analytical engine\r\n42\r\nGeneral chat\r\nNO\r\n' > MSGINF
 printf ' CB> Could the engine compose music, do you think?\r\n CB> I have my doubts.\r\n\r\n' > MSGTMP
 echo "Quillet demo in $dir: write a reply, then Escape and S to send it (C cancels)."
 status=0
