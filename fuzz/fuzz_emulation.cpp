@@ -4,6 +4,7 @@
 // left out, as nothing answers and nothing may end the run). The bytes go in pieces of
 // the sizes the second byte gives, so codes are split across calls. Every write must
 // stay inside the 80 x 25 cells and the cursor on the screen.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     LocalSession();
+    const uint8_t *pbtVideo = pc_video_memory();
+    const std::vector<uint8_t> beyond(pbtVideo + 4000, pbtVideo + pc_video_memory_bytes);
     std::string text(reinterpret_cast<const char *>(data), size);
     for (char &ch : text)
         if (ch == 0x01 || ch == 0x0B)
@@ -78,9 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (Info.btCursorColumn < 1 || Info.btCursorColumn > 80 || Info.btCursorRow < 1 || Info.btCursorRow > 23)
         std::abort();
     // Nothing past the 4000 bytes of the text screen was touched.
-    const uint8_t *pbtVideo = pc_video_memory();
-    for (int i = 4000; i < 4096; ++i)
-        if (pbtVideo[i] != 0 && pbtVideo[i] != ' ' && pbtVideo[i] != 0x07)
-            std::abort();
+    if (!std::equal(beyond.begin(), beyond.end(), pbtVideo + 4000))
+        std::abort();
     return 0;
 }
