@@ -726,8 +726,23 @@ INT16 PTEditHandleEvent(tPTEditState *pState, const tPTInputEvent *pEvent)
         return -1;
     case 0x08: {   // Backspace
         const BOOL bPastEnd = pState->unCursorColumn > PTEditLineLength(pState, pState->unCursorLine);
-        if (PTEditStepLeft(pState) && !bPastEnd) return PTEditLoopResult(PTEditDeleteAtCursor(pState));
-        return -1;
+        const WORD unFromLine = pState->unCursorLine;
+        if (!PTEditStepLeft(pState) || bPastEnd) return -1;
+        // Backspace at the start of a line after a CR LF (or LF CR) break takes the pair's
+        // first character only; the lines stay apart, so the cursor stays where it was and
+        // the next Backspace joins them instead of eating a character of the upper line.
+        BOOL bHalfPair = FALSE;
+        if (pState->unCursorLine != unFromLine) {
+            const char *pchAt = PTEditLineStart(pState, pState->unCursorLine, pState->unCursorColumn);
+            bHalfPair = (pchAt[0] == '\r' || pchAt[0] == '\n') && pchAt[1] != pchAt[0] &&
+                        pchAt[1] != '\0' && PTEditIsBreak(pState, pchAt[1]) && PTEditIsBreak(pState, pchAt[0]);
+        }
+        const INT16 nResult = PTEditDeleteAtCursor(pState);
+        if (nResult == kPTEditOK && bHalfPair) {
+            PTEditLineDown(pState);
+            pState->unCursorColumn = 0;
+        }
+        return PTEditLoopResult(nResult);
     }
     case 0x09: {   // Tab
         const WORD unStop = static_cast<WORD>((pState->unCursorColumn / pState->unTabWidth + 1) *

@@ -64,14 +64,28 @@ TEST_F(EditorTest, BackspaceOverASingleBreakJoinsTheLines)
 
 TEST_F(EditorTest, BackspaceOverCRLFTakesTwoPresses)
 {
-    Begin("ab\r\ncd");
-    Press({kDown, kHome, kBackspace});
+    for (const char *pszPair : {"\r\n", "\n\r"}) {
+        Begin(std::string("ab") + pszPair + "cd");
+        Press({kDown, kHome, kBackspace});
+        EXPECT_EQ(Text(), std::string("ab") + pszPair[1] + "cd");
+        EXPECT_EQ(Lines(), (std::vector<std::string>{"ab", "cd"}));
+        ExpectCursor(1, 0);
+        Press(kBackspace);
+        EXPECT_EQ(Text(), "abcd");
+        ExpectCursor(0, 2);
+        ExpectScreenMatches();
+        PTEditEnd(&State);
+        free(State.pchText);
+        bBegun = false;
+    }
+}
+
+TEST_F(EditorTest, BackspaceOnAnEmptyLineRemovesIt)
+{
+    Begin("ab\n\ncd");
+    Press({kDown, kBackspace});
     EXPECT_EQ(Text(), "ab\ncd");
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"ab", "cd"}));
     ExpectCursor(0, 2);
-    Press({kDown, kHome, kBackspace});
-    EXPECT_EQ(Text(), "abcd");
-    ExpectScreenMatches();
 }
 
 TEST_F(EditorTest, BackspacePastTheEndOnlyMoves)
