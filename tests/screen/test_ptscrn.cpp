@@ -98,7 +98,9 @@ TEST_F(ScreenTest, NoDESQviewAnswersTheShadowBufferRequest)
 
 TEST_F(ScreenTest, SilentModeDrawsIntoAnInvisibleCopy)
 {
+    pc_int10_set_mode(0x93);  // a graphics mode, memory kept: silent mode must not touch it
     vpc_screen_fill_pattern();
+    const unsigned nSetModes = pc_video_calls().set_mode;
     const std::string szRowBefore = vpc_screen_text(1, 1, 80);
     Start(TRUE);
     const unsigned nBells = pc_video_bell_count();
@@ -110,6 +112,8 @@ TEST_F(ScreenTest, SilentModeDrawsIntoAnInvisibleCopy)
     EXPECT_EQ(std::string({char(abtCells[0]), char(abtCells[2]), char(abtCells[4]), char(abtCells[6])}),
               "abcd");
     EXPECT_EQ(PTScrnShowMessage("hello", 0), nullptr);
+    EXPECT_EQ(pc_video_calls().set_mode, nSetModes);
+    EXPECT_EQ(pc_int10_get_mode().mode, 0x93);
 }
 
 TEST_F(ScreenTest, BellRingsWithoutDrawingOrMoving)
@@ -178,6 +182,14 @@ TEST_F(ScreenTest, ScrollingStaysInsideANarrowBoundary)
     PTScrnSetCursorPos(1, 1);
     PTScrnDisplayChar('\n');
     EXPECT_EQ(vpc_screen_text(11, 5, 20), Repeat(20, ' '));
+
+    PTScrnSetBoundary(11, 5, 30, 6);  // with scrolling off a line feed on the last row stays
+    PTScrnEnableScrolling(FALSE);
+    const std::string szRow6 = vpc_screen_text(1, 6, 80);
+    PTScrnSetCursorPos(4, 2);
+    PTScrnDisplayChar('\n');
+    EXPECT_EQ(Cursor(), Pos(4, 2));
+    EXPECT_EQ(vpc_screen_text(1, 6, 80), szRow6);
 }
 
 TEST_F(ScreenTest, TabsStopEveryEightColumnsAndWrapAtTheEdge)
