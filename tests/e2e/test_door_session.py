@@ -1,0 +1,201 @@
+"""A door session as the sysop and the caller live it: hello_door in tmux (the sysop's
+80x25 console) with a TELNET caller on COM1, whose screen is rebuilt by an independent
+terminal emulator and set against the sysop's pane; the sysop's keys, the status line,
+the ways a call ends and a line that cannot be opened."""
+
+import os
+import re
+import shutil
+import socket
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import portico_e2e as e2e  # noqa: E402
+
+r = e2e.Results()
+DOOR = os.path.join(e2e.build_dir(), "hello_door")
+PROMPT = "What is your favourite colour? "
+
+
+class BbsStream(e2e.pyte.Stream):
+    """A BBS caller's ANSI terminal: a form feed clears the screen and homes the cursor
+    (a VT terminal would only move down a line)."""
+
+    def feed(self, data):
+        for i, part in enumerate(data.split("\x0c")):
+            if i:
+                self.listener.erase_in_display(2)
+                self.listener.cursor_position()
+            super().feed(part)
+
+
+class BbsCaller(e2e.Caller):
+    def __init__(self, port, **kw):
+        super().__init__(port, **kw)
+        self.stream = BbsStream(self.screen)
+
+
+def door(port, args=("-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace",
+                     "-TIMELEFT", "45"), cwd=None):
+    return e2e.Tmux([DOOR] + list(args), cwd=cwd,
+                    env={"PORTICO_COM1": "telnet:127.0.0.1:%d" % port, "PORTICO_CONSOLE": "tty"})
+
+
+def pane_has(t, text, timeout=10.0):
+    return e2e.wait_for(lambda: text in t.text(), timeout)
+
+
+def pane_matches(t, rows, pattern, timeout=10.0):
+    """Waits until the pane's rows (0-based slice) match the pattern; returns the rows."""
+    e2e.wait_for(lambda: re.search(pattern, "\n".join(t.capture()[rows])), timeout)
+    return "\n".join(t.capture()[rows])
+
+
+def greeted(c, name="Ada Lovelace"):
+    ok = c.connect() and c.wait_for_text(PROMPT.rstrip())
+    return ok and ("Hello, %s" % name) in c.text()
+
+
+def agree(c, t, name):
+    diff = e2e.wait_same_rows(c, t, 1, 23, timeout=5.0)
+    r.check(name, diff == [], diff[:3])
+
+
+def test_answer_on_both_screens():
+    port = e2e.free_port()
+    with door(port) as t:
+        c = BbsCaller(port)
+        r.check("caller is greeted by name", greeted(c), c.text())
+        rows = c.rows(1, 3)
+        r.check("the door clears the caller's screen first",
+                rows[0] == "Hello, Ada Lovelace, and welcome to this board!" and rows[1] == ""
+                and rows[2] == PROMPT.rstrip(), rows)
+        agree(c, t, "greeting: caller's rows 1-23 equal the sysop's")
+        status = pane_matches(t, slice(23, 25), r"Ada Lovelace[\s\S]*Time: +45 mins")
+        r.check("status line names the caller and the time left",
+                re.search(r"^Ada Lovelace", status) and re.search(r"Time: +45 mins", status), status)
+        r.check("the status line is the sysop's alone", "Time:" not in c.text(), c.text())
+
+        # The sysop's time keys change the caller's minutes and the status line follows.
+        t.send_keys("Up")
+        status = pane_matches(t, slice(23, 25), r"Time: +46 mins")
+        r.check("Up arrow gives the caller a minute", "Time: 46 mins" in status, status)
+        t.send_keys("Down", "Down")
+        status = pane_matches(t, slice(23, 25), r"Time: +44 mins")
+        r.check("Down arrow takes minutes away", "Time: 44 mins" in status, status)
+        t.send_keys("F10")
+        e2e.wait_for(lambda: t.capture()[23:25] == ["", ""], 5)
+        r.check("F10 takes the status line away", t.capture()[23:25] == ["", ""], t.capture()[23:])
+        t.send_keys("F1")
+        status = pane_matches(t, slice(23, 25), r"at 38400 BPS")
+        r.check("F1 draws it again with the line's speed",
+                status.startswith("Ada Lovelace of  at 38400 BPS") and "Time: 44 mins" in status,
+                status)
+
+        c.send("blue")
+        r.check("the caller's typing comes back to the caller", c.wait_for_text(PROMPT + "blue"),
+                c.text())
+        r.check("and shows on the sysop's console", pane_has(t, PROMPT + "blue"), t.text())
+        agree(c, t, "typing: rows 1-23 agree")
+        c.send("\x08\x08\x08\x08green\r")
+        r.check("backspaces edit the answer", c.wait_for_text("So it is green. A fine choice."),
+                c.text())
+        r.check("the door asks for a last key", c.wait_for_text("Press any key to return"),
+                c.text())
+        agree(c, t, "answer: rows 1-23 agree")
+        c.send("x")
+        r.check("a key returns to the BBS with errorlevel 0", t.wait_exit() == 0, t.exit_status())
+        r.check("the caller's connection ends with the door", c.wait_closed(), c.text())
+        c.close()
+
+
+def test_sysop_answers_from_the_console():
+    port = e2e.free_port()
+    with door(port) as t:
+        c = BbsCaller(port)
+        greeted(c)
+        t.send_keys("red", literal=True)
+        r.check("the sysop's keys reach the caller's screen", c.wait_for_text(PROMPT + "red"),
+                c.text())
+        t.send_keys("Enter")
+        r.check("the sysop's Enter ends the input", c.wait_for_text("So it is red."), c.text())
+        agree(c, t, "sysop's answer: rows 1-23 agree")
+        t.send_keys("Enter")
+        r.check("the sysop's key ends the door with 0", t.wait_exit() == 0, t.exit_status())
+        c.close()
+
+
+def test_ways_a_call_ends():
+    for how, level in (("caller drops the connection", 1), ("sysop presses Alt-H", 2),
+                       ("sysop presses Alt-D", 5)):
+        port = e2e.free_port()
+        with door(port) as t:
+            c = BbsCaller(port)
+            greeted(c)
+            c.send("half an ans")
+            c.wait_for_text("half an ans")
+            if how.startswith("caller"):
+                c.close()
+            elif "Alt-H" in how:
+                t.send_keys("M-h")
+                r.check(how + ": the door closes the caller's connection", c.wait_closed(),
+                        c.text())
+            else:
+                t.send_keys("M-d")
+            status = t.wait_exit()
+            r.check("%s: errorlevel %d" % (how, level), status == level, status)
+            if "Alt-D" in how:
+                r.check(how + ": the caller's connection ends", c.wait_closed(), c.text())
+            c.close()
+
+
+def test_drop_file_from_the_bbs():
+    """The BBS leaves DORINFO1.DEF: no options on the command line."""
+    work = tempfile.mkdtemp(prefix="door-e2e-")
+    try:
+        with open(os.path.join(work, "DORINFO1.DEF"), "wb") as f:
+            f.write(b"Analytical Engine BBS\r\nCHARLES\r\nBABBAGE\r\nCOM1\r\n38400 BAUD,N,8,1\r\n"
+                    b" 0\r\nADA\r\nLOVELACE\r\nlondon, england\r\n1\r\n50\r\n33\r\n")
+        port = e2e.free_port()
+        with door(port, args=(), cwd=work) as t:
+            c = BbsCaller(port)
+            r.check("drop file: greeting names the caller and the board",
+                    greeted(c) and "welcome to Analytical Engine BBS!" in c.text(), c.text())
+            status = pane_matches(t, slice(23, 25), r"Time: +33 mins")
+            r.check("drop file: status line shows name, location and time",
+                    "Ada Lovelace of London, England" in status and "Security: 50" in status
+                    and "Time: 33 mins" in status, status)
+            agree(c, t, "drop file: rows 1-23 agree")
+            c.send("mauve\rx")
+            r.check("drop file: errorlevel 0", t.wait_exit() == 0, t.exit_status())
+            c.close()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def test_port_in_use():
+    busy = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    busy.bind(("127.0.0.1", 0))
+    busy.listen(1)
+    try:
+        with door(busy.getsockname()[1]) as t:
+            status = t.wait_exit()
+            text = t.text()
+            r.check("port in use: exit code 0", status == 0, status)
+            r.check("port in use: the start-up error names the program",
+                    "Hello Door: Unable to access serial port, cannot continue." in text, text)
+            r.check("port in use: the hint follows, as the command line was read",
+                    "Use the -HELP command line option for help, or -LOCAL for local mode." in text,
+                    text)
+            r.check("port in use: no greeting", "Hello, " not in text, text)
+    finally:
+        busy.close()
+
+
+test_answer_on_both_screens()
+test_sysop_answers_from_the_console()
+test_ways_a_call_ends()
+test_drop_file_from_the_bbs()
+test_port_in_use()
+r.finish()
