@@ -200,7 +200,41 @@ def test_empty_text_ends_at_once():
                       scratch.read("MSGTMP") == b"" and scratch.read("MSGINF") == HEADER)
 
 
+def test_header_variants():
+    """Odd header files, sent straight back: the number as its low 16 bits, the private
+    flag only for YES in any case, and a short file repeating its last line."""
+    cases = [
+        (b"Ann\r\nBob\r\nSubj\r\n65539\r\nArea\r\nYes\r\n", "#3", True,
+         b"Ann\r\nBob\r\nSubj\r\n3\r\nArea\r\nYES\r\n"),
+        (b"Ann\r\nBob\r\nSubj\r\n-1\r\nArea\r\nYES \r\n", "#65535", False,
+         b"Ann\r\nBob\r\nSubj\r\n65535\r\nArea\r\nNO\r\n"),
+        (b"Ann\r\nBob\r\n", "#0", False, b"Ann\r\nBob\r\nBob\r\n0\r\nBob\r\nNO\r\n"),
+    ]
+    for header, number, private, written in cases:
+        with Scratch(text=None, header=header) as scratch, \
+                Tmux([QUILLET, "-L", "-USERNAME", "Ann"], env={"PORTICO_CONSOLE": "tty"},
+                     cwd=scratch.dir) as tmux:
+            name = "header %r" % header.split(b"\r\n")[3:6]
+            pane_has(tmux, "[ESC] for Quillet menu")
+            rows = tmux.capture()
+            results.check(name + ": number on row 1", rows[0].rstrip().endswith(number), rows[0])
+            results.check(name + ": private marker", ("(Private)" in rows[1]) == private, rows[1])
+            results.check(name + ": an absent text gives a blank message", rows[6] == "", rows[6])
+            colours = tmux.capture(escapes=True)[0]
+            results.check(name + ": row 1 colours", "[31m" in colours and "[97m" in colours
+                          and "[34m" in colours and "[47m" in colours, colours)
+            tmux.send_keys("Escape")
+            pane_has(tmux, "Quillet Menu")
+            tmux.send_keys("S")
+            tmux.wait_exit()
+            results.check(name + ": written back", scratch.read("MSGINF") == written,
+                          scratch.read("MSGINF"))
+            results.check(name + ": an empty message is saved empty", scratch.read("MSGTMP") == b"",
+                          scratch.read("MSGTMP"))
+
+
 test_local_send()
+test_header_variants()
 test_caller_send_and_screens()
 test_caller_cancel_and_carrier_loss()
 test_split_screen_chat()
