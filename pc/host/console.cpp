@@ -228,8 +228,19 @@ void TakeKeys()
     }
 }
 
+// A signal handler gave the terminal back and the door carried on (its own handler did
+// not end it): leave the terminal alone from then on.
+bool GivenBackBySignal()
+{
+    if (g_console.active && !g_console.suspended && g_signal_out_fd < 0)
+        g_console.suspended = true;
+    return g_console.suspended;
+}
+
 void IdleHook()
 {
+    if (GivenBackBySignal())
+        return;
     TakeKeys();
     pc_console_refresh();
 }
@@ -402,7 +413,7 @@ void pc_console_resume(void)
 void pc_console_refresh(void)
 {
     ConsoleState &c = g_console;
-    if (!c.active || c.suspended)
+    if (!c.active || GivenBackBySignal())
         return;
     std::string out;
     if (g_resized) {
