@@ -15,6 +15,8 @@ struct RefusalCase {
     VpcTerm Term;
     INT16 nError;
 };
+inline void PrintTo(const RefusalCase &Case, std::ostream *pOut) { *pOut << Case.pszName; }
+
 
 class EditRefusal : public EditorTest, public ::testing::WithParamInterface<RefusalCase> {};
 

@@ -253,6 +253,8 @@ struct ViewCase {
     bool bRemote;
     WORD unStep;
 };
+inline void PrintTo(const ViewCase &Case, std::ostream *pOut) { *pOut << Case.pszName; }
+
 
 class EditView : public EditorTest, public ::testing::WithParamInterface<ViewCase> {};
 

@@ -12,6 +12,8 @@ struct LinesCase {
     std::vector<std::string> Lines;
     const char *pszEnterInserts;
 };
+inline void PrintTo(const LinesCase &Case, std::ostream *pOut) { *pOut << Case.pszName; }
+
 
 class EditLines : public EditorTest, public ::testing::WithParamInterface<LinesCase> {};
 

@@ -16,6 +16,8 @@ struct PropertyCase {
     bool bGrowable;
     unsigned uSeed;
 };
+inline void PrintTo(const PropertyCase &Case, std::ostream *pOut) { *pOut << Case.pszName; }
+
 
 std::string RandomWord(std::mt19937 &Rng)
 {
