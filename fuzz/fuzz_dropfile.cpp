@@ -22,7 +22,9 @@ const char *const apszFiles[] = {"DORINFO1.DEF", "CHAIN.TXT",  "SFDOORS.DAT", "D
 std::filesystem::path ScratchDirectory()
 {
     static std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fuzz_dropfileXXXXXX").string();
+        // A short fixed base, so that the file's full name always fits info_path (and the
+        // current directory, where libFuzzer keeps its corpus, is left alone).
+        std::string pattern = "/tmp/fdXXXXXX";
         if (mkdtemp(pattern.data()) == nullptr)
             std::abort();
         return std::filesystem::path(pattern);
@@ -103,8 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         pt_control.pt_info_type = INFO_NONE;
         std::string path = (dir / apszFiles[nChoice]).string();
         std::snprintf(pt_control.info_path, sizeof(pt_control.info_path), "%s", path.c_str());
-        if (path.size() >= sizeof(pt_control.info_path))
-            std::abort();   // the scratch directory must fit info_path
         BOOL bRead = PTReadDropFile();
         CheckMembers();
         if (bRead)
