@@ -156,6 +156,24 @@ class Tmux:
         self.stop()
 
 
+class BBSScreen(pyte.Screen):
+    """A caller's ANSI terminal as BBS terminal programs behave: a form feed (the
+    door's clear screen) clears the screen and homes the cursor, and so does ESC[2J."""
+
+    def form_feed(self):
+        self.erase_in_display(2)
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        super().erase_in_display(how, *args, **kwargs)
+        if how == 2:
+            self.cursor_position()
+
+
+class BBSStream(pyte.Stream):
+    basic = dict(pyte.Stream.basic)
+    basic[pyte.control.FF] = "form_feed"
+
+
 class Caller:
     """A caller on a telnet: (telnet=True) or listen: line. What arrives goes into an
     80x25 terminal emulator; `raw` keeps the data bytes as received."""
@@ -166,8 +184,8 @@ class Caller:
         self.closed = False
         self.raw = bytearray()
         self.options_seen = []      # (command, option) pairs the door sent
-        self.screen = pyte.Screen(COLS, ROWS)
-        self.stream = pyte.Stream(self.screen)
+        self.screen = BBSScreen(COLS, ROWS)
+        self.stream = BBSStream(self.screen)
         self._pending = bytearray()  # an unfinished TELNET command
 
     def connect(self, timeout=10.0):

@@ -37,6 +37,11 @@ with door("telnet:127.0.0.1:%d" % port) as t:
     c.send(b"a\xffb\x00c")
     r.check("IAC and NUL pass both ways",
             e2e.wait_for(lambda: (c.pump() or True) and b"a\xffb\x00c" in c.raw), bytes(c.raw))
+    c.send("junk\x0cafter the form feed")
+    r.check("the caller's terminal clears and homes on a form feed",
+            e2e.wait_for(lambda: (c.pump() or True)
+                         and c.rows(1, 1)[0] == "after the form feed"
+                         and "junk" not in c.text()), c.rows(1, 3))
     c.raw.clear()
     block = bytes((i * 31) & 0x7F | 0x20 for i in range(20000))
     c.send(block)
