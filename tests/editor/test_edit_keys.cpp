@@ -312,3 +312,44 @@ TEST_F(EditorTest, TypingAtTheEndOfALineSendsOneByteACharacter)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorTest, AWordTypedPastTheLastColumnContinuesOnTheNextRow)
+{
+    Begin("");
+    Type(std::string(79, 'x'));
+    // A full row at the very end of the text: the cursor waits in the last column.
+    EXPECT_EQ(Lines(), (std::vector<std::string>{std::string(79, 'x')}));
+    ExpectCursor(0, 79);
+    Type("yz");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{std::string(79, 'x'), "yz"}));
+    ExpectCursor(1, 2);
+    ExpectScreenMatches();
+}
+
+TEST_F(EditorTest, AnAvatarCallerGetsTheViewScrolledNotRedrawn)
+{
+    std::string Text;
+    for (int i = 0; i < 40; ++i) Text += "a line of text that fills part of the row " + std::to_string(i) + "\n";
+    size_t anBytes[2];
+    for (VpcTerm Term : {VpcTerm::kAnsi, VpcTerm::kAvatar}) {
+        Start(Term);
+        Begin(Text);
+        for (int i = 0; i < 16; ++i) Press(kDown);
+        vline_take_sent(&Line);
+        Press(kDown);   // off the bottom row
+        anBytes[Term == VpcTerm::kAvatar] = vline_take_sent(&Line).size();
+        ExpectScreenMatches();
+        PTEditEnd(&State);
+        free(State.pchText);
+        bBegun = false;
+        vpc_terminal_stop();
+        bStarted = false;
+    }
+    // ANSI redraws the 17 rows; AVATAR scrolls by one and draws the new bottom row.
+    EXPECT_GT(anBytes[0], 17u * 40u);
+    EXPECT_LT(anBytes[1], 80u);
+}
+
+}  // namespace
