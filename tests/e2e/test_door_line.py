@@ -1,0 +1,176 @@
+"""The caller's side of a door session: the real telnet client from the distribution
+negotiates with hello_door and types into it, and a caller who sends binary bytes, NULs,
+unfinished escape sequences, floods of text and of TELNET options never crashes or hangs
+the door: it keeps answering and ends normally."""
+
+import os
+import random
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import portico_e2e as e2e  # noqa: E402
+
+r = e2e.Results()
+DOOR = os.path.join(e2e.build_dir(), "hello_door")
+PROMPT = "What is your favourite colour? "
+ANSWER_MAX = 39   # hello_door's answer buffer holds 39 characters
+
+
+class BbsStream(e2e.pyte.Stream):
+    """A BBS caller's ANSI terminal: a form feed clears the screen and homes the cursor."""
+
+    def feed(self, data):
+        for i, part in enumerate(data.split("\x0c")):
+            if i:
+                self.listener.erase_in_display(2)
+                self.listener.cursor_position()
+            super().feed(part)
+
+
+class BbsCaller(e2e.Caller):
+    def __init__(self, port, **kw):
+        super().__init__(port, **kw)
+        self.stream = BbsStream(self.screen)
+
+    def send_raw(self, data, chunk=4096):
+        """Bytes exactly as given (no IAC doubling), read back in between so that the
+        door's answers never stall either side."""
+        for i in range(0, len(data), chunk):
+            self.sock.setblocking(True)
+            try:
+                self.sock.sendall(data[i:i + chunk])
+            except OSError:
+                self.closed = True
+                return
+            finally:
+                self.sock.setblocking(False)
+            self.pump(0)
+
+
+def door(port):
+    return e2e.Tmux([DOOR, "-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace"],
+                    env={"PORTICO_COM1": "telnet:127.0.0.1:%d" % port, "PORTICO_CONSOLE": "tty"})
+
+
+def answer_shown(c):
+    """The answer on the caller's "So it is ..." row, or None before that row appears."""
+    m = re.search(r"^So it is (.*)\. A fine choice\.$", c.text(), re.M)
+    return m.group(1) if m else None
+
+
+def test_real_telnet_client():
+    port = e2e.free_port()
+    with door(port) as t, e2e.Tmux(["telnet", "127.0.0.1", str(port)]) as tc:
+        r.check("telnet client: the greeting reaches it",
+                e2e.wait_for(lambda: "Hello, Ada Lovelace" in tc.text()
+                             and PROMPT.rstrip() in tc.text()), tc.text())
+        tc.send_keys("green", literal=True)
+        # Before Enter: the client has gone to character mode and the door echoes.
+        r.check("telnet client: keys reach the door one by one",
+                e2e.wait_for(lambda: PROMPT + "green" in t.text(), 5), t.text())
+        r.check("telnet client: the door's echo shows once",
+                e2e.wait_for(lambda: PROMPT + "green" in tc.text(), 5)
+                and "ggrr" not in tc.text(), tc.text())
+        tc.send_keys("Enter")
+        r.check("telnet client: Enter ends the answer",
+                e2e.wait_for(lambda: "So it is green. A fine choice." in t.text(), 5), t.text())
+        r.check("telnet client: sees the reply",
+                e2e.wait_for(lambda: "So it is green. A fine choice." in tc.text(), 5), tc.text())
+        tc.send_keys("q", literal=True)
+        r.check("telnet client: errorlevel 0", t.wait_exit() == 0, t.exit_status())
+        r.check("telnet client: told the connection closed",
+                e2e.wait_for(lambda: "Connection closed by foreign host." in tc.text(), 5),
+                tc.text())
+
+
+def options_flood():
+    iac = e2e.IAC
+    out = bytearray()
+    for _ in range(8):
+        for opt in range(256):
+            for cmd in (e2e.DO, e2e.DONT, e2e.WILL, e2e.WONT):
+                out += bytes([iac, cmd, opt])
+        out += bytes([iac, 241, iac, 246, iac, 249, iac, 244])   # NOP, AYT, GA, IP
+    out += bytes([iac, e2e.SB, 24, 0]) + b"xterm" * 2000 + bytes([iac, e2e.SE])
+    out += bytes([iac, e2e.SB, 31, 0, 80, 0, 25, iac, e2e.SE])
+    out += bytes([iac, e2e.SE, iac, 200])                       # commands out of place
+    return bytes(out)
+
+
+def printable_noise(n, seed):
+    rnd = random.Random(seed)
+    return bytes(rnd.randrange(32, 127) for _ in range(n))
+
+
+def binary_noise(n, seed):
+    rnd = random.Random(seed)
+    return bytes(b for b in (rnd.randrange(256) for _ in range(n)) if b not in (10, 13))
+
+
+BURST = printable_noise(50000, 7)
+
+# (name, bytes as they go on the wire, what comes after them, the answer expected or None
+# when only its form is known)
+CASES = [
+    ("binary bytes", binary_noise(3000, 1).replace(b"\xff", b"\xff\xff"), b"\r", None),
+    ("thousands of NULs", b"\x00" * 5000, b"\r", None),
+    ("NULs between the letters", b"o" + b"\x00" * 100 + b"k", b"\r", "ok"),
+    ("colour codes typed by the caller", b"`red` on `blue`", b"\r", "`red` on `blue`"),
+    ("CR NUL ends the line", b"nul", b"\r\x00", "nul"),
+    ("unfinished escape sequences",
+     b"\x1b[" + b"a" + b"\x1b[12;" + b"b" + b"\x1bO" + b"c" + b"\x1b[" + b"9" * 300, b"\r", None),
+    ("a lone escape at the end", b"end\x1b", b"\r", None),
+    ("50000 bytes at once", BURST, b"\r", BURST[:ANSWER_MAX].decode()),
+    ("a flood of TELNET options", options_flood() + b"flood over", b"\r", "flood over"),
+]
+
+
+def test_bad_input():
+    for name, noise, after, expected in CASES:
+        port = e2e.free_port()
+        with door(port) as t:
+            c = BbsCaller(port)
+            c.connect()
+            c.wait_for_text(PROMPT.rstrip())
+            c.send_raw(noise)
+            # Keys that find the door's input queue full are lost, so the line end is sent
+            # again until the door takes one.
+            for _ in range(6):
+                c.send_raw(after)
+                if c.wait_for_text("A fine choice.", 3):
+                    break
+            got = answer_shown(c)
+            r.check(name + ": the door still answers", got is not None, c.text()[-300:])
+            if got is not None and expected is not None:
+                r.check(name + ": the answer is what was typed", got == expected, got)
+            elif got is not None:
+                r.check(name + ": the answer holds only printable characters, at most %d"
+                        % ANSWER_MAX, len(got) <= ANSWER_MAX
+                        and all(" " <= ch <= "~" for ch in got), got)
+            if t.exit_status() is None:   # a key left in the queue may have ended it
+                diff = e2e.wait_same_rows(c, t, 1, 23, timeout=5.0)
+                r.check(name + ": the two screens still agree", diff == [], diff[:3])
+            c.send_raw(b"x")
+            status = t.wait_exit(15)
+            r.check(name + ": the door ends normally", status == 0, status)
+            c.close()
+
+
+def test_hang_up_mid_sequence():
+    port = e2e.free_port()
+    with door(port) as t:
+        c = BbsCaller(port)
+        c.connect()
+        c.wait_for_text(PROMPT.rstrip())
+        c.send_raw(b"part\x1b[1;" + bytes([e2e.IAC, e2e.SB, 24]) + b"half a sub")
+        c.close()
+        status = t.wait_exit(15)
+        r.check("caller gone inside an escape and a subnegotiation: errorlevel 1", status == 1,
+                status)
+
+
+test_real_telnet_client()
+test_bad_input()
+test_hang_up_mid_sequence()
+r.finish()
