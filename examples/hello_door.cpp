@@ -32,8 +32,11 @@ int main(int argc, char *argv[])
     pt_input_str(szAnswer, sizeof szAnswer - 1, ' ', 126);   // printable characters only
 
     pt_set_attrib(PTMakeAttrib(kPTColorBrown | kPTColorBright, kPTColorBlack));
-    // The caller's text is an argument, never the format.
-    pt_printf("\n\rSo it is %s. A fine choice.\n\r", szAnswer[0] != '\0' ? szAnswer : "a secret");
+    // The caller's text goes out as it stands: pt_printf would obey colour codes in it,
+    // and a back-quote typed by the caller would swallow the rest of the line.
+    pt_disp_str("\n\rSo it is ");
+    pt_disp_str(szAnswer[0] != '\0' ? szAnswer : "a secret");
+    pt_disp_str(". A fine choice.\n\r");
 
     pt_set_attrib(PTMakeAttrib(kPTColorWhite, kPTColorBlack));
     pt_disp_str("Press any key to return to the BBS...");
