@@ -283,7 +283,10 @@ uint16_t pc_fossil_transmit_nowait(uint8_t port, uint8_t al)
 void pc_fossil_flow_control(uint8_t port, uint8_t al)
 {
     note(0x0F, port, al);
-    if (port < kPorts) ports[port].flow = al;
+    if (port >= kPorts) return;
+    ports[port].flow = al;
+    pc_line* line = line_of(port);
+    if (line != nullptr && line->set_flow != nullptr) line->set_flow(line->ctx, al & 0x0B);
 }
 
 uint16_t pc_fossil_read_block(uint8_t port, uint8_t* buffer, uint16_t cx)

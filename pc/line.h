@@ -19,6 +19,9 @@ struct pc_line {
     // bps and the FOSSIL/UART word format (bits 0-1 data bits - 5, bit 2 two stop
     // bits, bits 3-4 parity).
     void (*set_speed)(void* ctx, uint32_t bps, uint8_t word_format);
+    // FOSSIL flow-control bits: 01h XON/XOFF on output, 02h RTS/CTS, 08h XON/XOFF on
+    // input.
+    void (*set_flow)(void* ctx, uint8_t flow);
     // The host handle to wait on for input, or -1.
     int (*wait_fd)(void* ctx);
     // Waits at most ms milliseconds for the far end to take more output.

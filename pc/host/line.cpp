@@ -487,6 +487,20 @@ void line_set_speed(void* ctx, uint32_t bps, uint8_t word_format)
     tcsetattr(l->fd_out, TCSANOW, &t);
 }
 
+void line_set_flow(void* ctx, uint8_t flow)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    if (l->kind != Kind::tty) return;
+    termios t{};
+    if (tcgetattr(l->fd_out, &t) != 0) return;
+    t.c_cflag &= ~tcflag_t(CRTSCTS);
+    t.c_iflag &= ~tcflag_t(IXON | IXOFF);
+    if (flow & 0x02) t.c_cflag |= CRTSCTS;
+    if (flow & 0x01) t.c_iflag |= IXON;
+    if (flow & 0x08) t.c_iflag |= IXOFF;
+    tcsetattr(l->fd_out, TCSANOW, &t);
+}
+
 int line_wait_fd(void* ctx)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
@@ -589,6 +603,7 @@ bool pc_host_line_make(const char* value, pc_line* line, std::string* why)
     line->hang_up = line_hang_up;
     line->set_dtr = line_set_dtr;
     line->set_speed = line_set_speed;
+    line->set_flow = line_set_flow;
     line->wait_fd = line_wait_fd;
     line->wait_room = line_wait_room;
     line->release = line_release;

@@ -452,6 +452,15 @@ TEST_F(LineTest, TtyDeviceIsRawAndTakesSpeedAndFormat)
     EXPECT_EQ(cfgetospeed(&t), speed_t(B38400));
     EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
     EXPECT_TRUE(t.c_cflag & CSTOPB);
+    // Flow control as the driver's function 0Fh passes it on.
+    line.set_flow(line.ctx, 0x09);   // XON/XOFF both ways
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    EXPECT_TRUE(t.c_iflag & IXON);
+    EXPECT_TRUE(t.c_iflag & IXOFF);
+    line.set_flow(line.ctx, 0x02);   // RTS/CTS only
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    EXPECT_FALSE(t.c_iflag & IXON);
+    EXPECT_FALSE(t.c_iflag & IXOFF);
     // A pseudo-terminal has no modem lines: DTR changes do not end the call.
     line.set_dtr(line.ctx, false);
     line.set_dtr(line.ctx, true);

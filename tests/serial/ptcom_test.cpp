@@ -118,6 +118,7 @@ TEST_F(ComTest, OpenUsesFossilEvenWithAnAddressAndSetsFlowControl)
         EXPECT_EQ(pc_fossil_trace_at(0).function, 0x04);
         EXPECT_EQ(pc_fossil_trace_at(1).function, 0x0F);
         EXPECT_EQ(pc_fossil_trace_at(1).arg, c.al) << int(c.flow);
+        EXPECT_EQ(l.flow, c.al & 0x0B) << int(c.flow);   // what the line is told
         PTComFree(p);
     }
 }

@@ -60,6 +60,8 @@ void v_set_speed(void* ctx, uint32_t bps, uint8_t word_format)
     ++v->speed_sets;
 }
 
+void v_set_flow(void* ctx, uint8_t flow) { of(ctx)->flow = flow; }
+
 void v_wait_room(void* ctx, int)
 {
     VLine* v = of(ctx);
@@ -81,6 +83,7 @@ void vline_attach(VLine* line, uint8_t port)
     l.set_dtr = v_set_dtr;
     l.set_speed = v_set_speed;
     l.wait_room = v_wait_room;
+    l.set_flow = v_set_flow;
     pc_line_attach(port, &l);
 }
 

@@ -20,6 +20,7 @@ struct VLine {
     uint32_t speed = 0;            // last speed set, 0 if none
     uint8_t word_format = 0;
     int speed_sets = 0;
+    int flow = -1;                 // last flow-control bits passed on, -1 if none
     size_t max_read = SIZE_MAX;    // bytes handed over per read, to split input
     int room_waits = 0;            // times the driver waited for the far end to take more
     size_t room_per_wait = 0;      // bytes the far end then takes (added to accept_limit)
