@@ -432,7 +432,7 @@ BOOL ReadDoorSysLong()
         case 7: KeepRaw(4); break;
         case 8: KeepRaw(5); break;
         case 9: KeepRaw(22); break;
-        case 10: TakeName(pt_control.user_name, 35); UpperCase(pt_control.user_name); break;
+        case 10: TakeName(pt_control.user_name, 35); break;
         case 11: TakeText(pt_control.user_location, 25); break;
         case 12: TakeName(pt_control.user_homephone, 15); break;
         case 13: TakeName(pt_control.user_dataphone, 15); break;
@@ -487,7 +487,6 @@ BOOL ReadDoorSysLong()
         case 36:
             KeepRaw(14);
             TakeName(pt_control.user_handle, 35);
-            UpperCase(pt_control.user_handle);
             break;
         case 37: TakeText(pt_control.event_starttime, 5); break;
         case 38: pt_control.user_error_free = (szDropFileLine[0] == 'Y' || szDropFileLine[0] == 'y') ? 1 : 0; break;

@@ -104,7 +104,8 @@ TEST_F(TextFormatTest, DoorSysLongIsWrittenBackAsItWasRead)
     EXPECT_EQ(+pt_control.pt_node, 3);
     EXPECT_EQ(btDoorSYSLock, 0);
     EXPECT_EQ(+pt_control.baud, 19200u);
-    EXPECT_STREQ(pt_control.user_name, "JOHN SMITH");
+    // Held as a name for the session (status line, chat); upper-cased on the way out.
+    EXPECT_STREQ(pt_control.user_name, "John Smith");
     EXPECT_STREQ(pt_control.user_location, "Springfield, IL");
     EXPECT_STREQ(pt_control.user_password, "SeCrEt");
     EXPECT_EQ(+pt_control.user_security, 100);
@@ -117,7 +118,7 @@ TEST_F(TextFormatTest, DoorSysLongIsWrittenBackAsItWasRead)
     EXPECT_EQ(+pt_control.user_todayk, 120u);
     EXPECT_STREQ(pt_control.user_birthday, "01/15/70");
     EXPECT_STREQ(pt_control.sysop_name, "Sam Sysop");
-    EXPECT_STREQ(pt_control.user_handle, "JOHNNY");
+    EXPECT_STREQ(pt_control.user_handle, "Johnny");
     EXPECT_STREQ(pt_control.event_starttime, "23:30");
     EXPECT_EQ(+pt_control.user_error_free, 1);
     EXPECT_STREQ(pt_control.user_logintime, "10:15");
@@ -145,7 +146,7 @@ TEST_F(TextFormatTest, DoorSysOf40LinesIsWrittenBackWith31)
     std::vector<std::string> forty(kDoorSys52.begin(), kDoorSys52.begin() + 40);
     Read("DOOR.SYS", forty);
     EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS);
-    EXPECT_STREQ(pt_control.user_handle, "JOHNNY");
+    EXPECT_STREQ(pt_control.user_handle, "Johnny");
     auto lines = WrittenBack("DOOR.SYS");
     EXPECT_EQ(lines, std::vector<std::string>(forty.begin(), forty.begin() + 31));
 }
