@@ -34,6 +34,12 @@ BOOL PTEditIsBreak(const tPTEditState *pState, char ch)
     return ch == '\n' && !PTEditFTSC(pState);
 }
 
+// TRUE at a break that a hidden kludge line follows.
+static BOOL PTEditKludgeFollows(const tPTEditState *pState, const char *pch)
+{
+    return PTEditFTSC(pState) && pch[0] == '\r' && pch[1] == 0x01;
+}
+
 static void PTEditLearnBreak(tPTEditState *pState, char chFirst, char chSecond)
 {
     if (pState->pszPreferredBreak != nullptr && pState->pszFallbackBreak != nullptr) return;
@@ -52,11 +58,16 @@ BOOL PTEditReflow(tPTEditState *pState)
     const WORD unFull = static_cast<WORD>(pState->unAreaWidth - 1);
     char *pch = pState->pchText;
     WORD unLine = 0;
+    BOOL bAfterBreak = TRUE;
 
     for (;;) {
-        if (bFTSC) {
-            // Kludge lines stay in the text but are never indexed.
-            while (*pch == 0x01) {
+        if (bFTSC && bAfterBreak) {
+            // Kludge lines stay in the text but are never indexed. Only a line that follows
+            // a break can be one: a 0x01 where a paragraph wraps is part of its text. Line
+            // feeds and soft CRs go first, so a kludge after CR LF is still found.
+            for (;;) {
+                while (*pch == '\n' || static_cast<BYTE>(*pch) == 0x8D) memmove(pch, pch + 1, strlen(pch));
+                if (*pch != 0x01) break;
                 while (!PTEditIsBreak(pState, *pch)) ++pch;
                 if (*pch == '\0') break;
                 ++pch;
@@ -103,6 +114,7 @@ BOOL PTEditReflow(tPTEditState *pState)
         }
 
         if (*pch == '\0') break;
+        bAfterBreak = !bWrapped;
         if (!bWrapped) {
             const char chFirst = *pch++;
             char chSecond = '\0';
@@ -492,9 +504,24 @@ static void PTEditShowChange(tPTEditState *pState)
 INT16 PTEditPutText(tPTEditState *pState, const char *pszText, BOOL bOpenRoom)
 {
     PTEditTakeSnapshot(pState);
-    const WORD unLength = static_cast<WORD>(strlen(pszText));
     const WORD unLineLength = PTEditLineLength(pState, pState->unCursorLine);
     if (pState->unCursorColumn > unLineLength) bOpenRoom = TRUE;
+    char szWithBreak[16];
+    if (PTEditFTSC(pState) && pState->unCursorColumn <= unLineLength) {
+        const char *pchAt = PTEditLineStart(pState, pState->unCursorLine, pState->unCursorColumn);
+        // The break before a kludge line is never overwritten: the kludge would become text.
+        if (PTEditKludgeFollows(pState, pchAt)) bOpenRoom = TRUE;
+        // After a kludge line that has no break of its own, the typed text first gets one,
+        // so that it does not vanish into the hidden line.
+        if (pchAt[0] == '\0' && pState->unCursorColumn == 0 && pchAt > pState->pchText &&
+            !PTEditIsBreak(pState, pchAt[-1]) &&
+            strlen(pszText) + 2 <= sizeof szWithBreak) {
+            szWithBreak[0] = '\r';
+            PTStringCopy(szWithBreak + 1, pszText, static_cast<INT16>(sizeof szWithBreak - 1));
+            pszText = szWithBreak;
+        }
+    }
+    const WORD unLength = static_cast<WORD>(strlen(pszText));
     if (!bOpenRoom && *PTEditLineStart(pState, pState->unCursorLine, pState->unCursorColumn) == '\0')
         bOpenRoom = TRUE;   // the terminating NUL is never overwritten
     if (bOpenRoom) {
@@ -533,6 +560,11 @@ static INT16 PTEditDeleteAtOffset(tPTEditState *pState, size_t nOffset)
 {
     char *pchAt = pState->pchText + nOffset;
     if (*pchAt == '\0') return kPTEditOK;
+    if (PTEditKludgeFollows(pState, pchAt)) {
+        // Joining across a kludge line would turn it into text of the line above.
+        pt_putch('\a');
+        return kPTEditOK;
+    }
     memmove(pchAt, pchAt + 1, strlen(pchAt));
     if (!PTEditReflow(pState)) return kPTEditIndexFailed;
     PTEditCursorToOffset(pState, nOffset);
@@ -558,7 +590,12 @@ INT16 PTEditDeleteLine(tPTEditState *pState)
     } else {
         // Up to the end of the line's own break, so that hidden kludge lines after it stay.
         char *pchEnd = pchStart + PTEditLineLength(pState, unLine);
-        if (pchEnd != pState->apchLineStart[unLine + 1] && PTEditIsBreak(pState, *pchEnd) && *pchEnd != '\0') {
+        // Where a wrapped paragraph ends in a break that a kludge line follows, the break
+        // stays: without it the kludge would join the text of the line above.
+        const BOOL bKludgeNext = PTEditKludgeFollows(pState, pchEnd) && pchStart > pState->pchText &&
+                                 !PTEditIsBreak(pState, pchStart[-1]);
+        if (pchEnd != pState->apchLineStart[unLine + 1] && PTEditIsBreak(pState, *pchEnd) &&
+            *pchEnd != '\0' && !bKludgeNext) {
             const char chFirst = *pchEnd++;
             if (*pchEnd != chFirst && *pchEnd != '\0' && PTEditIsBreak(pState, *pchEnd)) ++pchEnd;
         }
@@ -690,6 +727,10 @@ static INT16 PTEditExtendedKey(tPTEditState *pState, BYTE chCode)
         break;
     case kPTKeyDelete:
         if (pState->unCursorColumn > unLength) {
+            if (PTEditKludgeFollows(pState, PTEditLineStart(pState, pState->unCursorLine, unLength))) {
+                pt_putch('\a');
+                return -1;
+            }
             PTEditTakeSnapshot(pState);
             const INT16 nRoom = PTEditMakeRoom(pState, pState->unCursorLine, pState->unCursorColumn, 0);
             if (nRoom != kPTEditOK) {

@@ -32,6 +32,11 @@ TEST_P(EditLines, IndexAndEnterBreak)
     PTEditDrawAll(&State);
     Press(kEnter);
     EXPECT_EQ(Text(), Before + Case.pszEnterInserts);
+    // What the first index removed (FTSC line feeds and soft CRs) never comes back.
+    if (Case.Format == FORMAT_FTSC_MESSAGE) {
+        EXPECT_EQ(Before.find('\n'), std::string::npos);
+        EXPECT_EQ(Before.find('\x8D'), std::string::npos);
+    }
 }
 
 const std::string k78 = Repeat('a', 78);
@@ -67,8 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"FtscHidesKludgesDropsLFAndSoftCR", FORMAT_FTSC_MESSAGE,
                   "\x01MSGID: 1:2/3 4\rHello\r\nWor\x8D" "ld\r\x01PATH: 1/2\rEnd",
                   {"Hello", "World", "End"}, "\r"},
+        LinesCase{"FtscKludgesAfterCRLF", FORMAT_FTSC_MESSAGE, "Hi\r\n\x01PATH: 1\r\n\x01VIA: 2\r\nBye",
+                  {"Hi", "Bye"}, "\r"},
         LinesCase{"FtscLFIsNoBreak", FORMAT_FTSC_MESSAGE, "a\nb", {"ab"}, "\r"},
-        LinesCase{"FtscOnlyKludges", FORMAT_FTSC_MESSAGE, "\x01" "A\r\x01" "B", {""}, "\r"}),
+        // The kludge line gets its own break before the one Enter inserts.
+        LinesCase{"FtscOnlyKludges", FORMAT_FTSC_MESSAGE, "\x01" "A\r\x01" "B", {""}, "\r\r"},
+        LinesCase{"FtscKludgeOnlyAfterABreak", FORMAT_FTSC_MESSAGE,
+                  "x" + Repeat('a', 77) + " \x01" "b\r", {"x" + Repeat('a', 77) + " ", "\x01" "b", ""}, "\r"}),
     [](const ::testing::TestParamInfo<LinesCase> &Info) { return std::string(Info.param.pszName); });
 
 TEST_F(EditorTest, FtscKeepsKludgeLinesInTheFinalText)
@@ -115,6 +125,53 @@ TEST_F(EditorTest, RowsBelowTheTextAreBlankAcrossANarrowArea)
     Press(kCtrlY);
     ExpectScreenMatches();
     EXPECT_EQ(vpc_screen_char(41, 8), chBeside);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorTest, FtscKludgeLinesSurviveEditsAroundThem)
+{
+    const std::string Original = "Hello\r\x01PATH: 1/2\r";
+    Begin(Original, FORMAT_FTSC_MESSAGE);
+    ASSERT_EQ(Lines(), (std::vector<std::string>{"Hello", ""}));
+    Press(kDown);
+    vline_take_sent(&Line);
+    Press(kBackspace);   // would join "Hello" with the hidden line
+    EXPECT_EQ(Text(), Original);
+    EXPECT_NE(vline_take_sent(&Line).find('\a'), std::string::npos);
+    Press({kUp, kEnd, kDelete});
+    EXPECT_EQ(Text(), Original);
+    Press({kInsert, kEnd});
+    Type("!");   // overwriting the break before the kludge line inserts instead
+    EXPECT_EQ(Text(), "Hello!\r\x01PATH: 1/2\r");
+    ExpectScreenMatches();
+}
+
+TEST_F(EditorTest, FtscTextTypedAfterAnUnendedKludgeLineStaysVisible)
+{
+    Begin("\x01MSGID: 1\r\x01REPLY: 2", FORMAT_FTSC_MESSAGE);
+    Type("Hi");
+    EXPECT_EQ(Text(), "\x01MSGID: 1\r\x01REPLY: 2\rHi");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Hi"}));
+    ExpectCursor(0, 2);
+    ExpectScreenMatches();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorTest, FtscCtrlYOnTheEndOfAWrappedParagraphKeepsTheKludgeAfterIt)
+{
+    const std::string Upper(72, 'a');
+    Begin(Upper + " tailwords\r\x01PATH: 1/2\r", FORMAT_FTSC_MESSAGE);
+    ASSERT_EQ(Lines()[1], "tailwords");
+    Press({kDown, kCtrlY});
+    EXPECT_EQ(Text(), Upper + " \r\x01PATH: 1/2\r");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{Upper + " ", ""}));
+    ExpectScreenMatches();
 }
 
 }  // namespace

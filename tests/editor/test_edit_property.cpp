@@ -108,7 +108,9 @@ protected:
             return ::testing::AssertionFailure() << "block of " << S.unTextSize << " holds " << nLength + 1;
         for (WORD unLine = 0; unLine < S.unLineCount; ++unLine)
             if (PTEditLineLength(&S, unLine) >= S.unAreaWidth)
-                return ::testing::AssertionFailure() << "line " << unLine << " reaches the last column";
+                return ::testing::AssertionFailure() << "line " << unLine << " reaches the last column: ["
+                                                     << std::string(S.apchLineStart[unLine], PTEditLineLength(&S, unLine))
+                                                     << "] of " << S.unLineCount << " in [" << S.pchText << "]";
 
         // A fresh index of the same text.
         std::string Copy(S.pchText);
