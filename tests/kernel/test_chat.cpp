@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <string>
 
 #include "kit/session/portico.h"
@@ -143,6 +144,24 @@ TEST(LocalChat, EachSideTypesInItsOwnColour)
     EXPECT_EQ(vpc_screen_attr(3, 5), 0x0C);
     EXPECT_EQ(+pt_control.pt_cur_attrib, 0x1E);   // the colour from before the chat
     vpc_kernel_stop();
+}
+
+TEST_F(RemoteChat, LogHookHearsChatAndPaging)
+{
+    static std::vector<int> logged;
+    logged.clear();
+    pfLogWrite = [](INT16 n) { logged.push_back(n); };
+    pt_control.pt_cbefore_chat = [] { pt_control.pt_chat_active = FALSE; };
+    pt_chat();
+    EXPECT_EQ(logged, (std::vector<int>{9, 10}));
+
+    logged.clear();
+    pt_control.pt_okaytopage = 1;
+    pt_control.pt_page_len = 1;
+    vpc_kernel_queue("x\r\r", true);
+    pt_page();
+    EXPECT_EQ(logged, std::vector<int>{8});
+    pfLogWrite = nullptr;
 }
 
 // ---- Paging -------------------------------------------------------------------------

@@ -510,3 +510,50 @@ TEST_F(LocalKernel, PageOutsideTheRangeBecomesPageZero)
     EXPECT_EQ(btCurrentStatusLine, 0);
     EXPECT_EQ(vpc_kernel_personality_calls(), std::vector<int>{0});
 }
+
+TEST(KernelStartUp, RunsBeforeTheKernelIsInitialisedDoNothing)
+{
+    // Output during start-up runs the kernel before its clocks are set; such a run must
+    // neither count time nor end the call.
+    static int nExits;
+    nExits = 0;
+    pfLogClose = [](INT16) { ++nExits; };
+    bPTInitialized = TRUE;
+    pt_control.user_timelimit = 0;
+    pt_kernel();
+    EXPECT_EQ(nExits, 0);
+    EXPECT_EQ(+pt_control.user_timelimit, 0);
+    EXPECT_FALSE(bKernelActive);
+}
+
+TEST_F(LocalKernel, ASecondSessionDrawsItsStatusLineAgain)
+{
+    pt_exit(0, FALSE);
+    EXPECT_EQ(vpc_kernel_exit().calls, 1);
+    vpc_kernel_personality_calls().clear();
+    pt_init();
+    EXPECT_EQ(vpc_kernel_count_calls(0), 1);
+    EXPECT_EQ(btCurrentStatusLine, 0);
+}
+
+TEST_F(LocalKernel, UnassignedKeyFieldsMatchNothing)
+{
+    ASSERT_EQ(+pt_control.key_status[1], 0);   // the standard keys leave pages 1-6 unset
+    vpc_kernel_key(0x0000);
+    pt_kernel();
+    EXPECT_EQ(btCurrentStatusLine, 0);
+    EXPECT_EQ(vpc_kernel_take_events(), "L\0L\0"s);
+}
+
+TEST_F(LocalKernel, StatusLineSwitchedBackOnShowsPageZero)
+{
+    pt_set_statusline(3);
+    pt_control.pt_status_on = FALSE;
+    pt_kernel();
+    EXPECT_EQ(btCurrentStatusLine, 3);
+    vpc_kernel_personality_calls().clear();
+    pt_control.pt_status_on = TRUE;
+    pt_kernel();
+    EXPECT_EQ(btCurrentStatusLine, 0);
+    EXPECT_EQ(vpc_kernel_count_calls(0), 1);
+}
