@@ -116,6 +116,20 @@ Script TypingProse(void)
     return S;
 }
 
+// Short lines typed at the end of the text: every character lands at the end of its line.
+Script TypingLines(void)
+{
+    Script S;
+    Repeat(S.Setup, Ext(kPTKeyPageDown), 400);
+    S.Setup.push_back(Ext(kPTKeyEnd));
+    S.Setup.push_back(Char('\r'));
+    for (int nLine = 0; nLine < 20; ++nLine) {
+        for (char ch : Prose(60, 200 + nLine)) S.Keys.push_back(Char(ch));
+        S.Keys.push_back(Char('\r'));
+    }
+    return S;
+}
+
 Script Moving(void)
 {
     Script S;
@@ -258,7 +272,8 @@ int main(int argc, char **argv)
         const char *pszName;
         Script (*pfScript)(void);
     };
-    for (const Entry &E : {Entry{"typing_prose", TypingProse}, Entry{"moving", Moving},
+    for (const Entry &E : {Entry{"typing_prose", TypingProse}, Entry{"typing_lines", TypingLines},
+                           Entry{"moving", Moving},
                            Entry{"rewrapping", Rewrapping}, Entry{"deleting_lines", DeletingLines}}) {
         for (bool bAvatar : {false, true}) {
             const std::string Name = std::string("editor/") + E.pszName + (bAvatar ? "/avatar" : "/ansi");
