@@ -494,12 +494,12 @@ void PTKrnlChatLoop(void)
     LogWrite(9);
     bForceStatusUpdate = TRUE;
     pt_kernel();
-    c.pt_chat_active = TRUE;
+    c.pt_chat_active = bShutdownForced ? FALSE : TRUE;
 
-    if (c.pt_cbefore_chat != nullptr)
+    if (c.pt_cbefore_chat != nullptr && c.pt_chat_active)
         c.pt_cbefore_chat();
 
-    if (c.pt_chat_active) {
+    if (c.pt_chat_active && !bShutdownForced) {
         pt_set_attrib(c.pt_chat_color1);
         if (c.pt_before_chat != nullptr)
             pt_disp_str(c.pt_before_chat);
@@ -509,7 +509,7 @@ void PTKrnlChatLoop(void)
 
         while (c.pt_chat_active) {
             BYTE chKey = (BYTE)pt_get_key(FALSE);
-            if (!c.pt_chat_active)
+            if (!c.pt_chat_active || bShutdownForced)
                 break;
             BOOL bFromSysop = c.pt_last_input ? TRUE : FALSE;
             if (bFromSysop != bSysopColor) {
@@ -561,7 +561,11 @@ void PTKrnlChatLoop(void)
         }
     }
 
-    PTKrnlChatEnd();
+    // A session that the kernel closed meanwhile (pt_exit returned) is not written to.
+    if (bShutdownForced)
+        c.pt_chat_active = FALSE;
+    else
+        PTKrnlChatEnd();
     bShellChatActive = bWasShellChatActive;
     bChatLoopRunning = FALSE;
 }
@@ -642,6 +646,8 @@ void pt_page(void)
     LogWrite(8);
     bForceStatusUpdate = TRUE;
     pt_kernel();
+    if (bShutdownForced)
+        return;
     pt_set_attrib(c.pt_chat_color1);
     ShowIfSet(c.pt_paging);
     if (c.pt_page_statusline != -1 && btCurrentStatusLine != kPTStatusLineNone)
@@ -661,10 +667,12 @@ void pt_page(void)
         // Give up the time slice while the round runs out, as every kit wait does.
         do {
             pt_kernel();
-            if (bChatted)
+            if (bChatted || bShutdownForced)
                 break;
             pt_sleep(0);
         } while (!PTTimerElapsed(&RoundTimer));
+        if (bShutdownForced)
+            return;
     }
 
     if (!bChatted) {
@@ -694,6 +702,8 @@ BOOL PTPagePrompt(BOOL *pbPausing)
     BOOL bStop;
     for (;;) {
         BYTE chKey = (BYTE)pt_get_key(TRUE);
+        if (bShutdownForced)
+            return TRUE;   // the call is gone: the rest of the output with it
         if (Same(chKey, c.pt_continue_yes) || chKey == 13 || chKey == ' ') {
             bStop = FALSE;
             break;

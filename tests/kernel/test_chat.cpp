@@ -164,6 +164,36 @@ TEST_F(RemoteChat, LogHookHearsChatAndPaging)
     pfLogWrite = nullptr;
 }
 
+TEST_F(RemoteChat, CarrierLostDuringChatEndsIt)
+{
+    pt_control.pt_ker_exec = [] {
+        if (pt_control.pt_chat_active)
+            pt_control.pt_disable &= (WORD)~PT_NO_CARRIER_CHECK;
+    };
+    pt_control.pt_disable |= PT_NO_CARRIER_CHECK;
+    vline_hang_up(&line);
+    pt_chat();
+    EXPECT_EQ(vpc_kernel_exit().calls, 1);
+    EXPECT_EQ(vpc_kernel_exit().code, 1);
+    EXPECT_FALSE(pt_control.pt_chat_active);
+    EXPECT_FALSE(bPTInitialized);
+}
+
+TEST_F(RemoteChat, CarrierLostDuringAPageEndsIt)
+{
+    pt_control.pt_okaytopage = 1;
+    vpc_kernel_queue("x\r", true);
+    pt_control.pt_ker_exec = [] {
+        if (pt_control.user_numpages == 1)
+            pt_control.pt_disable &= (WORD)~PT_NO_CARRIER_CHECK;
+    };
+    pt_control.pt_disable |= PT_NO_CARRIER_CHECK;
+    line.carrier = false;   // the bytes already queued still count; the line is gone
+    pt_page();
+    EXPECT_EQ(vpc_kernel_exit().calls, 1);
+    EXPECT_FALSE(bPTInitialized);
+}
+
 // ---- Paging -------------------------------------------------------------------------
 
 struct PageHoursCase {
