@@ -1,0 +1,340 @@
+"""Quillet run by a BBS with every drop file it understands: the BBS writes the file into
+its node directory and runs the editor from the message directory; a TELNET caller
+writes a message while the sysop gives two minutes more; the drop file the BBS reads
+back carries the new time and nothing else changed. Damaged drop files never crash the
+door, and a local caller runs without a line."""
+
+import os
+import random
+import re
+import socket
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import portico_e2e as e2e  # noqa: E402
+from dropfile_bbs import (  # noqa: E402
+    CALLINFO_BBS, CHAIN_TXT, DOOR_SYS_31, DOOR_SYS_5, DOOR_SYS_52, HEADER, QUOTE,
+    RA2_TIME_LEFT, RA2_TIME_USED, SFDOORS_DAT, SFDOORS_DAT_39, TRIBBS_SYS, Board, dorinfo,
+    dos, exitinfo_basic, exitinfo_extended, exitinfo_long, exitinfo_ra2, replaced, with_word,
+    word_at)
+
+r = e2e.Results()
+QUILLET = os.path.join(e2e.build_dir(), "quillet")
+EDITING = "[ESC] for Quillet menu"
+NO_DROP_FILE = "Quillet: Unable to read door information (drop) file."
+
+# Minutes left in every drop file below, and after the sysop's two Shift+Up presses (the
+# editor has the plain arrows, so the kernel takes the time keys with Shift held).
+MINUTES = 33
+MORE = MINUTES + 2
+
+BASIC_TIME_USED, BASIC_LIMIT = 0x183, 0x1B3
+
+
+def status_rows(t):
+    return t.capture()[23:25]
+
+
+def wait_status(t, pattern, timeout=10.0):
+    e2e.wait_for(lambda: re.search(pattern, "\n".join(status_rows(t))), timeout)
+    return "\n".join(status_rows(t))
+
+
+def start(board, com):
+    """The BBS's launcher in the sysop's tmux; com is the COM port number the drop file
+    names (its line is a TELNET listener on a free loopback port), None for local."""
+    port = e2e.free_port()
+    env = {"PORTICO_CONSOLE": "tty", "PORTICO_COM%d" % (com or 1): "telnet:127.0.0.1:%d" % port}
+    return e2e.Tmux(board.command(), env=env, cwd=board.root), port
+
+
+def finish_call(name, board, t, typist, send):
+    """The message is typed, the menu opened and Send chosen; the BBS sees errorlevel 0
+    and both message files."""
+    typist("Thank you, Charles.\r")
+    e2e.wait_for(lambda: "Thank you, Charles." in t.text(), 10)
+    send()
+    t.wait_exit(15)
+    r.check(name + ": errorlevel 0 reaches the BBS", board.errorlevel() == 0,
+            (board.errorlevel(), t.text()[-300:]))
+    text = board.msg("MSGTMP") or b""
+    r.check(name + ": the message is written", text.startswith(b"Thank you, Charles.\r\n" + QUOTE[:-2]),
+            text)
+    r.check(name + ": the header is written", board.msg("MSGINF") == HEADER, board.msg("MSGINF"))
+
+
+def remote_session(name, files, expected, com=1, location="London, England", node=1,
+                   menu_key="\x1a"):
+    """files: {name: bytes} as the BBS writes them; expected: {name: bytes} after the door
+    (a file not named there must come back unchanged)."""
+    with Board(QUILLET, node) as board:
+        for fname, data in files.items():
+            board.drop(fname, data)
+        launched, port = start(board, com)
+        with launched as t:
+            caller = e2e.Caller(port)
+            ok = caller.connect() and caller.wait_for_text(EDITING)
+            r.check(name + ": the caller reaches the editor", ok, (caller.text(), t.text()))
+            if not ok:
+                return
+            status = wait_status(t, r"Time: +%d mins" % MINUTES)
+            r.check(name + ": status line shows the caller and the time left",
+                    status.startswith("Ada Lovelace of %s at " % location)
+                    and re.search(r"Time: +%d mins" % MINUTES, status), status)
+            t.send_keys("S-Up")
+            t.send_keys("S-Up")
+            status = wait_status(t, r"Time: +%d mins" % MORE)
+            r.check(name + ": two minutes more on the status line",
+                    re.search(r"Time: +%d mins" % MORE, status), status)
+            r.check(name + ": the caller's screen never shows the status line",
+                    "Time:" not in caller.text(), caller.text())
+
+            def send():
+                caller.send(menu_key)
+                caller.wait_for_text("Quillet Menu")
+                caller.send("S")
+            finish_call(name, board, t, caller.send, send)
+            caller.close()
+        for fname, data in files.items():
+            want = expected.get(fname, data)
+            got = board.node_file(fname)
+            r.check(name + ": %s as the BBS reads it back" % fname, got == want,
+                    diff(got, want))
+        r.check(name + ": nothing else left in the node directory",
+                board.node_names() == sorted(files), board.node_names())
+
+
+def diff(got, want):
+    if got is None or want is None:
+        return (got, want)
+    if b"\r\n" in want and len(want) < 4096:
+        g, w = got.split(b"\r\n"), want.split(b"\r\n")
+        rows = [(i + 1, a, b) for i, (a, b) in enumerate(zip(g, w)) if a != b]
+        return {"lines": (len(g), len(w)), "differ (line, got, want)": rows[:5]}
+    offsets = [i for i in range(min(len(got), len(want))) if got[i] != want[i]]
+    return {"sizes": (len(got), len(want)), "differing offsets": [hex(o) for o in offsets[:8]]}
+
+
+# ---- Each format, end to end ----------------------------------------------------------
+
+def test_text_formats():
+    dorinfo_def = dos(dorinfo())
+    cases = [
+        # DORINFO1.DEF and CALLINFO.BBS are not written back.
+        ("DORINFO1.DEF", {"DORINFO1.DEF": dorinfo_def}, {}, 1, "London, England"),
+        ("node 3's dorinfo3.def", {"dorinfo3.def": dorinfo_def}, {}, 1, "London, England", 3),
+        ("CALLINFO.BBS", {"CALLINFO.BBS": dos(CALLINFO_BBS)}, {}, 1, "London, England"),
+        # CHAIN.TXT carries the seconds left, as "    %d.00".
+        ("CHAIN.TXT", {"chain.txt": dos(CHAIN_TXT)},
+         {"chain.txt": dos(replaced(CHAIN_TXT, {16: "    %d.00" % (MORE * 60)}))}, 1, ""),
+        ("SFDOORS.DAT of 32 lines", {"SFDOORS.DAT": dos(SFDOORS_DAT)},
+         {"SFDOORS.DAT": dos(replaced(SFDOORS_DAT, {7: str(MORE)}))}, 1, "London, England"),
+        ("SFMESS.DAT of 39 lines", {"sfmess.dat": dos(SFDOORS_DAT_39)},
+         {"sfmess.dat": dos(replaced(SFDOORS_DAT_39, {7: str(MORE)}))}, 1, "London, England"),
+        # DOOR.SYS: seconds left on line 18, minutes on line 19; the line names COM2.
+        ("DOOR.SYS of 52 lines", {"door.sys": dos(DOOR_SYS_52)},
+         {"door.sys": dos(replaced(DOOR_SYS_52, {18: str(MORE * 60), 19: str(MORE)}))}, 2,
+         "London, England"),
+        ("DOOR.SYS of 31 lines", {"DOOR.SYS": dos(DOOR_SYS_31)},
+         {"DOOR.SYS": dos(replaced(DOOR_SYS_31, {18: str(MORE * 60), 19: str(MORE)}))}, 2,
+         "London, England"),
+        ("DOOR.SYS of 5 lines", {"Door.Sys": dos(DOOR_SYS_5)},
+         {"Door.Sys": dos(replaced(DOOR_SYS_5, {4: str(MORE)}))}, 1, ""),
+        # TRIBBS.SYS writes the names back as the door holds them.
+        ("TRIBBS.SYS", {"tribbs.sys": dos(TRIBBS_SYS)},
+         {"tribbs.sys": dos(replaced(TRIBBS_SYS, {7: str(MORE), 17: "Analytical Engine Bbs",
+                                                  18: "Charles Babbage"}))}, 1,
+         "London, England"),
+    ]
+    for name, files, expected, com, location, *node in cases:
+        remote_session(name, files, expected, com, location, *node)
+
+
+def test_exitinfo_forms():
+    """EXITINFO.BBS with the board's DORINFO1.DEF beside it, in each record form. The
+    basic record's limit rises by what the sysop gave and its minutes used fall by it
+    (the minutes spent are not counted, as the session is short); the RemoteAccess 2
+    record stores the minutes left. Every other byte comes back as it was."""
+    dorinfo_def = dos(dorinfo())
+    basic = exitinfo_basic()
+    short = exitinfo_basic(460, logon_password="")
+    longer = exitinfo_long(1000)
+    extended = exitinfo_extended()
+    ra2 = exitinfo_ra2(MINUTES)
+
+    def basic_after(data, size=None):
+        data = with_word(with_word(data, BASIC_LIMIT, word_at(data, BASIC_LIMIT) + 2),
+                         BASIC_TIME_USED, word_at(data, BASIC_TIME_USED) - 2)
+        return data if size is None else data[:size]
+
+    cases = [
+        ("EXITINFO.BBS basic", "EXITINFO.BBS", basic, basic_after(basic)),
+        # 460 bytes are read as the basic record and written back as the whole 476.
+        ("EXITINFO.BBS basic of 460 bytes", "exitinfo.bbs", short,
+         basic_after(exitinfo_basic(476, logon_password=""))),
+        # The long record: 902 bytes read and written back; the rest of the file stays.
+        ("EXITINFO.BBS long", "EXITINFO.BBS", longer, basic_after(longer)),
+        ("EXITINFO.BBS extended", "ExitInfo.Bbs", extended, basic_after(extended)),
+        ("EXITINFO.BBS RemoteAccess 2", "EXITINFO.BBS", ra2,
+         with_word(with_word(ra2, RA2_TIME_LEFT, MORE), RA2_TIME_USED,
+                   word_at(ra2, RA2_TIME_USED) - 2)),
+    ]
+    for name, fname, data, after in cases:
+        remote_session(name, {fname: data, "DORINFO1.DEF": dorinfo_def}, {fname: after},
+                       menu_key="\x1b")
+
+
+# ---- Local callers ----------------------------------------------------------------------
+
+def nobody_listens(port):
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=1).close()
+        return False
+    except OSError:
+        return True
+
+
+def test_local_callers():
+    cases = [
+        ("local DORINFO1.DEF (COM0)", "DORINFO1.DEF",
+         dorinfo(com="COM0", speed="0 BAUD,N,8,1"), None),
+        ("local DOOR.SYS (COM0:)", "DOOR.SYS",
+         replaced(DOOR_SYS_52, {1: "COM0:", 2: "0"}), {18: str(MORE * 60), 19: str(MORE)}),
+        ("local short DOOR.SYS (port 0, speed 0)", "door.sys",
+         replaced(DOOR_SYS_5, {2: "0", 3: "0"}), {2: "-1", 4: str(MORE)}),
+    ]
+    for name, fname, lines, changes in cases:
+        with Board(QUILLET) as board:
+            board.drop(fname, dos(lines))
+            launched, port = start(board, None)
+            with launched as t:
+                ok = e2e.wait_for(lambda: EDITING in t.text(), 10)
+                r.check(name + ": the editor starts", ok, t.text())
+                if not ok:
+                    continue
+                r.check(name + ": no line is opened", nobody_listens(port))
+                status = wait_status(t, r"Time: +%d mins" % MINUTES)
+                r.check(name + ": status line names the caller, local",
+                        status.startswith("Ada Lovelace of ")
+                        and re.search(r"Time: +%d mins" % MINUTES, status), status)
+                t.send_keys("S-Up")
+                t.send_keys("S-Up")
+                status = wait_status(t, r"Time: +%d mins" % MORE)
+                r.check(name + ": two minutes more", re.search(r"Time: +%d mins" % MORE, status),
+                        status)
+
+                def send():
+                    t.send_keys("Escape")
+                    e2e.wait_for(lambda: "Quillet Menu" in t.text(), 10)
+                    t.send_keys("s")
+                def type_locally(text):
+                    t.send_keys(text.rstrip("\r"), literal=True)
+                    if text.endswith("\r"):
+                        t.send_keys("Enter")
+                finish_call(name, board, t, type_locally, send)
+            want = dos(lines if changes is None else replaced(lines, changes))
+            r.check(name + ": %s as the BBS reads it back" % fname, board.node_file(fname) == want,
+                    diff(board.node_file(fname), want))
+
+
+# ---- Damaged drop files -----------------------------------------------------------------
+
+def refused(name, files, present=None):
+    """The door must end at start-up with the drop-file error, errorlevel 0 as the kit's
+    table gives it, every file in the node directory as the BBS left it, and the
+    message files untouched."""
+    with Board(QUILLET) as board:
+        for fname, data in files.items():
+            board.drop(fname, data)
+        launched, _ = start(board, 1)
+        with launched as t:
+            t.wait_exit(15)
+            text = t.text()
+            r.check(name + ": ends with the drop-file error", NO_DROP_FILE in text, text)
+            r.check(name + ": the editor never started", EDITING not in text, text)
+            r.check(name + ": errorlevel 0", board.errorlevel() == 0, board.errorlevel())
+        r.check(name + ": drop files untouched",
+                all(board.node_file(f) == d for f, d in files.items())
+                and board.node_names() == sorted(files), board.node_names())
+        r.check(name + ": message files untouched",
+                board.msg("MSGTMP") == QUOTE and board.msg("MSGINF") == HEADER)
+
+
+def survives(name, fname, data):
+    """Whatever the door makes of the file, it does not crash: it either refuses it with
+    the drop-file error, leaving it alone, or it edits and sends with errorlevel 0."""
+    with Board(QUILLET) as board:
+        board.drop(fname, data)
+        launched, _ = start(board, 1)
+        with launched as t:
+            e2e.wait_for(lambda: EDITING in t.text() or t.exit_status() is not None, 15)
+            if EDITING in t.text():
+                t.send_keys("Escape")
+                e2e.wait_for(lambda: "Quillet Menu" in t.text(), 10)
+                t.send_keys("s")
+                t.wait_exit(15)
+                r.check(name + ": edits and ends with errorlevel 0", board.errorlevel() == 0,
+                        (board.errorlevel(), t.text()))
+            else:
+                t.wait_exit(15)
+                text = t.text()
+                r.check(name + ": refused with a start-up message, errorlevel 0",
+                        board.errorlevel() == 0 and "Quillet: " in text, (board.errorlevel(), text))
+                r.check(name + ": the file is left as it was", board.node_file(fname) == data)
+
+
+def test_damaged_files():
+    rng = random.Random(1842)
+    dorinfo_def = dos(dorinfo())
+    basic = exitinfo_basic()
+    refused("EXITINFO.BBS of 451 bytes", {"EXITINFO.BBS": basic[:451], "DORINFO1.DEF": dorinfo_def})
+    refused("EXITINFO.BBS of 100 bytes", {"exitinfo.bbs": basic[:100], "dorinfo1.def": dorinfo_def})
+    refused("EXITINFO.BBS without its DORINFO1.DEF", {"EXITINFO.BBS": basic})
+    refused("binary DORINFO1.DEF without a line end",
+            {"DORINFO1.DEF": bytes(rng.choice(range(256)) for _ in range(3000))
+             .replace(b"\n", b"").replace(b"\x1a", b"")})
+    refused("CHAIN.TXT that ends after 20 lines", {"CHAIN.TXT": dos(CHAIN_TXT[:20])})
+    refused("SFDOORS.DAT that ends after 31 lines", {"SFDOORS.DAT": dos(SFDOORS_DAT[:31])})
+    refused("TRIBBS.SYS that starts with Ctrl-Z", {"TRIBBS.SYS": b"\x1a" + dos(TRIBBS_SYS)})
+
+    for seed in (1, 2, 3):
+        rng = random.Random(seed)
+        junk = bytes(rng.getrandbits(8) for _ in range(4096))
+        survives("binary DOOR.SYS %d" % seed, "DOOR.SYS", junk)
+        survives("binary CALLINFO.BBS %d" % seed, "CALLINFO.BBS", junk)
+
+    # Binary data inside the lines of a well-formed DOOR.SYS: the door starts with what
+    # it can read, and the file it writes back still has its 52 lines and the new time.
+    junk = bytes(b for b in bytes(random.Random(7).getrandbits(8) for _ in range(400))
+                 if b not in (0x0A, 0x0D, 0x1A))
+    lines = replaced(DOOR_SYS_52, {3: junk[:90], 10: junk[90:400], 11: junk[:60],
+                                   22: b"\x00\x1b[2J" + junk[:20], 50: junk[100:300]})
+    with Board(QUILLET) as board:
+        board.drop("DOOR.SYS", dos(lines))
+        launched, port = start(board, 2)
+        with launched as t:
+            caller = e2e.Caller(port)
+            ok = caller.connect() and caller.wait_for_text(EDITING)
+            r.check("DOOR.SYS with binary fields: the caller reaches the editor", ok, t.text())
+            if ok:
+                t.send_keys("S-Up")
+                t.send_keys("S-Up")
+                wait_status(t, r"Time: +%d mins" % MORE)
+                finish_call("DOOR.SYS with binary fields", board, t, caller.send,
+                            lambda: (caller.send("\x1a"), caller.wait_for_text("Quillet Menu"),
+                                     caller.send("S")))
+            caller.close()
+        back = (board.node_file("DOOR.SYS") or b"").split(b"\r\n")
+        r.check("DOOR.SYS with binary fields: written back with 52 lines and the new time",
+                len(back) == 53 and back[-1] == b"" and back[17] == str(MORE * 60).encode()
+                and back[18] == str(MORE).encode() and back[14] == b"50",
+                (len(back), back[14:19]))
+        r.check("DOOR.SYS with binary fields: every line fits what a BBS reads",
+                all(len(line) <= 80 for line in back), [len(line) for line in back])
+
+
+test_text_formats()
+test_exitinfo_forms()
+test_local_callers()
+test_damaged_files()
+r.finish()
