@@ -241,3 +241,34 @@ TEST_F(EditorTest, ATextTooLongForTheIndexIsRefusedAtTheStart)
 }
 
 }  // namespace
+
+namespace {
+
+// Everything one pt_multiline_edit call sends for the queued keys.
+std::string SentForKeys(VLine *pLine, const char *pszKeys)
+{
+    char *pchText = vpc_editor_heap_text("Dear all,\n", 200);
+    tPTEditOptions Opts{};
+    Opts.nAreaTop = 7;
+    vpc_editor_queue_key(kPTKeyDown);
+    vpc_editor_queue_chars(pszKeys);
+    vpc_editor_queue_chars("\x1b");
+    vline_take_sent(pLine);
+    EXPECT_EQ(pt_multiline_edit(pchText, 200, &Opts), 1);
+    free(Opts.pszFinalBuffer);
+    return vline_take_sent(pLine);
+}
+
+TEST_F(EditorTest, TheKeyLoopSendsNothingButTheCharactersTypedAtALineEnd)
+{
+    for (VpcTerm Term : {VpcTerm::kAnsi, VpcTerm::kAvatar}) {
+        Start(Term);
+        const std::string Without = SentForKeys(&Line, "");
+        const std::string With = SentForKeys(&Line, "Hello");
+        EXPECT_EQ(With, Without + "Hello");
+        vpc_terminal_stop();
+        bStarted = false;
+    }
+}
+
+}  // namespace
