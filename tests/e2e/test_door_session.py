@@ -126,9 +126,60 @@ def test_sysop_answers_from_the_console():
         c.close()
 
 
+def test_sysop_chat_and_keyboard_off():
+    port = e2e.free_port()
+    with door(port) as t:
+        c = BbsCaller(port)
+        greeted(c)
+        c.send("ab")
+        c.wait_for_text(PROMPT + "ab")
+        t.send_keys("M-c")
+        r.check("Alt-C: the caller is told of the chat",
+                c.wait_for_text("The system operator has placed you in chat mode"), c.text())
+        t.send_keys("Hi from the sysop", literal=True)
+        t.send_keys("Enter")
+        c.wait_for_text("Hi from the sysop")
+        c.send("hi back\r")
+        r.check("chat: both sides' lines reach the caller",
+                c.wait_for_text("hi back") and "Hi from the sysop" in c.text(), c.text())
+        agree(c, t, "chat: rows 1-23 agree")
+        rows = c.rows(1, 10)
+        sysop_row, caller_row = rows.index("Hi from the sysop"), rows.index("hi back")
+        sysop_cell = c.screen.buffer[sysop_row][0]
+        caller_cell = c.screen.buffer[caller_row][0]
+        r.check("chat: the sysop writes in bright red, the caller in bright white",
+                (sysop_cell.fg, sysop_cell.bold, caller_cell.fg, caller_cell.bold)
+                == ("red", True, "white", True),
+                (sysop_cell.fg, sysop_cell.bold, caller_cell.fg, caller_cell.bold))
+        pane = t.capture(escapes=True)
+        r.check("chat: the sysop's console shows the same colours",
+                "\x1b[91mHi from the sysop" in pane[sysop_row]
+                and "\x1b[97mhi back" in pane[caller_row], pane[sysop_row:caller_row + 1])
+        c.send("\x1b")   # the caller's Escape does not end a chat
+        t.send_keys("Escape")
+        r.check("the sysop's Escape ends the chat", c.wait_for_text("Chat mode ended."), c.text())
+        c.send("c")
+        r.check("after the chat the answer goes on where it was",
+                c.wait_for_text("\nc") and pane_has(t, "Chat mode ended."), c.text())
+
+        t.send_keys("M-k")
+        status = pane_matches(t, slice(23, 25), r"\[Keyboard\]")
+        r.check("Alt-K: the status line says the caller's keyboard is off", "[Keyboard]" in status,
+                status)
+        c.send("zz\r")
+        t.send_keys("d", "Enter")
+        r.check("keyboard off: the sysop's keys still count, the caller's do not",
+                c.wait_for_text("So it is abcd. A fine choice."), c.text())
+        t.send_keys("M-k")
+        e2e.wait_for(lambda: "[Keyboard]" not in t.text(), 5)
+        c.send("q")
+        r.check("Alt-K again: the caller's key ends the door", t.wait_exit() == 0, t.exit_status())
+        c.close()
+
+
 def test_ways_a_call_ends():
     for how, level in (("caller drops the connection", 1), ("sysop presses Alt-H", 2),
-                       ("sysop presses Alt-D", 5)):
+                       ("sysop presses Alt-L", 2), ("sysop presses Alt-D", 5)):
         port = e2e.free_port()
         with door(port) as t:
             c = BbsCaller(port)
@@ -137,8 +188,8 @@ def test_ways_a_call_ends():
             c.wait_for_text("half an ans")
             if how.startswith("caller"):
                 c.close()
-            elif "Alt-H" in how:
-                t.send_keys("M-h")
+            elif "Alt-H" in how or "Alt-L" in how:
+                t.send_keys("M-h" if "Alt-H" in how else "M-l")
                 r.check(how + ": the door closes the caller's connection", c.wait_closed(),
                         c.text())
             else:
@@ -195,6 +246,7 @@ def test_port_in_use():
 
 test_answer_on_both_screens()
 test_sysop_answers_from_the_console()
+test_sysop_chat_and_keyboard_off()
 test_ways_a_call_ends()
 test_drop_file_from_the_bbs()
 test_port_in_use()
