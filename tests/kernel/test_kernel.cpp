@@ -2,6 +2,7 @@
 // keys while a program part uses them, status refresh and the status-line selector.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "pc/video.h"
 #include "support/vpc_kernel.h"
 #include "support/vpc_screen.h"
+#include "support/vpc_session.h"
 
 using namespace std::string_literals;
 
@@ -556,4 +558,29 @@ TEST_F(LocalKernel, StatusLineSwitchedBackOnShowsPageZero)
     pt_kernel();
     EXPECT_EQ(btCurrentStatusLine, 0);
     EXPECT_EQ(vpc_kernel_count_calls(0), 1);
+}
+
+// The real way out: the process ends with the errorlevel.
+TEST(KernelExit, ProcessEndsWithTheErrorlevel)
+{
+    struct { uint16_t key; bool carrier_lost; int code; } cases[] = {
+        {0, true, 1}, {kAltH, false, 2}, {kAltD, false, 5},
+    };
+    for (auto c : cases) {
+        EXPECT_EXIT(
+            {
+                static VLine line;
+                std::atexit(session_leave_dir);   // the child's scratch directory
+                vpc_kernel_start_remote(&line, pdef_portico);
+                pt_control.pt_noexit = FALSE;
+                if (c.carrier_lost)
+                    vline_hang_up(&line);
+                else
+                    vpc_kernel_key(c.key);
+                pt_kernel();
+                std::exit(99);
+            },
+            ::testing::ExitedWithCode(c.code), "")
+            << c.code;
+    }
 }
