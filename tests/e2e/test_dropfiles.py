@@ -261,13 +261,21 @@ def refused(name, files, present=None):
 
 
 def survives(name, fname, data):
-    """Whatever the door makes of the file, it does not crash: it either refuses it with
-    the drop-file error, leaving it alone, or it edits and sends with errorlevel 0."""
+    """Whatever the door makes of the file, it does not crash. It refuses the file at
+    start-up, leaving it alone; or it starts with what it could read: then it edits and
+    sends with errorlevel 0, or, given no terminal codes or no time at all, ends at once
+    (errorlevel 0 or 3, "time used up") without touching the message files."""
     with Board(QUILLET) as board:
         board.drop(fname, data)
-        launched, _ = start(board, 1)
+        launched, port = start(board, 1)
         with launched as t:
-            e2e.wait_for(lambda: EDITING in t.text() or t.exit_status() is not None, 15)
+            def settled():
+                return EDITING in t.text() or t.exit_status() is not None
+            if not e2e.wait_for(settled, 10):
+                # A file that names COM1 at some speed: the door waits for its caller.
+                caller = e2e.Caller(port)
+                caller.connect(5)
+                e2e.wait_for(lambda: (caller.pump() or True) and settled(), 10)
             if EDITING in t.text():
                 t.send_keys("Escape")
                 e2e.wait_for(lambda: "Quillet Menu" in t.text(), 10)
@@ -275,12 +283,21 @@ def survives(name, fname, data):
                 t.wait_exit(15)
                 r.check(name + ": edits and ends with errorlevel 0", board.errorlevel() == 0,
                         (board.errorlevel(), t.text()))
+                return
+            t.wait_exit(15)
+            text = t.text()
+            if "Quillet: " in text:
+                r.check(name + ": refused at start-up with errorlevel 0, the file as it was",
+                        board.errorlevel() == 0 and board.node_file(fname) == data,
+                        (board.errorlevel(), text))
             else:
-                t.wait_exit(15)
-                text = t.text()
-                r.check(name + ": refused with a start-up message, errorlevel 0",
-                        board.errorlevel() == 0 and "Quillet: " in text, (board.errorlevel(), text))
-                r.check(name + ": the file is left as it was", board.node_file(fname) == data)
+                back = board.node_file(fname) or b""
+                r.check(name + ": ends at once without editing",
+                        board.errorlevel() in (0, 3) and board.msg("MSGTMP") == QUOTE
+                        and board.msg("MSGINF") == HEADER, (board.errorlevel(), text))
+                r.check(name + ": what is written back is a DOS text file of short lines",
+                        back == data or (back.endswith(b"\r\n") and all(
+                            len(line) <= 80 for line in back.split(b"\r\n"))), back[:200])
 
 
 def test_damaged_files():
@@ -297,11 +314,16 @@ def test_damaged_files():
     refused("SFDOORS.DAT that ends after 31 lines", {"SFDOORS.DAT": dos(SFDOORS_DAT[:31])})
     refused("TRIBBS.SYS that starts with Ctrl-Z", {"TRIBBS.SYS": b"\x1a" + dos(TRIBBS_SYS)})
 
-    for seed in (1, 2, 3):
+    # Random bytes, once as they come (a Ctrl-Z ends a DOS text file early) and once
+    # without Ctrl-Z, so that every line of the format is filled with binary data.
+    for seed in (1, 2):
         rng = random.Random(seed)
-        junk = bytes(rng.getrandbits(8) for _ in range(4096))
-        survives("binary DOOR.SYS %d" % seed, "DOOR.SYS", junk)
-        survives("binary CALLINFO.BBS %d" % seed, "CALLINFO.BBS", junk)
+        junk = bytes(rng.getrandbits(8) for _ in range(20000))
+        for fname in ("DOOR.SYS", "CALLINFO.BBS", "dorinfo1.def", "CHAIN.TXT", "TRIBBS.SYS",
+                      "SFDOORS.DAT", "EXITINFO.BBS"):
+            survives("random %s %d" % (fname, seed), fname, junk[:4096])
+            survives("random %s %d without Ctrl-Z" % (fname, seed), fname,
+                     junk.replace(b"\x1a", b""))
 
     # Binary data inside the lines of a well-formed DOOR.SYS: the door starts with what
     # it can read, and the file it writes back still has its 52 lines and the new time.
