@@ -225,6 +225,43 @@ def test_drop_file_from_the_bbs():
         shutil.rmtree(work, ignore_errors=True)
 
 
+DOOR_SYS = ["COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "ADA LOVELACE",
+            "London, England", "555-0100", "555-0199", "SECRET", "50", "12", "12-01-26",
+            "1800", "30", "GR", "23", "N", "1,2,3", "1", "12-31-99", "7", "Y", "3", "4", "0",
+            "9999"]
+
+
+def test_drop_file_written_back():
+    """The sysop gives the caller two minutes; DOOR.SYS tells the BBS on the way out."""
+    work = tempfile.mkdtemp(prefix="door-e2e-")
+    path = os.path.join(work, "DOOR.SYS")
+    try:
+        with open(path, "wb") as f:
+            f.write("".join(line + "\r\n" for line in DOOR_SYS).encode())
+        port = e2e.free_port()
+        with door(port, args=(), cwd=work) as t:
+            c = BbsCaller(port)
+            r.check("DOOR.SYS: the caller is greeted", greeted(c), c.text())
+            status = pane_matches(t, slice(23, 25), r"Time: +30 mins")
+            r.check("DOOR.SYS: status line shows the file's minutes", "Time: 30 mins" in status,
+                    status)
+            t.send_keys("Up", "Up")
+            pane_matches(t, slice(23, 25), r"Time: +32 mins")
+            c.send("teal\r")
+            c.wait_for_text("Press any key")
+            c.send("x")
+            r.check("DOOR.SYS: errorlevel 0", t.wait_exit() == 0, t.exit_status())
+            c.close()
+        with open(path, "rb") as f:
+            written = f.read()
+        want = list(DOOR_SYS)
+        want[17], want[18] = "1920", "32"   # seconds and minutes left
+        r.check("DOOR.SYS: written back with the sysop's two minutes, all else as it came",
+                written == "".join(line + "\r\n" for line in want).encode(), written)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def test_port_in_use():
     busy = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     busy.bind(("127.0.0.1", 0))
@@ -249,5 +286,6 @@ test_sysop_answers_from_the_console()
 test_sysop_chat_and_keyboard_off()
 test_ways_a_call_ends()
 test_drop_file_from_the_bbs()
+test_drop_file_written_back()
 test_port_in_use()
 r.finish()
