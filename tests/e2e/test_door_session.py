@@ -37,9 +37,16 @@ class BbsCaller(e2e.Caller):
 
 
 def door(port, args=("-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace",
-                     "-TIMELEFT", "45"), cwd=None):
+                     "-TIMELEFT", "45"), cwd=None, com=1):
     return e2e.Tmux([DOOR] + list(args), cwd=cwd,
-                    env={"PORTICO_COM1": "telnet:127.0.0.1:%d" % port, "PORTICO_CONSOLE": "tty"})
+                    env={"PORTICO_COM%d" % com: "telnet:127.0.0.1:%d" % port,
+                         "PORTICO_CONSOLE": "tty"})
+
+
+def dorinfo(port_line=b"COM1", graphics=b"1"):
+    return (b"Analytical Engine BBS\r\nCHARLES\r\nBABBAGE\r\n" + port_line +
+            b"\r\n38400 BAUD,N,8,1\r\n 0\r\nADA\r\nLOVELACE\r\nlondon, england\r\n" +
+            graphics + b"\r\n50\r\n33\r\n")
 
 
 def pane_has(t, text, timeout=10.0):
@@ -206,8 +213,7 @@ def test_drop_file_from_the_bbs():
     work = tempfile.mkdtemp(prefix="door-e2e-")
     try:
         with open(os.path.join(work, "DORINFO1.DEF"), "wb") as f:
-            f.write(b"Analytical Engine BBS\r\nCHARLES\r\nBABBAGE\r\nCOM1\r\n38400 BAUD,N,8,1\r\n"
-                    b" 0\r\nADA\r\nLOVELACE\r\nlondon, england\r\n1\r\n50\r\n33\r\n")
+            f.write(dorinfo())
         port = e2e.free_port()
         with door(port, args=(), cwd=work) as t:
             c = BbsCaller(port)
@@ -223,6 +229,48 @@ def test_drop_file_from_the_bbs():
             c.close()
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def test_plain_terminal_on_com2():
+    """A caller without ANSI on the second port gets text and no terminal codes at all."""
+    work = tempfile.mkdtemp(prefix="door-e2e-")
+    try:
+        with open(os.path.join(work, "DORINFO1.DEF"), "wb") as f:
+            f.write(dorinfo(b"COM2", b"0"))
+        port = e2e.free_port()
+        with door(port, args=(), cwd=work, com=2) as t:
+            c = BbsCaller(port)
+            r.check("COM2: the caller on the second port is greeted", greeted(c), c.text())
+            c.send("grey\r")
+            c.wait_for_text("Press any key")
+            r.check("plain terminal: no escape sequence is ever sent", b"\x1b" not in c.raw,
+                    bytes(c.raw))
+            agree(c, t, "plain terminal: rows 1-23 agree")
+            c.send("x")
+            r.check("plain terminal: errorlevel 0", t.wait_exit() == 0, t.exit_status())
+            c.close()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def test_local_mode_asks_the_name():
+    with e2e.Tmux([DOOR, "-L"], env={"PORTICO_CONSOLE": "tty"}) as t:
+        r.check("local mode: the name window offers the sysop's name",
+                pane_has(t, "Your name: Sysop") and "This program has been started in local mode,"
+                in t.text(), t.text())
+        t.send_keys(*(["BSpace"] * 5))
+        t.send_keys("Grace Hopper", literal=True)
+        t.send_keys("Enter")
+        r.check("local mode: the door greets the name typed", pane_has(t, "Hello, Grace Hopper"),
+                t.text())
+        r.check("local mode: the window is gone", "Your name" not in t.text(), t.text())
+        status = pane_matches(t, slice(23, 25), r"Grace Hopper")
+        r.check("local mode: the status line names the sysop's caller",
+                status.startswith("Grace Hopper of Unknown Location"), status)
+        t.send_keys("Enter")
+        pane_has(t, "Press any key")
+        t.send_keys("Enter")
+        r.check("local mode: errorlevel 0", t.wait_exit() == 0, t.exit_status())
 
 
 DOOR_SYS = ["COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "ADA LOVELACE",
@@ -287,5 +335,7 @@ test_sysop_chat_and_keyboard_off()
 test_ways_a_call_ends()
 test_drop_file_from_the_bbs()
 test_drop_file_written_back()
+test_plain_terminal_on_com2()
+test_local_mode_asks_the_name()
 test_port_in_use()
 r.finish()
