@@ -554,7 +554,9 @@ void PTKrnlChatLoop(void)
                 nColumn = 0;
             } else if (chKey == 27 && bFromSysop) {
                 break;
-            } else if (PTTimerElapsed(&IdleTimer)) {
+            } else if (chKey == 0 || PTTimerElapsed(&IdleTimer)) {
+                // Nothing typed: give up the time slice now rather than spin until the
+                // timer runs out, so a chat does not keep a processor busy.
                 pt_sleep(0);
                 PTTimerStart(&IdleTimer, 25);
             }
