@@ -7,6 +7,7 @@ import shlex
 import shutil
 import struct
 import tempfile
+import time
 
 HEADER = b"Ada Lovelace\r\nCharles Babbage\r\nOn the engine\r\n42\r\nGeneral chat\r\nNO\r\n"
 QUOTE = b" CB> Could the engine compose music?\r\n"
@@ -14,11 +15,12 @@ QUOTE = b" CB> Could the engine compose music?\r\n"
 # The BBS's side: copy the drop files it made into the node directory, change to the
 # message directory, run the editor with the node directory and node number, and keep
 # the errorlevel for the batch file that follows.
+# The door is told the node directory, or the drop file itself when the sysop names it.
 LAUNCHER = """#!/bin/sh
-spool=$1 node_dir=$2 msg_dir=$3 node=$4 quillet=$5 log=$6
-mkdir -p "$node_dir" && cp "$spool"/* "$node_dir"/ || exit 90
+spool=$1 node_dir=$2 msg_dir=$3 node=$4 quillet=$5 log=$6 drop_file=$7
+mkdir -p "$node_dir" && cp -p "$spool"/* "$node_dir"/ || exit 90
 cd "$msg_dir" || exit 91
-"$quillet" -D "$node_dir" -N "$node"
+"$quillet" -D "$node_dir${drop_file:+/$drop_file}" -N "$node"
 level=$?
 echo "errorlevel $level" > "$log"
 exit $level
@@ -42,7 +44,7 @@ class Board:
     """One BBS node: a spool of drop files, the node directory the launcher fills, the
     message directory with MSGINF and MSGTMP, and the launcher."""
 
-    def __init__(self, quillet, node=1):
+    def __init__(self, quillet, node=1, drop_file=""):
         self.root = tempfile.mkdtemp(prefix="bbs-e2e-")
         self.spool = os.path.join(self.root, "spool")
         self.node_dir = os.path.join(self.root, "node%d" % node)
@@ -50,6 +52,7 @@ class Board:
         self.log = os.path.join(self.root, "errorlevel.log")
         self.node = node
         self.quillet = quillet
+        self.drop_file = drop_file
         for d in (self.spool, self.msg_dir):
             os.mkdir(d)
         self.launcher = os.path.join(self.root, "bbs.sh")
@@ -59,9 +62,13 @@ class Board:
         self.write_msg("MSGINF", HEADER)
         self.write_msg("MSGTMP", QUOTE)
 
-    def drop(self, name, data):
-        with open(os.path.join(self.spool, name), "wb") as f:
+    def drop(self, name, data, age=0):
+        """A drop file written `age` seconds ago."""
+        path = os.path.join(self.spool, name)
+        with open(path, "wb") as f:
             f.write(data)
+        when = time.time() - age
+        os.utime(path, (when, when))
 
     def write_msg(self, name, data):
         with open(os.path.join(self.msg_dir, name), "wb") as f:
@@ -96,7 +103,7 @@ class Board:
     def command(self):
         return " ".join(shlex.quote(a) for a in (
             self.launcher, self.spool, self.node_dir, self.msg_dir, str(self.node),
-            self.quillet, self.log))
+            self.quillet, self.log, self.drop_file))
 
     def __enter__(self):
         return self
@@ -114,12 +121,12 @@ def dorinfo(com="COM1", speed="38400 BAUD,N,8,1", minutes=33):
 
 CHAIN_TXT = [
     "7", "Countess", "Ada Lovelace", "London", "36", "F", "0.00", "12/21/26", "80", "24",
-    "50", "0", "0", "1", "1", "    1980.00", "C:\\WC\\GEN\\", "C:\\WC\\DATA\\", "CALLER.LOG",
+    "50", "0", "0", "1", "1", "    1980.00", "C:\\BBS\\GEN\\", "C:\\BBS\\DATA\\", "CALLER.LOG",
     "38400", "1", "Analytical Engine BBS", "Engine", "600", "0", "0", "0", "0", "0", "0",
 ]
 
 SFDOORS_DAT = [
-    "7", "Ada Lovelace", "Engine", "ADA", "38400", "1", "33", "720", "C:\\SF\\", "TRUE",
+    "7", "Ada Lovelace", "Engine", "ADA", "38400", "1", "33", "720", "C:\\BBS\\", "TRUE",
     "50", "3", "4", "0", "720", "0", "FALSE", "0", "0", "0", "TRUE", "2", "3", "1", "0",
     "0", "0", "0", "10", "20", "555-1234", "London, England",
 ]

@@ -64,12 +64,13 @@ def finish_call(name, board, t, typist, send):
 
 
 def remote_session(name, files, expected, com=1, location="London, England", node=1,
-                   menu_key="\x1a"):
-    """files: {name: bytes} as the BBS writes them; expected: {name: bytes} after the door
-    (a file not named there must come back unchanged)."""
-    with Board(QUILLET, node) as board:
+                   menu_key="\x1a", minutes=MINUTES, drop_file="", ages=None):
+    """files: {name: bytes} as the BBS writes them (ages: {name: seconds ago}); expected:
+    {name: bytes} after the door (a file not named there must come back unchanged)."""
+    more = minutes + 2
+    with Board(QUILLET, node, drop_file) as board:
         for fname, data in files.items():
-            board.drop(fname, data)
+            board.drop(fname, data, (ages or {}).get(fname, 0))
         launched, port = start(board, com)
         with launched as t:
             caller = e2e.Caller(port)
@@ -77,15 +78,15 @@ def remote_session(name, files, expected, com=1, location="London, England", nod
             r.check(name + ": the caller reaches the editor", ok, (caller.text(), t.text()))
             if not ok:
                 return
-            status = wait_status(t, r"Time: +%d mins" % MINUTES)
+            status = wait_status(t, r"Time: +%d mins" % minutes)
             r.check(name + ": status line shows the caller and the time left",
                     status.startswith("Ada Lovelace of %s at " % location)
-                    and re.search(r"Time: +%d mins" % MINUTES, status), status)
+                    and re.search(r"Time: +%d mins" % minutes, status), status)
             t.send_keys("S-Up")
             t.send_keys("S-Up")
-            status = wait_status(t, r"Time: +%d mins" % MORE)
+            status = wait_status(t, r"Time: +%d mins" % more)
             r.check(name + ": two minutes more on the status line",
-                    re.search(r"Time: +%d mins" % MORE, status), status)
+                    re.search(r"Time: +%d mins" % more, status), status)
             r.check(name + ": the caller's screen never shows the status line",
                     "Time:" not in caller.text(), caller.text())
 
@@ -148,6 +149,22 @@ def test_text_formats():
     ]
     for name, files, expected, com, location, *node in cases:
         remote_session(name, files, expected, com, location, *node)
+
+
+def test_which_file():
+    """A node directory holding DORINFO1.DEF and DOOR.SYS: the file written last wins, but
+    a later name in the search order only when it is more than 10 seconds newer; a drop
+    file named on the command line is read whatever else lies beside it."""
+    dorinfo_def = dos(dorinfo(minutes=20))
+    door_sys = dos(DOOR_SYS_52)
+    door_sys_after = dos(replaced(DOOR_SYS_52, {18: str(MORE * 60), 19: str(MORE)}))
+    both = {"DORINFO1.DEF": dorinfo_def, "DOOR.SYS": door_sys}
+    remote_session("DOOR.SYS 5 s newer than DORINFO1.DEF", both, {}, minutes=20,
+                   ages={"DORINFO1.DEF": 5})
+    remote_session("DOOR.SYS 30 s newer than DORINFO1.DEF", both, {"DOOR.SYS": door_sys_after},
+                   com=2, ages={"DORINFO1.DEF": 30})
+    remote_session("DOOR.SYS named with -D", both, {"DOOR.SYS": door_sys_after}, com=2,
+                   drop_file="door.sys")
 
 
 def test_exitinfo_forms():
@@ -356,6 +373,7 @@ def test_damaged_files():
 
 
 test_text_formats()
+test_which_file()
 test_exitinfo_forms()
 test_local_callers()
 test_damaged_files()
