@@ -201,6 +201,70 @@ def test_exitinfo_forms():
                        menu_key="\x1b")
 
 
+# ---- Calls that end another way ----------------------------------------------------------
+
+def ended_session(name, files, expected, keys, level, com=1):
+    """The sysop presses keys (tmux names) or, with keys None, the caller hangs up; the
+    BBS sees the errorlevel, the message files as it left them and the drop files as
+    expected (a file not named there unchanged)."""
+    with Board(QUILLET) as board:
+        for fname, data in files.items():
+            board.drop(fname, data)
+        launched, port = start(board, com)
+        with launched as t:
+            caller = e2e.Caller(port)
+            ok = caller.connect() and caller.wait_for_text(EDITING)
+            r.check(name + ": the caller reaches the editor", ok, t.text())
+            caller.send("words never sent")
+            caller.wait_for_text("words never sent")
+            if keys is None:
+                caller.close()
+            else:
+                for key in keys[:-1]:
+                    t.send_keys(key)
+                # The last key ends the call: first see the ones before it on the status line.
+                minutes = MINUTES + keys.count("S-Up") - keys.count("S-Down")
+                wait_status(t, r"Time: +%d mins" % minutes)
+                t.send_keys(keys[-1])
+                if level == 2:
+                    r.check(name + ": the door hangs up on the caller", caller.wait_closed(),
+                            caller.text())
+            t.wait_exit(20)
+            r.check(name + ": errorlevel %d" % level, board.errorlevel() == level,
+                    (board.errorlevel(), t.text()[-200:]))
+            caller.close()
+        r.check(name + ": message files as the BBS left them",
+                board.msg("MSGTMP") == QUOTE and board.msg("MSGINF") == HEADER)
+        for fname, data in files.items():
+            want = expected.get(fname, data)
+            got = board.node_file(fname)
+            r.check(name + ": %s as the BBS reads it back" % fname, got == want, diff(got, want))
+
+
+def test_calls_that_end_otherwise():
+    dorinfo_def = dos(dorinfo())
+    longer = exitinfo_long(1000)
+    hung_up = bytearray(longer)
+    hung_up[0x2BC] = 1
+    ended_session("long EXITINFO.BBS, sysop hangs up (Alt-H)",
+                  {"EXITINFO.BBS": longer, "DORINFO1.DEF": dorinfo_def},
+                  {"EXITINFO.BBS": bytes(hung_up)}, ["M-h"], 2)
+    ended_session("long EXITINFO.BBS, caller drops carrier",
+                  {"EXITINFO.BBS": longer, "DORINFO1.DEF": dorinfo_def}, {}, None, 1)
+    ended_session("DOOR.SYS, sysop locks the caller out (Alt-L)", {"DOOR.SYS": dos(DOOR_SYS_52)},
+                  {"DOOR.SYS": dos(replaced(DOOR_SYS_52, {15: "0", 18: str((MINUTES + 1) * 60),
+                                                          19: str(MINUTES + 1)}))},
+                  ["S-Up", "M-l"], 2, com=2)
+    ra2 = exitinfo_ra2(MINUTES)
+    ended_session("RemoteAccess 2 EXITINFO.BBS, three minutes less, back to the BBS (Alt-D)",
+                  {"EXITINFO.BBS": ra2, "DORINFO1.DEF": dorinfo_def},
+                  {"EXITINFO.BBS": with_word(with_word(ra2, RA2_TIME_LEFT, MINUTES - 3),
+                                             RA2_TIME_USED, word_at(ra2, RA2_TIME_USED) + 3)},
+                  ["S-Down", "S-Down", "S-Down", "M-d"], 5)
+    ended_session("CHAIN.TXT, back to the BBS (Alt-D)", {"CHAIN.TXT": dos(CHAIN_TXT)}, {},
+                  ["M-d"], 5)
+
+
 # ---- Local callers ----------------------------------------------------------------------
 
 def nobody_listens(port):
@@ -375,6 +439,7 @@ def test_damaged_files():
 test_text_formats()
 test_which_file()
 test_exitinfo_forms()
+test_calls_that_end_otherwise()
 test_local_callers()
 test_damaged_files()
 r.finish()
