@@ -33,19 +33,17 @@ class BbsCaller(e2e.Caller):
         super().__init__(port, **kw)
         self.stream = BbsStream(self.screen)
 
-    def send_raw(self, data, chunk=4096):
-        """Bytes exactly as given (no IAC doubling), read back in between so that the
-        door's answers never stall either side."""
-        for i in range(0, len(data), chunk):
-            self.sock.setblocking(True)
-            try:
-                self.sock.sendall(data[i:i + chunk])
-            except OSError:
-                self.closed = True
-                return
-            finally:
-                self.sock.setblocking(False)
-            self.pump(0)
+    def send_raw(self, data):
+        """Bytes exactly as given (no IAC doubling), in one piece: answers to the door's
+        options sent in between could land inside a subnegotiation of ours."""
+        self.sock.setblocking(True)
+        try:
+            self.sock.sendall(data)
+        except OSError:
+            self.closed = True
+        finally:
+            self.sock.setblocking(False)
+        self.pump(0)
 
 
 def door(port):
