@@ -82,6 +82,8 @@ def remote_session(name, files, expected, com=1, location="London, England", nod
             r.check(name + ": status line shows the caller and the time left",
                     status.startswith("Ada Lovelace of %s at " % location)
                     and re.search(r"Time: +%d mins" % minutes, status), status)
+            # A plain Up is the editor's (the cursor is already on the top line).
+            t.send_keys("Up")
             t.send_keys("S-Up")
             t.send_keys("S-Up")
             status = wait_status(t, r"Time: +%d mins" % more)
