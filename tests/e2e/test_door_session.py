@@ -15,6 +15,7 @@ import portico_e2e as e2e  # noqa: E402
 
 r = e2e.Results()
 DOOR = os.path.join(e2e.build_dir(), "hello_door")
+PAGE_DOOR = os.path.join(e2e.build_dir(), "page_door")
 PROMPT = "What is your favourite colour? "
 
 
@@ -184,6 +185,52 @@ def test_sysop_chat_and_keyboard_off():
         c.close()
 
 
+def test_caller_pages_the_sysop():
+    """page_door: the caller pages, the status line tells the sysop, who answers with a
+    chat; the page stops and the caller's menu comes back."""
+    port = e2e.free_port()
+    with e2e.Tmux([PAGE_DOOR, "-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace"],
+                  env={"PORTICO_COM1": "telnet:127.0.0.1:%d" % port,
+                       "PORTICO_CONSOLE": "tty"}) as t:
+        c = BbsCaller(port)
+        r.check("page: the menu reaches the caller", c.connect() and c.wait_for_text("[Q]uit"),
+                c.text())
+        c.send("p")
+        c.wait_for_text("Why would you like to chat?")
+        c.send("\r")
+        r.check("page: a blank reason cancels at once",
+                c.wait_for_text("[Q]uit") and "(Blank line to cancel)" in c.text(), c.text())
+        r.check("page: a cancelled page wants no chat", "[Want-Chat]" not in t.text(),
+                t.capture()[23:])
+        c.send("p")
+        e2e.wait_for(lambda: (c.pump() or True) and c.raw.count(b"Why would you") == 2)
+        c.send("about the engine\r")
+        r.check("page: the caller is told", c.wait_for_text("Paging system operator for chat"),
+                c.text())
+        r.check("page: the sysop's status line shows the wish to chat",
+                "[Want-Chat]" in pane_matches(t, slice(23, 25), r"\[Want-Chat\]"),
+                t.capture()[23:])
+        r.check("page: dots and bells ring for the sysop",
+                e2e.wait_for(lambda: (c.pump() or True) and b".\x07." in c.raw, 5),
+                bytes(c.raw[-40:]))
+        t.send_keys("M-c")
+        r.check("page: the sysop answers with a chat",
+                c.wait_for_text("The system operator has placed you in chat mode"), c.text())
+        t.send_keys("Hello, Ada", literal=True)
+        c.wait_for_text("Hello, Ada")
+        t.send_keys("Escape")
+        c.wait_for_text("Chat mode ended.")
+        r.check("page: after the chat the page stops and the menu comes back",
+                c.wait_for_text("[Q]uit", 5)
+                and c.text().index("Chat mode ended.") < c.text().index("[Q]uit"), c.text())
+        e2e.wait_for(lambda: "[Want-Chat]" not in t.text(), 5)
+        r.check("page: the wish to chat is met", "[Want-Chat]" not in t.text(), t.capture()[23:])
+        agree(c, t, "page: rows 1-23 agree")
+        c.send("q")
+        r.check("page: errorlevel 0", t.wait_exit() == 0, t.exit_status())
+        c.close()
+
+
 def test_ways_a_call_ends():
     for how, level in (("caller drops the connection", 1), ("sysop presses Alt-H", 2),
                        ("sysop presses Alt-L", 2), ("sysop presses Alt-D", 5)):
@@ -332,6 +379,7 @@ def test_port_in_use():
 test_answer_on_both_screens()
 test_sysop_answers_from_the_console()
 test_sysop_chat_and_keyboard_off()
+test_caller_pages_the_sysop()
 test_ways_a_call_ends()
 test_drop_file_from_the_bbs()
 test_drop_file_written_back()
