@@ -383,15 +383,16 @@ void StartSession(void)
     if (bPromptForUserName)
         LocalNamePrompt();
 
+    // The connect speed is settled before the first status line is drawn, which shows it.
+    if (c.pt_connect_speed == 0)
+        c.pt_connect_speed = c.baud;
+
     if (pfSetPersonality == nullptr || !pfSetPersonality(szDesiredPersonality)) {
         pfCurrentPersonality =
             c.pt_default_personality != nullptr ? c.pt_default_personality : pdef_portico;
         pfCurrentPersonality(kPersonalityInitialize);
         pt_set_statusline(bRAStatus ? btInitialStatusLine : 0);
     }
-
-    if (c.pt_connect_speed == 0)
-        c.pt_connect_speed = c.baud;
 
     static constexpr BYTE abtBox[6] = {0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xD9};
     std::memcpy(c.pt_box_chars, abtBox, sizeof abtBox);

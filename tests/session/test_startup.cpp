@@ -77,6 +77,17 @@ TEST_F(Startup, SpeedAndPortOnTheCommandLineStandInForADropFile)
     EXPECT_EQ(+pt_control.pt_connect_speed, 19200u);
 }
 
+TEST_F(Startup, TheFirstStatusLineShowsTheSpeed)
+{
+    vline_attach(&line, 0);
+    ParseArgs({"-B", "38400", "-P", "0", "-USERNAME", "Ada"});
+    pt_control.pt_default_personality = pdef_ra;
+    pt_control.pt_nocopyright = TRUE;
+    pt_init();
+    EXPECT_NE(session_screen_row(24).find("at 38400 BPS"), std::string::npos)
+        << session_screen_row(24);
+}
+
 TEST_F(Startup, LocalModeFillsTheCallerFromTheSystem)
 {
     ParseArgs({"-L", "-TIMELEFT", "30", "-BBSNAME", "Night", "Owl", "-SILENT"});
