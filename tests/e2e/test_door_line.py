@@ -8,8 +8,11 @@ import random
 import re
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "support")]
 import portico_e2e as e2e  # noqa: E402
+import doore2e  # noqa: E402
+from doore2e import BbsCaller  # noqa: E402
 
 r = e2e.Results()
 DOOR = os.path.join(e2e.build_dir(), "hello_door")
@@ -17,38 +20,8 @@ PROMPT = "What is your favourite colour? "
 ANSWER_MAX = 39   # hello_door's answer buffer holds 39 characters
 
 
-class BbsStream(e2e.pyte.Stream):
-    """A BBS caller's ANSI terminal: a form feed clears the screen and homes the cursor."""
-
-    def feed(self, data):
-        for i, part in enumerate(data.split("\x0c")):
-            if i:
-                self.listener.erase_in_display(2)
-                self.listener.cursor_position()
-            super().feed(part)
-
-
-class BbsCaller(e2e.Caller):
-    def __init__(self, port, **kw):
-        super().__init__(port, **kw)
-        self.stream = BbsStream(self.screen)
-
-    def send_raw(self, data):
-        """Bytes exactly as given (no IAC doubling), in one piece: answers to the door's
-        options sent in between could land inside a subnegotiation of ours."""
-        self.sock.setblocking(True)
-        try:
-            self.sock.sendall(data)
-        except OSError:
-            self.closed = True
-        finally:
-            self.sock.setblocking(False)
-        self.pump(0)
-
-
 def door(port):
-    return e2e.Tmux([DOOR, "-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace"],
-                    env={"PORTICO_COM1": "telnet:127.0.0.1:%d" % port, "PORTICO_CONSOLE": "tty"})
+    return doore2e.door(DOOR, port, ("-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace"))
 
 
 def answer_shown(c):
@@ -147,8 +120,9 @@ def test_bad_input():
                         % ANSWER_MAX, len(got) <= ANSWER_MAX
                         and all(" " <= ch <= "~" for ch in got), got)
             if t.exit_status() is None:   # a key left in the queue may have ended it
-                diff = e2e.wait_same_rows(c, t, 1, 23, timeout=5.0)
-                r.check(name + ": the two screens still agree", diff == [], diff[:3])
+                diff = doore2e.screens_differ(c, t)
+                r.check(name + ": the two screens still agree, colours too", diff == [],
+                        diff[:4])
             c.send_raw(b"x")
             status = t.wait_exit(15)
             r.check(name + ": the door ends normally", status == 0, status)

@@ -10,8 +10,11 @@ import socket
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "support")]
 import portico_e2e as e2e  # noqa: E402
+import doore2e  # noqa: E402
+from doore2e import BbsCaller  # noqa: E402
 
 r = e2e.Results()
 DOOR = os.path.join(e2e.build_dir(), "hello_door")
@@ -19,29 +22,9 @@ PAGE_DOOR = os.path.join(e2e.build_dir(), "page_door")
 PROMPT = "What is your favourite colour? "
 
 
-class BbsStream(e2e.pyte.Stream):
-    """A BBS caller's ANSI terminal: a form feed clears the screen and homes the cursor
-    (a VT terminal would only move down a line)."""
-
-    def feed(self, data):
-        for i, part in enumerate(data.split("\x0c")):
-            if i:
-                self.listener.erase_in_display(2)
-                self.listener.cursor_position()
-            super().feed(part)
-
-
-class BbsCaller(e2e.Caller):
-    def __init__(self, port, **kw):
-        super().__init__(port, **kw)
-        self.stream = BbsStream(self.screen)
-
-
 def door(port, args=("-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace",
                      "-TIMELEFT", "45"), cwd=None, com=1):
-    return e2e.Tmux([DOOR] + list(args), cwd=cwd,
-                    env={"PORTICO_COM%d" % com: "telnet:127.0.0.1:%d" % port,
-                         "PORTICO_CONSOLE": "tty"})
+    return doore2e.door(DOOR, port, args, cwd, com)
 
 
 def dorinfo(port_line=b"COM1", graphics=b"1"):
@@ -66,8 +49,9 @@ def greeted(c, name="Ada Lovelace"):
 
 
 def agree(c, t, name):
-    diff = e2e.wait_same_rows(c, t, 1, 23, timeout=5.0)
-    r.check(name, diff == [], diff[:3])
+    """Rows 1-23 of both screens agree, in text and cell for cell in colour."""
+    diff = doore2e.screens_differ(c, t)
+    r.check(name, diff == [], diff[:4])
 
 
 def test_answer_on_both_screens():
@@ -189,9 +173,8 @@ def test_caller_pages_the_sysop():
     """page_door: the caller pages, the status line tells the sysop, who answers with a
     chat; the page stops and the caller's menu comes back."""
     port = e2e.free_port()
-    with e2e.Tmux([PAGE_DOOR, "-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace"],
-                  env={"PORTICO_COM1": "telnet:127.0.0.1:%d" % port,
-                       "PORTICO_CONSOLE": "tty"}) as t:
+    with doore2e.door(PAGE_DOOR, port, ("-B", "38400", "-P", "0", "-USERNAME", "Ada",
+                                        "Lovelace")) as t:
         c = BbsCaller(port)
         r.check("page: the menu reaches the caller", c.connect() and c.wait_for_text("[Q]uit"),
                 c.text())
