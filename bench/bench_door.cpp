@@ -211,7 +211,8 @@ void BM_DoorKeyEcho(benchmark::State &state)
         state.counters["median_us"] = us[us.size() / 2];
         state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
         state.counters["max_us"] = us.back();
-        state.counters["over_1ms"] = double(us.end() - std::upper_bound(us.begin(), us.end(), 1000.0));
+        const auto pSlow = std::upper_bound(us.begin(), us.end(), 1000.0);
+        state.counters["over_1ms"] = double(us.end() - pSlow);   // keys slower than 1 ms
     }
 }
 BENCHMARK(BM_DoorKeyEcho)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);

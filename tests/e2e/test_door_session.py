@@ -66,7 +66,8 @@ def test_answer_on_both_screens():
         agree(c, t, "greeting: caller's rows 1-23 equal the sysop's")
         status = pane_matches(t, slice(23, 25), r"Ada Lovelace[\s\S]*Time: +45 mins")
         r.check("status line names the caller and the time left",
-                re.search(r"^Ada Lovelace", status) and re.search(r"Time: +45 mins", status), status)
+                re.search(r"^Ada Lovelace", status) and re.search(r"Time: +45 mins", status),
+                status)
         r.check("the status line is the sysop's alone", "Time:" not in c.text(), c.text())
 
         # The sysop's time keys change the caller's minutes and the status line follows.
@@ -340,6 +341,37 @@ def test_drop_file_written_back():
         shutil.rmtree(work, ignore_errors=True)
 
 
+def test_two_nodes_at_once():
+    """Two callers on two nodes of the same board, each with a door of their own."""
+    ports = [e2e.free_port(), e2e.free_port()]
+    names = [("Ada", "Lovelace"), ("Grace", "Hopper")]
+    with door(ports[0], ("-B", "38400", "-P", "0", "-N", "1", "-USERNAME") + names[0]) as t1, \
+            door(ports[1], ("-B", "38400", "-P", "1", "-N", "2", "-USERNAME") + names[1],
+                 com=2) as t2:
+        c1, c2 = BbsCaller(ports[0]), BbsCaller(ports[1])
+        r.check("two nodes: each caller is greeted by name",
+                greeted(c1, "Ada Lovelace") and greeted(c2, "Grace Hopper"),
+                (c1.text()[:60], c2.text()[:60]))
+        r.check("two nodes: each status line shows its node",
+                "[Node: 2]" in pane_matches(t2, slice(23, 25), r"\[Node: 2\]")
+                and "[Node: 1]" in pane_matches(t1, slice(23, 25), r"\[Node: 1\]"),
+                (t1.capture()[23], t2.capture()[23]))
+        c2.send("cobol\r")
+        c1.send("lace\r")
+        r.check("two nodes: each door hears only its own caller",
+                c1.wait_for_text("So it is lace.") and c2.wait_for_text("So it is cobol."),
+                (c1.text(), c2.text()))
+        agree(c1, t1, "two nodes: node 1's screens agree")
+        agree(c2, t2, "two nodes: node 2's screens agree")
+        c1.close()
+        r.check("two nodes: one caller hanging up ends only that door",
+                t1.wait_exit() == 1 and t2.exit_status() is None,
+                (t1.exit_status(), t2.exit_status()))
+        c2.send("x")
+        r.check("two nodes: the other ends normally", t2.wait_exit() == 0, t2.exit_status())
+        c2.close()
+
+
 def test_port_in_use():
     busy = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     busy.bind(("127.0.0.1", 0))
@@ -368,5 +400,6 @@ test_drop_file_from_the_bbs()
 test_drop_file_written_back()
 test_plain_terminal_on_com2()
 test_local_mode_asks_the_name()
+test_two_nodes_at_once()
 test_port_in_use()
 r.finish()
