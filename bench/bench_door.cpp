@@ -68,6 +68,7 @@ constexpr int kBlockSize = 1024;
 struct Door {
     pid_t pid = -1;
     int sock = -1;
+    std::string strWorkDir;
 
     bool Start()
     {
@@ -84,12 +85,19 @@ struct Door {
         const int nPort = ntohs(a.sin_port);
         close(lfd);   // the door listens on it itself
 
+        // An empty directory of its own, and no BBS directories in the environment, so
+        // the door finds no drop file of somebody else's to read and write back.
+        char szDir[] = "/tmp/bench_door.XXXXXX";
+        if (mkdtemp(szDir) == nullptr) return false;
+        strWorkDir = szDir;
         pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
             const std::string line = "telnet:127.0.0.1:" + std::to_string(nPort);
             setenv("PORTICO_COM1", line.c_str(), 1);
             setenv("PORTICO_CONSOLE", "none", 1);
+            for (const char *pszName : {"RA", "QUICK", "PCB", "BBS", "TASK"}) unsetenv(pszName);
+            if (chdir(szDir) != 0) _exit(127);
             const char *args[] = {"bench_door", "--door", "-B", "38400", "-P", "0",
                                   "-USERNAME", "Bench", "Caller", nullptr};
             execv("/proc/self/exe", const_cast<char **>(args));
@@ -142,17 +150,19 @@ struct Door {
         }
         if (pid > 0) {
             int nStatus = 0;
-            for (int nTry = 0; nTry < 500; ++nTry) {
-                if (waitpid(pid, &nStatus, WNOHANG) == pid) {
-                    pid = -1;
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            bool bEnded = false;
+            for (int nTry = 0; nTry < 500 && !bEnded; ++nTry) {
+                bEnded = waitpid(pid, &nStatus, WNOHANG) == pid;
+                if (!bEnded) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            kill(pid, SIGKILL);
-            waitpid(pid, &nStatus, 0);
+            if (!bEnded) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &nStatus, 0);
+            }
             pid = -1;
         }
+        if (!strWorkDir.empty()) rmdir(strWorkDir.c_str());
+        strWorkDir.clear();
     }
 };
 
