@@ -21,7 +21,7 @@ ANSWER_MAX = 39   # hello_door's answer buffer holds 39 characters
 
 
 def door(port):
-    return doore2e.door(DOOR, port, ("-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace"))
+    return doore2e.Door(DOOR, port, ("-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace"))
 
 
 def answer_shown(c):

@@ -24,7 +24,7 @@ PROMPT = "What is your favourite colour? "
 
 def door(port, args=("-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace",
                      "-TIMELEFT", "45"), cwd=None, com=1):
-    return doore2e.door(DOOR, port, args, cwd, com)
+    return doore2e.Door(DOOR, port, args, cwd, com)
 
 
 def dorinfo(port_line=b"COM1", graphics=b"1"):
@@ -174,7 +174,7 @@ def test_caller_pages_the_sysop():
     """page_door: the caller pages, the status line tells the sysop, who answers with a
     chat; the page stops and the caller's menu comes back."""
     port = e2e.free_port()
-    with doore2e.door(PAGE_DOOR, port, ("-B", "38400", "-P", "0", "-USERNAME", "Ada",
+    with doore2e.Door(PAGE_DOOR, port, ("-B", "38400", "-P", "0", "-USERNAME", "Ada",
                                         "Lovelace")) as t:
         c = BbsCaller(port)
         r.check("page: the menu reaches the caller", c.connect() and c.wait_for_text("[Q]uit"),

@@ -2,6 +2,8 @@
 caller's does, and a cell-for-cell colour reading of both screens."""
 
 import re
+import shutil
+import tempfile
 
 import portico_e2e as e2e
 
@@ -39,11 +41,24 @@ class BbsCaller(e2e.Caller):
         self.pump(0)
 
 
-def door(binary, port, args=(), cwd=None, com=1):
-    """The door in the sysop's tmux console with a TELNET line on COMn."""
-    return e2e.Tmux([binary] + list(args), cwd=cwd,
-                    env={"PORTICO_COM%d" % com: "telnet:127.0.0.1:%d" % port,
-                         "PORTICO_CONSOLE": "tty"})
+class Door(e2e.Tmux):
+    """The door in the sysop's tmux console with a TELNET line on COMn. Without a
+    directory of the test's own it runs in an empty one, and never with the BBS
+    directories or node of the environment the tests run in."""
+
+    def __init__(self, binary, port, args=(), cwd=None, com=1):
+        self.scratch = None if cwd else tempfile.mkdtemp(prefix="door-e2e-")
+        unset = [a for name in ("RA", "QUICK", "PCB", "BBS", "TASK") for a in ("-u", name)]
+        super().__init__(["env"] + unset + [binary] + list(args), cwd=cwd or self.scratch,
+                         env={"PORTICO_COM%d" % com: "telnet:127.0.0.1:%d" % port,
+                              "PORTICO_CONSOLE": "tty"})
+
+    def stop(self):
+        super().stop()
+        if self.scratch:
+            shutil.rmtree(self.scratch, ignore_errors=True)
+            self.scratch = None
+
 
 
 def pane_cells(t, rows=23):
