@@ -1,7 +1,8 @@
-"""A door session as the sysop and the caller live it: hello_door in tmux (the sysop's
-80x25 console) with a TELNET caller on COM1, whose screen is rebuilt by an independent
-terminal emulator and set against the sysop's pane; the sysop's keys, the status line,
-the ways a call ends and a line that cannot be opened."""
+"""A door session as the sysop and the caller live it: hello_door (and page_door) in
+tmux, the sysop's 80x25 console, with a TELNET caller whose screen is rebuilt by an
+independent terminal emulator and set against the sysop's pane, text and colours; the
+sysop's keys, chat and paging, the status line, drop files read and written back, local
+mode, two nodes at once, the ways a call ends and a line that cannot be opened."""
 
 import os
 import re
@@ -216,26 +217,24 @@ def test_caller_pages_the_sysop():
 
 
 def test_ways_a_call_ends():
-    for how, level in (("caller drops the connection", 1), ("sysop presses Alt-H", 2),
-                       ("sysop presses Alt-L", 2), ("sysop presses Alt-D", 5)):
+    # (how, the sysop's key or None when the caller hangs up, errorlevel)
+    for how, key, level in (("caller drops the connection", None, 1),
+                            ("sysop presses Alt-H", "M-h", 2),
+                            ("sysop presses Alt-L", "M-l", 2),
+                            ("sysop presses Alt-D", "M-d", 5)):
         port = e2e.free_port()
         with door(port) as t:
             c = BbsCaller(port)
             greeted(c)
             c.send("half an ans")
             c.wait_for_text("half an ans")
-            if how.startswith("caller"):
+            if key is None:
                 c.close()
-            elif "Alt-H" in how or "Alt-L" in how:
-                t.send_keys("M-h" if "Alt-H" in how else "M-l")
-                r.check(how + ": the door closes the caller's connection", c.wait_closed(),
-                        c.text())
             else:
-                t.send_keys("M-d")
+                t.send_keys(key)
+                r.check(how + ": the caller's connection is closed", c.wait_closed(), c.text())
             status = t.wait_exit()
             r.check("%s: errorlevel %d" % (how, level), status == level, status)
-            if "Alt-D" in how:
-                r.check(how + ": the caller's connection ends", c.wait_closed(), c.text())
             c.close()
 
 
