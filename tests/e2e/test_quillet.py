@@ -233,8 +233,40 @@ def test_header_variants():
                           scratch.read("MSGTMP"))
 
 
+def test_garbage_from_the_caller():
+    """Random bytes, NULs, broken escape sequences and TELNET noise from the caller never
+    crash the editor: it keeps going, or ends through its menu with files that are whole."""
+    import random
+    rng = random.Random(1234)
+    noise = bytes(rng.randrange(256) for _ in range(20000))
+    noise += b"\x1b[" * 200 + b"\x1b[99999;99999H" + b"\x00" * 500 + b"\xff\xfd\x18" * 100
+    port = free_port()
+    with Scratch() as scratch, remote(scratch, port) as tmux:
+        caller = Caller(port)
+        caller.connect()
+        caller.wait_for_text("[ESC] for Quillet menu")
+        for i in range(0, len(noise), 997):
+            caller.send(noise[i:i + 997])
+            caller.pump(0.001)
+        status = tmux.exit_status()
+        if status is None:
+            # Still editing: clear the way with Enter and send what is there.
+            caller.send("\r\x1a")
+            caller.wait_for_text("Quillet Menu")
+            caller.send("s")
+            status = tmux.wait_exit(20)
+        results.check("garbage: the editor ends normally", status in (0,), status)
+        results.check("garbage: the header is whole", scratch.read("MSGINF") == HEADER,
+                      scratch.read("MSGINF"))
+        text = scratch.read("MSGTMP") or b""
+        results.check("garbage: the text is CR LF lines without Ctrl-Z",
+                      b"\x1a" not in text and b"\n" not in text.replace(b"\r\n", b""), len(text))
+        caller.close()
+
+
 test_local_send()
 test_header_variants()
+test_garbage_from_the_caller()
 test_caller_send_and_screens()
 test_caller_cancel_and_carrier_loss()
 test_split_screen_chat()
