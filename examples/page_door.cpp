@@ -2,18 +2,38 @@
 // The sysop answers a page with the chat key; the caller's menu comes back afterwards.
 //
 // Run it locally with   ./page_door -L
+// The door's own option  -IDLE seconds  ends a call that long without a key from the
+// caller (the kit's default is 200 seconds).
 #include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+#include <vector>
 
 #include "kit/session/portico.h"
 
 int main(int argc, char *argv[])
 {
     std::snprintf(pt_control.pt_prog_name, sizeof pt_control.pt_prog_name, "%s", "Page Door");
-    pt_parse_cmd_line(argc, argv);
+
+    // Take the door's own option out before the kit reads the command line.
+    long lIdleSeconds = 0;
+    std::vector<char *> apszArgs;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && i + 1 < argc && strcasecmp(argv[i], "-IDLE") == 0) {
+            lIdleSeconds = std::strtol(argv[++i], nullptr, 10);
+            continue;
+        }
+        apszArgs.push_back(argv[i]);
+    }
+    apszArgs.push_back(nullptr);
+    pt_parse_cmd_line(static_cast<int>(apszArgs.size()) - 1, apszArgs.data());
     pt_init();
 
-    // Start-up sets the paging hours; this board takes pages around the clock.
+    // Start-up sets the paging hours and the inactivity time; this board takes pages
+    // around the clock.
     pt_control.pt_okaytopage = 1;
+    if (lIdleSeconds > 0)
+        pt_control.pt_inactivity = static_cast<INT16>(lIdleSeconds < 32767 ? lIdleSeconds : 32767);
 
     for (;;) {
         pt_disp_str("\n\r[P]age the sysop or [Q]uit: ");

@@ -1,8 +1,9 @@
 """A door session as the sysop and the caller live it: hello_door (and page_door) in
 tmux, the sysop's 80x25 console, with a TELNET caller whose screen is rebuilt by an
 independent terminal emulator and set against the sysop's pane, text and colours; the
-sysop's keys, chat and paging, the status line, drop files read and written back, local
-mode, two nodes at once, the ways a call ends and a line that cannot be opened."""
+sysop's keys, chat and paging, a silent caller let go, the status line, drop files read
+and written back, local mode, two nodes at once, the ways a call ends and a line that
+cannot be opened."""
 
 import os
 import re
@@ -216,6 +217,29 @@ def test_caller_pages_the_sysop():
         c.close()
 
 
+def test_silent_caller_is_let_go():
+    """page_door -IDLE 12: a warning when the caller has been quiet for a while, a key
+    re-arms it, and a caller who stays quiet is hung up on with errorlevel 4."""
+    port = e2e.free_port()
+    warning = "WARNING: Inactivity timeout in 10 seconds, press a key now to remain online."
+    with doore2e.Door(PAGE_DOOR, port, ("-B", "38400", "-P", "0", "-IDLE", "12", "-USERNAME",
+                                        "Ada", "Lovelace")) as t:
+        c = BbsCaller(port)
+        c.connect()
+        c.wait_for_text("[Q]uit")
+        r.check("inactivity: the quiet caller is warned", c.wait_for_text(warning, 15), c.text())
+        c.send("z")   # not an answer, but a key
+        r.check("inactivity: a key re-arms the warning",
+                e2e.wait_for(lambda: (c.pump() or True) and c.text().count(warning) == 2, 15),
+                c.text())
+        r.check("inactivity: the caller is told the call ends",
+                c.wait_for_text("Maximum user inactivity time has elapsed, please call again.",
+                                20), c.text())
+        r.check("inactivity: the door hangs up", c.wait_closed(), c.text())
+        r.check("inactivity: errorlevel 4", t.wait_exit() == 4, t.exit_status())
+        c.close()
+
+
 def test_ways_a_call_ends():
     # (how, the sysop's key or None when the caller hangs up, errorlevel)
     for how, key, level in (("caller drops the connection", None, 1),
@@ -394,6 +418,7 @@ test_answer_on_both_screens()
 test_sysop_answers_from_the_console()
 test_sysop_chat_and_keyboard_off()
 test_caller_pages_the_sysop()
+test_silent_caller_is_let_go()
 test_ways_a_call_ends()
 test_drop_file_from_the_bbs()
 test_drop_file_written_back()
