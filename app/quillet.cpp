@@ -48,19 +48,13 @@ char szLine[300];
 // one more byte for the terminator.
 static constexpr size_t kMaxTextLength = 65534;
 
-static void CopyField(char *pszDest, const char *pszSource, size_t SizeOfDest)
-{
-    size_t n = strnlen(pszSource, SizeOfDest - 1);
-    memcpy(pszDest, pszSource, n);
-    pszDest[n] = '\0';
-}
 
 int QuilletMain(int argc, char *argv[])
 {
-    CopyField(pt_control.pt_prog_name, "Quillet", sizeof pt_control.pt_prog_name);
-    CopyField(pt_control.pt_prog_version, "Version 1.00", sizeof pt_control.pt_prog_version);
-    CopyField(pt_control.pt_prog_copyright, "(C) 2026 The Quillet developers",
-              sizeof pt_control.pt_prog_copyright);
+    PTStringCopy(pt_control.pt_prog_name, "Quillet", sizeof pt_control.pt_prog_name);
+    PTStringCopy(pt_control.pt_prog_version, "Version 1.00", sizeof pt_control.pt_prog_version);
+    PTStringCopy(pt_control.pt_prog_copyright, "(C) 2026 The Quillet developers",
+                 sizeof pt_control.pt_prog_copyright);
 
     pt_parse_cmd_line(argc, argv);
     pt_control.pt_default_personality = pdef_ra;
@@ -226,7 +220,7 @@ void ReadLine(FILE *pFile, char *pszDest, int SizeOfDest)
         if (unLength > 0 && szLine[unLength - 1] == '\n')
             szLine[unLength - 1] = '\0';
     }
-    CopyField(pszDest, szLine, (size_t)SizeOfDest);
+    PTStringCopy(pszDest, szLine, (INT16)SizeOfDest);
 }
 
 // Leading blanks, an optional sign, digits; stops at the first other character. Only the
