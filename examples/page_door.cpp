@@ -4,12 +4,24 @@
 // Run it locally with   ./page_door -L
 // The door's own option  -IDLE seconds  ends a call that long without a key from the
 // caller (the kit's default is 200 seconds).
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 #include <vector>
 
 #include "kit/session/portico.h"
+
+namespace {
+
+bool IsIdleOption(const char *pszArg)
+{
+    const char *pszName = "-IDLE";
+    for (; *pszArg != '\0' && *pszName != '\0'; ++pszArg, ++pszName)
+        if (std::toupper(static_cast<unsigned char>(*pszArg)) != *pszName) return false;
+    return *pszArg == '\0' && *pszName == '\0';
+}
+
+}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -19,7 +31,7 @@ int main(int argc, char *argv[])
     long lIdleSeconds = 0;
     std::vector<char *> apszArgs;
     for (int i = 0; i < argc; ++i) {
-        if (i > 0 && i + 1 < argc && strcasecmp(argv[i], "-IDLE") == 0) {
+        if (i > 0 && i + 1 < argc && IsIdleOption(argv[i])) {
             lIdleSeconds = std::strtol(argv[++i], nullptr, 10);
             continue;
         }
