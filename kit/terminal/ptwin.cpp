@@ -4,6 +4,54 @@
 
 #include "kit/session/portico.h"
 
+void PTWinFillBoxChars(void)
+{
+    BYTE *abtBox = pt_control.pt_box_chars;
+    if (abtBox[6] == 0) abtBox[6] = abtBox[1];
+    if (abtBox[7] == 0) abtBox[7] = abtBox[3];
+}
+
+void PTWinDrawTopEdge(INT16 nLeft, INT16 nTop, INT16 nInside, const char *pszTitle,
+                      BYTE btBorderCol, BYTE btTitleCol)
+{
+    const BYTE *abtBox = pt_control.pt_box_chars;
+    INT16 nTitle = 0;
+    if (pszTitle != nullptr && nInside > 4) {
+        size_t nLength = strlen(pszTitle);
+        nTitle = static_cast<INT16>(nLength > static_cast<size_t>(nInside - 4) ? nInside - 4 : nLength);
+    }
+
+    const char chTop = static_cast<char>(abtBox[1]);
+    pt_set_cursor(nTop, nLeft);
+    pt_set_attrib(btBorderCol);
+    pt_putch(static_cast<char>(abtBox[0]));
+    if (nTitle == 0) {
+        pt_repeat(chTop, static_cast<BYTE>(nInside));
+    } else {
+        const INT16 nBefore = static_cast<INT16>((nInside - nTitle - 2) / 2);
+        pt_repeat(chTop, static_cast<BYTE>(nBefore));
+        pt_set_attrib(btTitleCol);
+        pt_putch(' ');
+        pt_disp(pszTitle, nTitle, TRUE);
+        pt_putch(' ');
+        pt_set_attrib(btBorderCol);
+        pt_repeat(chTop, static_cast<BYTE>(nInside - nBefore - nTitle - 2));
+    }
+    pt_putch(static_cast<char>(abtBox[2]));
+}
+
+void PTWinDrawBottomEdge(INT16 nLeft, INT16 nBottom, INT16 nInside)
+{
+    const BYTE *abtBox = pt_control.pt_box_chars;
+    pt_set_cursor(nBottom, nLeft);
+    pt_putch(static_cast<char>(abtBox[4]));
+    pt_repeat(static_cast<char>(abtBox[6]), static_cast<BYTE>(nInside));
+    // A corner in the boundary's last cell would scroll the local screen under the frame.
+    PTScrnEnableScrolling(FALSE);
+    pt_putch(static_cast<char>(abtBox[5]));
+    PTScrnEnableScrolling(TRUE);
+}
+
 tPTWindowRecord *pt_window_create(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom,
                                   const char *pszTitle, BYTE btBorderCol, BYTE btTitleCol,
                                   BYTE btInsideCol, INT16 nReserved)
@@ -11,9 +59,8 @@ tPTWindowRecord *pt_window_create(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 n
     (void)nReserved;  // reserved: always taken as 0
     if (!bPTInitialized) pt_init();
 
-    BYTE *abtBox = pt_control.pt_box_chars;
-    if (abtBox[6] == 0) abtBox[6] = abtBox[1];
-    if (abtBox[7] == 0) abtBox[7] = abtBox[3];
+    PTWinFillBoxChars();
+    const BYTE *abtBox = pt_control.pt_box_chars;
 
     if (!PTTermHasCodes()) {
         pt_control.pt_error = 2;
@@ -42,29 +89,7 @@ tPTWindowRecord *pt_window_create(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 n
     pWindow->btBottom = static_cast<BYTE>(nBottom);
 
     const INT16 nInside = static_cast<INT16>(nRight - nLeft - 1);
-    INT16 nTitle = 0;
-    if (pszTitle != nullptr && nInside > 4) {
-        size_t nLength = strlen(pszTitle);
-        nTitle = static_cast<INT16>(nLength > static_cast<size_t>(nInside - 4) ? nInside - 4 : nLength);
-    }
-
-    const char chTop = static_cast<char>(abtBox[1]);
-    pt_set_cursor(nTop, nLeft);
-    pt_set_attrib(btBorderCol);
-    pt_putch(static_cast<char>(abtBox[0]));
-    if (nTitle == 0) {
-        pt_repeat(chTop, static_cast<BYTE>(nInside));
-    } else {
-        const INT16 nBefore = static_cast<INT16>((nInside - nTitle - 2) / 2);
-        pt_repeat(chTop, static_cast<BYTE>(nBefore));
-        pt_set_attrib(btTitleCol);
-        pt_putch(' ');
-        pt_disp(pszTitle, nTitle, TRUE);
-        pt_putch(' ');
-        pt_set_attrib(btBorderCol);
-        pt_repeat(chTop, static_cast<BYTE>(nInside - nBefore - nTitle - 2));
-    }
-    pt_putch(static_cast<char>(abtBox[2]));
+    PTWinDrawTopEdge(nLeft, nTop, nInside, pszTitle, btBorderCol, btTitleCol);
 
     const char chLeftEdge = static_cast<char>(abtBox[3]);
     const char chRightEdge = static_cast<char>(abtBox[7]);
@@ -98,13 +123,7 @@ tPTWindowRecord *pt_window_create(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 n
         }
     }
 
-    pt_set_cursor(nBottom, nLeft);
-    pt_putch(static_cast<char>(abtBox[4]));
-    pt_repeat(static_cast<char>(abtBox[6]), static_cast<BYTE>(nInside));
-    // A corner in the boundary's last cell would scroll the local screen under the window.
-    PTScrnEnableScrolling(FALSE);
-    pt_putch(static_cast<char>(abtBox[5]));
-    PTScrnEnableScrolling(TRUE);
+    PTWinDrawBottomEdge(nLeft, nBottom, nInside);
     return pWindow;
 }
 

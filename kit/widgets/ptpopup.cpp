@@ -24,14 +24,6 @@ int nMenuLevel;
 WORD wMenuFlags;
 BYTE btMenuSelection;
 
-void FillBoxChars()
-{
-    if (pt_control.pt_box_chars[6] == 0)
-        pt_control.pt_box_chars[6] = pt_control.pt_box_chars[1];
-    if (pt_control.pt_box_chars[7] == 0)
-        pt_control.pt_box_chars[7] = pt_control.pt_box_chars[3];
-}
-
 // Splits the menu string into at most 21 items; returns the number read.
 BYTE ParseItems(const char *pszText, tPTMenuItem *pItems)
 {
@@ -164,7 +156,7 @@ int pt_popup_menu(const char *pszTitle, const char *pszText, int nLeft, int nTop
 {
     if (!bPTInitialized)
         pt_init();
-    FillBoxChars();
+    PTWinFillBoxChars();
     const INT16 nOldAttrib = pt_control.pt_cur_attrib;
 
     if (nLevel < 0 || nLevel >= kPTMenuLevels) {
@@ -218,7 +210,7 @@ int pt_popup_menu(const char *pszTitle, const char *pszText, int nLeft, int nTop
         const int nRight = nLeft + (int)unWidth + 3;
         const int nBottom = nTop + btCount + 1;
         const int nInsideWidth = (int)unWidth + 2;
-        if (!pt_control.user_ansi && !pt_control.user_avatar)
+        if (!PTTermHasCodes())
             return fail(2);
         if (nLeft < 1 || nTop < 1 || nRight > 80 || nBottom > 25 || nRight - nLeft < 2 ||
             nBottom - nTop < 2)
@@ -245,27 +237,9 @@ int pt_popup_menu(const char *pszTitle, const char *pszText, int nLeft, int nTop
         btMenuItemCount = btCount;
         btMenuSelection = 0;
 
-        // Top edge, drawn as a window's is.
         const BYTE *abtBox = pt_control.pt_box_chars;
-        pt_set_cursor((INT16)nTop, (INT16)nLeft);
-        pt_set_attrib(pt_control.pt_menu_border_col);
-        pt_putch((char)abtBox[0]);
-        int nTitle = (int)unTitleLength;
-        if (nTitle > nInsideWidth - 4)
-            nTitle = nInsideWidth - 4;
-        if (pszTitle == nullptr || nTitle <= 0 || nInsideWidth <= 4) {
-            pt_repeat((char)abtBox[1], (BYTE)nInsideWidth);
-        } else {
-            const int nBefore = (nInsideWidth - nTitle - 2) / 2;
-            pt_repeat((char)abtBox[1], (BYTE)nBefore);
-            pt_set_attrib(pt_control.pt_menu_title_col);
-            pt_putch(' ');
-            pt_disp(pszTitle, (INT16)nTitle, TRUE);
-            pt_putch(' ');
-            pt_set_attrib(pt_control.pt_menu_border_col);
-            pt_repeat((char)abtBox[1], (BYTE)(nInsideWidth - nBefore - nTitle - 2));
-        }
-        pt_putch((char)abtBox[2]);
+        PTWinDrawTopEdge((INT16)nLeft, (INT16)nTop, (INT16)nInsideWidth, pszTitle,
+                         pt_control.pt_menu_border_col, pt_control.pt_menu_title_col);
 
         // Keys typed ahead move the selection, or choose, while the frame is drawn.
         ReadKeys(level, false);
@@ -283,11 +257,8 @@ int pt_popup_menu(const char *pszTitle, const char *pszText, int nLeft, int nTop
             pt_set_attrib(pt_control.pt_menu_border_col);
             pt_putch((char)abtBox[7]);
         }
-        pt_set_cursor((INT16)nBottom, (INT16)nLeft);
         pt_set_attrib(pt_control.pt_menu_border_col);
-        pt_putch((char)abtBox[4]);
-        pt_repeat((char)abtBox[6], (BYTE)nInsideWidth);
-        pt_putch((char)abtBox[5]);
+        PTWinDrawBottomEdge((INT16)nLeft, (INT16)nBottom, (INT16)nInsideWidth);
         pt_set_cursor((INT16)(nTop + 1), (INT16)(nLeft + 1));
     }
 
