@@ -41,7 +41,7 @@ unsigned Low16(DWORD dwValue)
 void WriteDate(const char *pchField, size_t nSize)
 {
     char szDate[16];
-    PTStatCopyField(szDate, pchField, nSize < sizeof(szDate) ? nSize : sizeof(szDate));
+    PTStringCopy(szDate, pchField, (INT16)(nSize < sizeof(szDate) ? nSize : sizeof(szDate)));
     if (strlen(szDate) != 8)
         return;
     int nMonth = atoi(szDate);
@@ -134,8 +134,8 @@ void DrawPage0()
     const tPTControl &c = pt_control;
     char szName[sizeof(c.user_name)];
     char szLocation[sizeof(c.user_location)];
-    PTStatCopyField(szName, c.user_name, sizeof(szName));
-    PTStatCopyField(szLocation, c.user_location, sizeof(szLocation));
+    PTStringCopy(szName, c.user_name, sizeof(szName));
+    PTStringCopy(szLocation, c.user_location, sizeof(szLocation));
 
     PTStatWriteAt(1, 24,
                   "                                                                     "
@@ -215,11 +215,11 @@ void DrawPage1()
                   "          ");
     char szField[sizeof(c.user_homephone)];
     if (bE || TypeIs({INFO_SFDOORS_DAT, INFO_DOOR_SYS, INFO_DOOR_SYS_LONG})) {
-        PTStatCopyField(szField, c.user_homephone, sizeof(szField));
+        PTStringCopy(szField, c.user_homephone, sizeof(szField));
         PTStatPrintfAt(8, 24, "%13.13s", szField);
     }
     if (bE || TypeIs({INFO_DOOR_SYS, INFO_DOOR_SYS_LONG})) {
-        PTStatCopyField(szField, c.user_dataphone, sizeof(szField));
+        PTStringCopy(szField, c.user_dataphone, sizeof(szField));
         PTStatPrintfAt(8, 25, "%13.13s", szField);
     }
     if (bE || TypeIs({INFO_CHAIN_TXT, INFO_DOOR_SYS, INFO_DOOR_SYS_LONG}))
@@ -275,7 +275,7 @@ void DrawPage3()
                   "(Time      ) ");
     if (bE) {
         char szLastCaller[sizeof(c.system_last_caller)];
-        PTStatCopyField(szLastCaller, c.system_last_caller, sizeof(szLastCaller));
+        PTStringCopy(szLastCaller, c.system_last_caller, sizeof(szLastCaller));
         PTStatPrintfAt(1, 24, "Last Caller: %s    Total System Calls: %lu", szLastCaller,
                        (unsigned long)(DWORD)c.system_calls);
     }
@@ -286,7 +286,7 @@ void DrawPage3()
                       "                        ");
         if (c.event_status == 1 || btT == INFO_DOOR_SYS_LONG) {
             char szStart[sizeof(c.event_starttime)];
-            PTStatCopyField(szStart, c.event_starttime, sizeof(szStart));
+            PTStringCopy(szStart, c.event_starttime, sizeof(szStart));
             PTStatPrintfAt(57, 25, "(%s, errorlevel %u)", szStart,
                            (unsigned)c.event_errorlevel);
         } else {
@@ -320,7 +320,7 @@ void DrawPage4()
         if (TypeIs({INFO_EXITINFO_EXTENDED, INFO_CHAIN_TXT, INFO_DOOR_SYS_LONG,
                     INFO_EXITINFO_RA2})) {
             char szHandle[sizeof(c.user_handle)];
-            PTStatCopyField(szHandle, c.user_handle, sizeof(szHandle));
+            PTStringCopy(szHandle, c.user_handle, sizeof(szHandle));
             PTStatWriteAt(39, 25, szHandle);
         }
     } else {
@@ -335,13 +335,13 @@ void DrawPage5()
     PTStatBlankRow(25);
     if (TypeIs({INFO_EXITINFO_EXTENDED, INFO_DOOR_SYS_LONG, INFO_EXITINFO_RA2})) {
         char szComment[sizeof(c.user_comment)];
-        PTStatCopyField(szComment, c.user_comment, sizeof(szComment));
+        PTStringCopy(szComment, c.user_comment, sizeof(szComment));
         PTStatWriteAt(1, 24, szComment);
     }
     if (c.user_wantchat && c.user_reasonforchat[0] != '\0') {
         char szName[sizeof(c.user_name)];
-        PTStatCopyField(szName, c.user_name, sizeof(szName));
-        PTStatCopyField(szStatusText, c.user_reasonforchat, sizeof(szStatusText));
+        PTStringCopy(szName, c.user_name, sizeof(szName));
+        PTStringCopy(szStatusText, c.user_reasonforchat, sizeof(c.user_reasonforchat));
         // Cut so that the whole line ends by column 78.
         int nKeep = 69 - (int)strlen(szName);
         if (nKeep < 0)

@@ -39,8 +39,8 @@ void DrawPageZero()
     tPTControl &c = pt_control;
     char szName[sizeof(c.user_name)];
     char szLocation[sizeof(c.user_location)];
-    PTStatCopyField(szName, c.user_name, sizeof(szName));
-    PTStatCopyField(szLocation, c.user_location, sizeof(szLocation));
+    PTStringCopy(szName, c.user_name, sizeof(szName));
+    PTStringCopy(szLocation, c.user_location, sizeof(szLocation));
 
     PTStatSetAttribute(kPTStatusAttrib);
     PTStatWriteAt(1, 24, c.pt_status_line[0]);

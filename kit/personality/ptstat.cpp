@@ -152,12 +152,3 @@ void PTStatBlankRow(BYTE btRow)
     PTStatGoto(1, btRow);
     PTStatRepeat(' ', btRow == 25 ? 79 : 80);
 }
-
-void PTStatCopyField(char *pszDest, const char *pchField, size_t nSize)
-{
-    if (nSize == 0)
-        return;
-    size_t nLength = strnlen(pchField, nSize - 1);
-    memcpy(pszDest, pchField, nLength);
-    pszDest[nLength] = '\0';
-}

@@ -28,8 +28,5 @@ void PTStatPrintfAt(BYTE btColumn, BYTE btRow, const char *pszFormat, ...)
     __attribute__((format(printf, 3, 4)));
 // The screen's last cell (80, 25) as a blank in attribute 70h.
 void PTStatBlankCorner(void);
-// Copies a fixed-size record field, which a drop file may have left unterminated:
-// at most nSize - 1 characters, always terminated.
-void PTStatCopyField(char *pszDest, const char *pchField, size_t nSize);
 // Row 24 as 80 blanks, or row 25 as 79 blanks, in the status attribute.
 void PTStatBlankRow(BYTE btRow);
