@@ -166,18 +166,10 @@ INT32 ParseLong(const char *psz, BYTE btBase)
     PTProcessExit(1);
 }
 
-// Copies at most nSize - 1 characters and always terminates.
-void CopyBounded(char *pszDest, const char *pszSource, size_t nSize)
-{
-    const size_t nLength = strnlen(pszSource, nSize - 1);
-    std::memcpy(pszDest, pszSource, nLength);
-    pszDest[nLength] = '\0';
-}
-
 void AppendBounded(char *pszDest, const char *pszSource, size_t nSize)
 {
     const size_t nUsed = strnlen(pszDest, nSize - 1);
-    CopyBounded(pszDest + nUsed, pszSource, nSize - nUsed);
+    PTStringCopy(pszDest + nUsed, pszSource, static_cast<INT16>(nSize - nUsed));
 }
 
 // Takes the plain words after the option at *pnArg into the field, one blank between
@@ -232,7 +224,7 @@ void pt_parse_cmd_line(int nArgCount, char *papszArgs[])
         case kOptPersonality:
             break;
         case kOptConfig:
-            CopyBounded(szCmdLineConfigFile, NextValue(), sizeof szCmdLineConfigFile);
+            PTStringCopy(szCmdLineConfigFile, NextValue(), sizeof szCmdLineConfigFile);
             pt_control.pt_config_filename = szCmdLineConfigFile;
             break;
         case kOptLocal:
@@ -273,7 +265,7 @@ void pt_parse_cmd_line(int nArgCount, char *papszArgs[])
             pt_control.pt_com_no_fifo = TRUE;
             break;
         case kOptDropFile:
-            CopyBounded(pt_control.info_path, NextValue(), sizeof pt_control.info_path);
+            PTStringCopy(pt_control.info_path, NextValue(), sizeof pt_control.info_path);
             break;
         case kOptUserName:
             TakeWords(nArgCount, papszArgs, &nArg, pt_control.user_name,
