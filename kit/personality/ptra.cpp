@@ -174,18 +174,9 @@ void UpdatePage0()
     const tPTControl &c = pt_control;
     WriteTimeLeft();
     PTStatGoto(42, 25);
-    if (c.user_ansi)
-        PTStatWrite("(ANSI)");
-    else
-        PTStatRepeat(' ', 6);
-    if (c.user_avatar)
-        PTStatWrite("(AVT)");
-    else
-        PTStatRepeat(' ', 5);
-    if (c.sysop_next)
-        PTStatWrite("(SN)");
-    else
-        PTStatRepeat(' ', 4);
+    PTStatWriteOrBlank(c.user_ansi, "(ANSI)", 6);
+    PTStatWriteOrBlank(c.user_avatar, "(AVT)", 5);
+    PTStatWriteOrBlank(c.sysop_next, "(SN)", 4);
     if (c.user_wantchat) {
         PTStatSetAttribute(kRAHighlight);
         PTStatWrite("(Wants Chat)");

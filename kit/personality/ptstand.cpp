@@ -78,18 +78,9 @@ void UpdatePageZero()
     PTStatPrintfAt(24, 25, c.pt_time_left, (int)c.user_timelimit);
 
     PTStatGoto(35, 25);
-    if (c.sysop_next)
-        PTStatWrite(c.pt_sysop_next);
-    else
-        PTStatRepeat(' ', 5);
-    if (c.user_ansi)
-        PTStatWrite("[ANSI] ");
-    else
-        PTStatRepeat(' ', 7);
-    if (c.user_avatar)
-        PTStatWrite("[AVT] ");
-    else
-        PTStatRepeat(' ', 6);
+    PTStatWriteOrBlank(c.sysop_next, c.pt_sysop_next, 5);
+    PTStatWriteOrBlank(c.user_ansi, "[ANSI] ", 7);
+    PTStatWriteOrBlank(c.user_avatar, "[AVT] ", 6);
 
     if (c.pt_user_keyboard_on) {
         PTStatGoto(58, 24);

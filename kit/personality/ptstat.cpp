@@ -129,6 +129,14 @@ void PTStatRepeat(char ch, BYTE btCount)
     PTStatWrite(szText);
 }
 
+void PTStatWriteOrBlank(BOOL bShown, const char *pszText, BYTE btWidth)
+{
+    if (bShown)
+        PTStatWrite(pszText);
+    else
+        PTStatRepeat(' ', btWidth);
+}
+
 void PTStatPrintfAt(BYTE btColumn, BYTE btRow, const char *pszFormat, ...)
 {
     if (pszFormat == nullptr)

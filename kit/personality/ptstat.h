@@ -23,6 +23,8 @@ void PTStatGoto(BYTE btColumn, BYTE btRow);
 void PTStatWrite(const char *pszText);
 void PTStatWriteAt(BYTE btColumn, BYTE btRow, const char *pszText);
 void PTStatRepeat(char ch, BYTE btCount);
+// A field a refresh shows or clears: the text when bShown, else btWidth blanks.
+void PTStatWriteOrBlank(BOOL bShown, const char *pszText, BYTE btWidth);
 // The format is one of the kit's or the application's status texts, never caller data.
 void PTStatPrintfAt(BYTE btColumn, BYTE btRow, const char *pszFormat, ...)
     __attribute__((format(printf, 3, 4)));
