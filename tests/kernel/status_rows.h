@@ -54,6 +54,20 @@ inline void SetField(char (&field)[N], const char *text)
     field[n] = '\0';
 }
 
+// The caller whose pages both personalities' tests draw: local, no inactivity timer.
+inline void SetStatusCaller()
+{
+    tPTControl &c = pt_control;
+    SetField(c.user_name, "Jane Doe");
+    SetField(c.user_location, "Oslo");
+    c.pt_connect_speed = 2400;
+    c.user_security = 10;
+    c.user_timelimit = 60;
+    c.user_ansi = FALSE;
+    c.user_avatar = FALSE;
+    c.pt_disable_inactivity = TRUE;
+}
+
 // The whole screen's cells, to see that a call changed nothing.
 inline std::string AllCells()
 {

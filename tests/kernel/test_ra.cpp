@@ -22,17 +22,9 @@ protected:
     static void Start(int64_t seconds)
     {
         vpc_kernel_start_local(pdef_ra, seconds);
-        tPTControl &c = pt_control;
-        SetField(c.user_name, "Jane Doe");
-        SetField(c.user_location, "Oslo");
-        c.pt_connect_speed = 2400;
-        c.user_security = 10;
-        c.user_timelimit = 60;
-        c.user_ansi = FALSE;
-        c.user_avatar = FALSE;
-        c.pt_extended_info = FALSE;
-        c.pt_info_type = INFO_DORINFO_DEF;
-        c.pt_disable_inactivity = TRUE;
+        SetStatusCaller();
+        pt_control.pt_extended_info = FALSE;
+        pt_control.pt_info_type = INFO_DORINFO_DEF;
     }
 };
 

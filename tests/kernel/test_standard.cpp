@@ -16,17 +16,9 @@ protected:
     void SetUp() override
     {
         vpc_kernel_start_local(pdef_portico);
-        tPTControl &c = pt_control;
-        SetField(c.user_name, "Jane Doe");
-        SetField(c.user_location, "Oslo");
-        c.pt_connect_speed = 2400;
-        c.user_security = 10;
-        c.user_timelimit = 60;
-        c.user_ansi = FALSE;
-        c.user_avatar = FALSE;
-        c.sysop_next = FALSE;
-        c.user_wantchat = FALSE;
-        c.pt_disable_inactivity = TRUE;
+        SetStatusCaller();
+        pt_control.sysop_next = FALSE;
+        pt_control.user_wantchat = FALSE;
     }
     void TearDown() override { vpc_kernel_stop(); }
 };
