@@ -157,21 +157,13 @@ class Tmux:
 
 
 class BBSScreen(pyte.Screen):
-    """A caller's ANSI terminal as BBS terminal programs behave: a form feed (the
-    door's clear screen) clears the screen and homes the cursor, and so does ESC[2J."""
-
-    def form_feed(self):
-        self.erase_in_display(2)
+    """A caller's ANSI terminal as BBS terminal programs behave: ESC[2J clears the
+    screen and homes the cursor (and the door's form feed arrives as ESC[2J ESC[H)."""
 
     def erase_in_display(self, how=0, *args, **kwargs):
         super().erase_in_display(how, *args, **kwargs)
         if how == 2:
             self.cursor_position()
-
-
-class BBSStream(pyte.Stream):
-    basic = dict(pyte.Stream.basic)
-    basic[pyte.control.FF] = "form_feed"
 
 
 class Caller:
@@ -185,7 +177,7 @@ class Caller:
         self.raw = bytearray()
         self.options_seen = []      # (command, option) pairs the door sent
         self.screen = BBSScreen(COLS, ROWS)
-        self.stream = BBSStream(self.screen)
+        self.stream = pyte.Stream(self.screen)
         self._pending = bytearray()  # an unfinished TELNET command
 
     def connect(self, timeout=10.0):
@@ -203,6 +195,10 @@ class Caller:
             data = data.encode("cp437")
         if self.telnet:
             data = data.replace(b"\xff", b"\xff\xff")
+        self.send_bytes(data)
+
+    def send_bytes(self, data):
+        """Bytes exactly as given, in one piece."""
         self.sock.setblocking(True)
         try:
             self.sock.sendall(data)

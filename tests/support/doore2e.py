@@ -1,5 +1,5 @@
-"""Pieces the door end-to-end tests share: a caller whose terminal behaves as a BBS
-caller's does, and a cell-for-cell colour reading of both screens."""
+"""Pieces the door end-to-end tests share: a caller that can also send raw bytes, the
+door in the sysop's console, and a cell-for-cell colour reading of both screens."""
 
 import re
 import shutil
@@ -11,33 +11,11 @@ PC_COLOURS = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "whit
 ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]   # ANSI colour number -> PC colour index
 
 
-class BbsStream(e2e.pyte.Stream):
-    """A BBS caller's ANSI terminal: a form feed clears the screen and homes the cursor
-    (a VT terminal would only move down a line)."""
-
-    def feed(self, data):
-        for i, part in enumerate(data.split("\x0c")):
-            if i:
-                self.listener.erase_in_display(2)
-                self.listener.cursor_position()
-            super().feed(part)
-
-
 class BbsCaller(e2e.Caller):
-    def __init__(self, port, **kw):
-        super().__init__(port, **kw)
-        self.stream = BbsStream(self.screen)
-
     def send_raw(self, data):
         """Bytes exactly as given (no IAC doubling), in one piece: answers to the door's
         options sent in between could land inside a subnegotiation of ours."""
-        self.sock.setblocking(True)
-        try:
-            self.sock.sendall(data)
-        except OSError:
-            self.closed = True
-        finally:
-            self.sock.setblocking(False)
+        self.send_bytes(data)
         self.pump(0)
 
 
