@@ -32,6 +32,17 @@ protected:
         pt_control.pt_nocopyright = TRUE;
         pt_init();
     }
+
+    // A session on the virtual line at 38400 bps, with no drop file and no banner.
+    void StartRemote(BYTE btPort = 0)
+    {
+        vline_attach(&line, btPort);
+        pt_control.pt_disable |= PT_NO_DROP_FILE;
+        pt_control.baud = 38400;
+        pt_control.pt_nocopyright = TRUE;
+        pt_init();
+        ASSERT_NE(hSerialPort, nullptr);
+    }
 };
 
 inline void SetText(char* pszField, size_t nSize, const char* pszText)

@@ -19,18 +19,7 @@ bool ScreenShows(const char* pszText)
 
 }  // namespace
 
-class Shutdown : public SessionTest {
-protected:
-    void StartRemote(BYTE btPort = 0)
-    {
-        vline_attach(&line, btPort);
-        pt_control.pt_disable |= PT_NO_DROP_FILE;
-        pt_control.baud = 38400;
-        pt_control.pt_nocopyright = TRUE;
-        pt_init();
-        ASSERT_NE(hSerialPort, nullptr);
-    }
-};
+class Shutdown : public SessionTest {};
 
 TEST_F(Shutdown, LocalExitShowsItsMessageAndEndsWithTheCode)
 {

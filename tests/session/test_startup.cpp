@@ -184,18 +184,7 @@ TEST_F(Startup, WithoutThePromptTheCallerIsTheSysop)
     EXPECT_STREQ(pt_control.user_name, "Ann Operator");
 }
 
-class StartupPort : public SessionTest {
-protected:
-    void StartRemote()
-    {
-        vline_attach(&line, 0);
-        pt_control.pt_disable |= PT_NO_DROP_FILE;
-        pt_control.baud = 38400;
-        pt_control.pt_nocopyright = TRUE;
-        pt_init();
-        ASSERT_NE(hSerialPort, nullptr);
-    }
-};
+class StartupPort : public SessionTest {};
 
 TEST_F(StartupPort, FifoTriggerLevelsAndTheirValues)
 {
