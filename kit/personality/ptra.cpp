@@ -86,19 +86,22 @@ void WriteClock()
     PTStatPrintfAt(74, 24, "%02d:%02d", (int)Now.hour, (int)Now.minute);
 }
 
+// Text in a colour of its own at the status cursor; the status attribute follows it.
+void WriteInColour(BYTE btColour, const char *pszText)
+{
+    PTStatSetAttribute(btColour);
+    PTStatWrite(pszText);
+    PTStatSetAttribute(kPTStatusAttrib);
+}
+
 void WritePageIndicator()
 {
     const tPTControl &c = pt_control;
     switch (c.pt_okaytopage) {
     case 0:
-        PTStatSetAttribute(kRAPageColor);
-        PTStatWriteAt(60, 24, "(PAGE OFF)");
-        PTStatSetAttribute(kPTStatusAttrib);
-        break;
     case 1:
-        PTStatSetAttribute(kRAPageColor);
-        PTStatWriteAt(60, 24, "(PAGE ON) ");
-        PTStatSetAttribute(kPTStatusAttrib);
+        PTStatGoto(60, 24);
+        WriteInColour(kRAPageColor, c.pt_okaytopage ? "(PAGE ON) " : "(PAGE OFF)");
         break;
     case 2: {
         pc_dos_datetime Now = pc_dos_get_datetime();
@@ -119,9 +122,8 @@ void WritePageIndicator()
 void WriteKeyboardMarker()
 {
     bKeyboardMarkerShown = TRUE;
-    PTStatSetAttribute(kRAHighlight);
-    PTStatWriteAt(49, 24, "(Keyboard)");
-    PTStatSetAttribute(kPTStatusAttrib);
+    PTStatGoto(49, 24);
+    WriteInColour(kRAHighlight, "(Keyboard)");
 }
 
 void WriteTimeLeft()
@@ -163,9 +165,8 @@ void DrawPage0()
     if (c.sysop_next)
         PTStatWriteAt(53, 25, "(SN) ");
     if (c.user_wantchat) {
-        PTStatSetAttribute(kRAHighlight);
-        PTStatWriteAt(57, 25, "(Wants Chat)");
-        PTStatSetAttribute(kPTStatusAttrib);
+        PTStatGoto(57, 25);
+        WriteInColour(kRAHighlight, "(Wants Chat)");
     }
 }
 
@@ -177,13 +178,10 @@ void UpdatePage0()
     PTStatWriteOrBlank(c.user_ansi, "(ANSI)", 6);
     PTStatWriteOrBlank(c.user_avatar, "(AVT)", 5);
     PTStatWriteOrBlank(c.sysop_next, "(SN)", 4);
-    if (c.user_wantchat) {
-        PTStatSetAttribute(kRAHighlight);
-        PTStatWrite("(Wants Chat)");
-        PTStatSetAttribute(kPTStatusAttrib);
-    } else {
+    if (c.user_wantchat)
+        WriteInColour(kRAHighlight, "(Wants Chat)");
+    else
         PTStatRepeat(' ', 12);
-    }
     WritePageIndicator();
     if (c.pt_user_keyboard_on) {
         if (bKeyboardMarkerShown) {
