@@ -355,15 +355,7 @@ void SetRAKeys()
 {
     tPTControl &c = pt_control;
     bRAStatus = TRUE;
-    c.key_hangup = 0x2300;       // Alt-H
-    c.key_drop2bbs = 0x2000;     // Alt-D
-    c.key_dosshell = 0x2400;     // Alt-J
-    c.key_chat = 0x2E00;         // Alt-C
-    c.key_sysopnext = 0x3100;    // Alt-N
-    c.key_lockout = 0x2600;      // Alt-L
-    c.key_keyboardoff = 0x2500;  // Alt-K
-    c.key_moretime = 0x4800;     // Up arrow
-    c.key_lesstime = 0x5000;     // Down arrow
+    PTStatSetSysopKeys();
     static const WORD awStatusKeys[9] = {0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x3F00,
                                          0x4000, 0x4100, 0x4300, 0x4400};
     for (int i = 0; i < 9; ++i)

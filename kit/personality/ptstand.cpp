@@ -14,16 +14,8 @@ constexpr BYTE kPTStatusHighlight = 0xF0;
 
 void SetStandardKeys()
 {
+    PTStatSetSysopKeys();
     tPTControl &c = pt_control;
-    c.key_hangup = 0x2300;       // Alt-H
-    c.key_drop2bbs = 0x2000;     // Alt-D
-    c.key_dosshell = 0x2400;     // Alt-J
-    c.key_chat = 0x2E00;         // Alt-C
-    c.key_sysopnext = 0x3100;    // Alt-N
-    c.key_lockout = 0x2600;      // Alt-L
-    c.key_keyboardoff = 0x2500;  // Alt-K
-    c.key_moretime = 0x4800;     // Up arrow
-    c.key_lesstime = 0x5000;     // Down arrow
     c.key_status[0] = 0x3B00;    // F1
     for (int i = 1; i <= 6; ++i)
         c.key_status[i] = 0;

@@ -77,6 +77,20 @@ void PTStatEndArrowUse(void)
     --nArrowUseCount;
 }
 
+void PTStatSetSysopKeys(void)
+{
+    tPTControl &c = pt_control;
+    c.key_hangup = 0x2300;       // Alt-H
+    c.key_drop2bbs = 0x2000;     // Alt-D
+    c.key_dosshell = 0x2400;     // Alt-J
+    c.key_chat = 0x2E00;         // Alt-C
+    c.key_sysopnext = 0x3100;    // Alt-N
+    c.key_lockout = 0x2600;      // Alt-L
+    c.key_keyboardoff = 0x2500;  // Alt-K
+    c.key_moretime = 0x4800;     // Up arrow
+    c.key_lesstime = 0x5000;     // Down arrow
+}
+
 void PTStatSetAttribute(BYTE btAttribute)
 {
     btStatAttribute = btAttribute;

@@ -9,6 +9,8 @@ void PTStatRemoveKey(WORD wKey);
 void PTStatGetUserAge(char *pszAge);
 void PTStatStartArrowUse(void);
 void PTStatEndArrowUse(void);
+// The sysop's Alt and arrow keys, the same in both personalities.
+void PTStatSetSysopKeys(void);
 
 // ---- Writing the status rows (for personalities) ------------------------------------
 // Text goes into the cells as it stands, in the status attribute: a control character
