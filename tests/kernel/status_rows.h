@@ -1,6 +1,8 @@
 // Building and reading the two status rows in the personality tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 
@@ -66,6 +68,21 @@ inline void SetStatusCaller()
     c.user_ansi = FALSE;
     c.user_avatar = FALSE;
     c.pt_disable_inactivity = TRUE;
+}
+
+// The sysop's Alt and arrow keys, which both personalities install.
+inline void ExpectSysopKeys()
+{
+    const tPTControl &c = pt_control;
+    EXPECT_EQ(+c.key_hangup, 0x2300);
+    EXPECT_EQ(+c.key_drop2bbs, 0x2000);
+    EXPECT_EQ(+c.key_dosshell, 0x2400);
+    EXPECT_EQ(+c.key_chat, 0x2E00);
+    EXPECT_EQ(+c.key_sysopnext, 0x3100);
+    EXPECT_EQ(+c.key_lockout, 0x2600);
+    EXPECT_EQ(+c.key_keyboardoff, 0x2500);
+    EXPECT_EQ(+c.key_moretime, 0x4800);
+    EXPECT_EQ(+c.key_lesstime, 0x5000);
 }
 
 // The whole screen's cells, to see that a call changed nothing.

@@ -54,15 +54,7 @@ TEST_F(RA, InitialisationInstallsTheKeysAndThePagingPage)
                               0x4000, 0x4100, 0x4300, 0x4400};
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(+c.key_status[i], awStatus[i]) << i;
-    EXPECT_EQ(+c.key_hangup, 0x2300);
-    EXPECT_EQ(+c.key_drop2bbs, 0x2000);
-    EXPECT_EQ(+c.key_dosshell, 0x2400);
-    EXPECT_EQ(+c.key_chat, 0x2E00);
-    EXPECT_EQ(+c.key_sysopnext, 0x3100);
-    EXPECT_EQ(+c.key_lockout, 0x2600);
-    EXPECT_EQ(+c.key_keyboardoff, 0x2500);
-    EXPECT_EQ(+c.key_moretime, 0x4800);
-    EXPECT_EQ(+c.key_lesstime, 0x5000);
+    ExpectSysopKeys();
 }
 
 TEST_F(RA, PageZeroRows)
