@@ -109,12 +109,17 @@ protected:
                   vpc_editor_expected_rows(State));
     }
 
+    // Ends the edit begun and frees its text, so that the next Begin starts afresh.
+    void End()
+    {
+        PTEditEnd(&State);
+        free(State.pchText);
+        bBegun = false;
+    }
+
     void TearDown() override
     {
-        if (bBegun) {
-            PTEditEnd(&State);
-            free(State.pchText);
-        }
+        if (bBegun) End();
         if (bStarted) vpc_terminal_stop();
     }
 };

@@ -127,9 +127,7 @@ TEST_F(EditorTest, WithoutRoomAKeyBeepsAndChangesNothing)
         Press({kEnd, kDown, kDown});
         vline_take_sent(&Line);
         ExpectScreenMatches();
-        PTEditEnd(&State);
-        free(State.pchText);
-        bBegun = false;
+        End();
     }
 }
 

@@ -56,9 +56,7 @@ TEST_F(EditorTest, BackspaceOverASingleBreakJoinsTheLines)
         EXPECT_EQ(Text(), "abcd");
         ExpectCursor(0, 2);
         ExpectScreenMatches();
-        PTEditEnd(&State);
-        free(State.pchText);
-        bBegun = false;
+        End();
     }
 }
 
@@ -74,9 +72,7 @@ TEST_F(EditorTest, BackspaceOverCRLFTakesTwoPresses)
         EXPECT_EQ(Text(), "abcd");
         ExpectCursor(0, 2);
         ExpectScreenMatches();
-        PTEditEnd(&State);
-        free(State.pchText);
-        bBegun = false;
+        End();
     }
 }
 
@@ -234,9 +230,7 @@ TEST_F(EditorTest, RightAndLeftCrossLinesOnlyWithWordWrap)
     ExpectCursor(1, 0);
     Press(kLeft);
     ExpectCursor(0, 2);
-    PTEditEnd(&State);
-    free(State.pchText);
-    bBegun = false;
+    End();
 
     Begin("ab\ncd", FORMAT_NO_WORDWRAP);
     Press({kEnd, kRight});
@@ -303,9 +297,7 @@ TEST_F(EditorTest, TypingAtTheEndOfALineSendsOneByteACharacter)
             Press(Ch(ch));
             EXPECT_EQ(vline_take_sent(&Line), std::string(1, ch));
         }
-        PTEditEnd(&State);
-        free(State.pchText);
-        bBegun = false;
+        End();
         vpc_terminal_stop();
         bStarted = false;
     }
@@ -341,9 +333,7 @@ TEST_F(EditorTest, AnAvatarCallerGetsTheViewScrolledNotRedrawn)
         Press(kDown);   // off the bottom row
         anBytes[Term == VpcTerm::kAvatar] = vline_take_sent(&Line).size();
         ExpectScreenMatches();
-        PTEditEnd(&State);
-        free(State.pchText);
-        bBegun = false;
+        End();
         vpc_terminal_stop();
         bStarted = false;
     }

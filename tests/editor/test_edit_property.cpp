@@ -221,9 +221,7 @@ TEST_P(EditProperty, RandomKeysKeepTheInvariantsAndBothScreensAgree)
             }
         }
         ASSERT_TRUE(CallerScreenAgrees()) << "text " << nText << " at the end";
-        PTEditEnd(&State);
-        free(State.pchText);
-        bBegun = false;
+        End();
     }
     if (Case.bRemote && !bRebuildChecked)
         RecordProperty("caller_screen", "no independent decoder was at hand");
