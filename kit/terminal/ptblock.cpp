@@ -79,6 +79,19 @@ void PTSendCursorMove(INT16 nRow, INT16 nColumn)
     PTTermSendOnly(szMove, nLength);
 }
 
+// Saving and restoring the screen need a buffer and a boundary the full width of the
+// screen; anything else is error 3.
+bool PTFullWidthTextInfo(const void *pBuffer, tPTScrnTextInfo *pTextInfo)
+{
+    if (!bPTInitialized) pt_init();
+    PTScrnGetTextInfo(pTextInfo);
+    if (pBuffer == nullptr || pTextInfo->btLeft != 1 || pTextInfo->btRight != 80) {
+        pt_control.pt_error = 3;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 BOOL pt_gettext(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom, void *pBlock)
@@ -246,13 +259,8 @@ BOOL pt_scroll(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom, INT16 nDist
 
 BOOL pt_save_screen(void *pBuffer)
 {
-    if (!bPTInitialized) pt_init();
     tPTScrnTextInfo TextInfo;
-    PTScrnGetTextInfo(&TextInfo);
-    if (pBuffer == nullptr || TextInfo.btLeft != 1 || TextInfo.btRight != 80) {
-        pt_control.pt_error = 3;
-        return FALSE;
-    }
+    if (!PTFullWidthTextInfo(pBuffer, &TextInfo)) return FALSE;
     BYTE *pbtBuffer = static_cast<BYTE *>(pBuffer);
     const BYTE btRows = static_cast<BYTE>(TextInfo.btBottom - TextInfo.btTop + 1);
     pbtBuffer[0] = TextInfo.btCursorColumn;
@@ -264,13 +272,8 @@ BOOL pt_save_screen(void *pBuffer)
 
 BOOL pt_restore_screen(const void *pBuffer)
 {
-    if (!bPTInitialized) pt_init();
     tPTScrnTextInfo TextInfo;
-    PTScrnGetTextInfo(&TextInfo);
-    if (pBuffer == nullptr || TextInfo.btLeft != 1 || TextInfo.btRight != 80) {
-        pt_control.pt_error = 3;
-        return FALSE;
-    }
+    if (!PTFullWidthTextInfo(pBuffer, &TextInfo)) return FALSE;
     const BYTE *pbtBuffer = static_cast<const BYTE *>(pBuffer);
     const INT16 nBoundaryRows = static_cast<INT16>(TextInfo.btBottom - TextInfo.btTop + 1);
     const INT16 nSavedRows = pbtBuffer[3];
