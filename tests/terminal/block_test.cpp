@@ -18,6 +18,47 @@ protected:
         }
         return cells;
     }
+
+    // Rows 1 to 23 of a caller's screen, rebuilt from the bytes it received, equal the local
+    // screen; a blank shows only its background.
+    static void ExpectCallerSeesLocal(const std::string &remote, const char *pszStep)
+    {
+        const std::string local = vpc_terminal_cells();
+        for (int nCell = 0; nCell < 23 * 80; ++nCell) {
+            const char chLocal = local[nCell * 2] == 0 ? ' ' : local[nCell * 2];
+            const char chRemote = remote[nCell * 2] == 0 ? ' ' : remote[nCell * 2];
+            const BYTE btMask = chLocal == ' ' ? 0x70 : 0xFF;
+            EXPECT_EQ(chRemote, chLocal)
+                << pszStep << ", row " << nCell / 80 + 1 << ", column " << nCell % 80 + 1;
+            EXPECT_EQ(static_cast<BYTE>(remote[nCell * 2 + 1]) & btMask,
+                      static_cast<BYTE>(local[nCell * 2 + 1]) & btMask)
+                << pszStep << ", row " << nCell / 80 + 1 << ", column " << nCell % 80 + 1;
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+
+    // The block operations both round trips run, each followed by check(step): a block with
+    // a blank every nGap cells, a scroll each way, a window and its removal.
+    template <class tCheck>
+    static void RunBlockOperations(tCheck check, char chFill, BYTE btFill, size_t nGap,
+                                   BYTE btInside)
+    {
+        std::vector<BYTE> cells = Block(30, 4, chFill, btFill);
+        for (size_t i = 0; i < cells.size(); i += nGap) cells[i] = ' ';
+        ASSERT_TRUE(pt_puttext(20, 6, 49, 9, cells.data()));
+        check("puttext");
+        ASSERT_TRUE(pt_scroll(1, 3, 80, 12, 3, 0));
+        check("scroll up");
+        ASSERT_TRUE(pt_scroll(10, 14, 60, 22, -2, 0));
+        check("scroll down");
+        tPTWindowRecord *pWindow =
+            pt_window_create(15, 5, 65, 15, "Window", 0x1F, 0x1E, btInside, 0);
+        ASSERT_NE(pWindow, nullptr);
+        check("window");
+        ASSERT_TRUE(pt_window_remove(pWindow));
+        check("window removed");
+    }
+
     // A known colour on both sides, and nothing sent so far.
     void Settle(BYTE btAttr = 0x07)
     {
@@ -436,19 +477,7 @@ TEST_F(BlockTest, AnsiCallerSeesTheLocalScreen)
         std::string why;
         const std::string remote = vpc_terminal_decode_ansi(all, 23, &why);
         if (remote.empty()) GTEST_SKIP() << why;
-        const std::string local = vpc_terminal_cells();
-        for (int nCell = 0; nCell < 23 * 80; ++nCell) {
-            const char chLocal = local[nCell * 2] == 0 ? ' ' : local[nCell * 2];
-            const BYTE btLocal = static_cast<BYTE>(local[nCell * 2 + 1]);
-            const BYTE btRemote = static_cast<BYTE>(remote[nCell * 2 + 1]);
-            // A blank shows only its background.
-            const BYTE btMask = chLocal == ' ' ? 0x70 : 0xFF;
-            EXPECT_EQ(remote[nCell * 2], chLocal)
-                << pszStep << ", row " << nCell / 80 + 1 << ", column " << nCell % 80 + 1;
-            EXPECT_EQ(btRemote & btMask, btLocal & btMask)
-                << pszStep << ", row " << nCell / 80 + 1 << ", column " << nCell % 80 + 1;
-            if (HasFailure()) return;
-        }
+        ExpectCallerSeesLocal(remote, pszStep);
     };
     pt_clr_scr();
     for (int nRow = 1; nRow <= 23; ++nRow) {
@@ -458,29 +487,14 @@ TEST_F(BlockTest, AnsiCallerSeesTheLocalScreen)
                   nRow % 2 ? "and then some more words to the end" : "");
     }
     Check("text");
-    std::vector<BYTE> cells = Block(30, 4, '*', 0x1E);
-    for (size_t i = 0; i < cells.size(); i += 14) cells[i] = ' ';
-    ASSERT_TRUE(pt_puttext(20, 6, 49, 9, cells.data()));
-    Check("puttext");
-    ASSERT_TRUE(pt_scroll(1, 3, 80, 12, 3, 0));
-    Check("scroll up");
-    ASSERT_TRUE(pt_scroll(10, 14, 60, 22, -2, 0));
-    Check("scroll down");
-    tPTWindowRecord *pWindow = pt_window_create(15, 5, 65, 15, "Window", 0x1F, 0x1E, 0x17, 0);
-    ASSERT_NE(pWindow, nullptr);
-    Check("window");
-    ASSERT_TRUE(pt_window_remove(pWindow));
-    Check("window removed");
+    RunBlockOperations(Check, '*', 0x1E, 14, 0x17);
+    if (HasFatalFailure()) return;
     std::vector<BYTE> buffer(kPTSavedScreenSize);
     ASSERT_TRUE(pt_save_screen(buffer.data()));
     pt_clr_scr();
     ASSERT_TRUE(pt_restore_screen(buffer.data()));
     Check("restored");
 }
-
-}  // namespace
-
-namespace {
 
 // The same for an AVATAR caller, whose screen is rebuilt by the kit's own interpreter
 // working on a cell array of its own.
@@ -493,18 +507,7 @@ TEST_F(BlockTest, AvatarCallerSeesTheLocalScreen)
     auto Check = [&](const char *pszStep) {
         const std::string sent = Sent();
         PTEmuCellScreenInterpret(pCaller, sent.data(), sent.size());
-        const std::string local = vpc_terminal_cells();
-        for (int nCell = 0; nCell < 23 * 80; ++nCell) {
-            const char chLocal = local[nCell * 2] == 0 ? ' ' : local[nCell * 2];
-            const char chRemote = remote[nCell * 2] == 0 ? ' ' : remote[nCell * 2];
-            const BYTE btMask = chLocal == ' ' ? 0x70 : 0xFF;
-            EXPECT_EQ(chRemote, chLocal)
-                << pszStep << ", row " << nCell / 80 + 1 << ", column " << nCell % 80 + 1;
-            EXPECT_EQ(static_cast<BYTE>(remote[nCell * 2 + 1]) & btMask,
-                      static_cast<BYTE>(local[nCell * 2 + 1]) & btMask)
-                << pszStep << ", row " << nCell / 80 + 1 << ", column " << nCell % 80 + 1;
-            if (HasFailure()) return;
-        }
+        ExpectCallerSeesLocal(remote, pszStep);
     };
     pt_clr_scr();
     for (int nRow = 1; nRow <= 23; ++nRow) {
@@ -514,22 +517,12 @@ TEST_F(BlockTest, AvatarCallerSeesTheLocalScreen)
         pt_repeat('=', static_cast<BYTE>(nRow * 2));
     }
     Check("text");
-    std::vector<BYTE> cells = Block(30, 4, '+', 0x4E);
-    for (size_t i = 0; i < cells.size(); i += 10) cells[i] = ' ';
-    ASSERT_TRUE(pt_puttext(20, 6, 49, 9, cells.data()));
-    Check("puttext");
-    ASSERT_TRUE(pt_scroll(1, 3, 80, 12, 3, 0));
-    Check("scroll up");
-    ASSERT_TRUE(pt_scroll(10, 14, 60, 22, -2, 0));
-    Check("scroll down");
-    tPTWindowRecord *pWindow = pt_window_create(15, 5, 65, 15, "Window", 0x1F, 0x1E, 0x30, 0);
-    ASSERT_NE(pWindow, nullptr);
-    Check("window");
-    ASSERT_TRUE(pt_window_remove(pWindow));
-    Check("window removed");
-    pt_set_cursor(23, 1);
-    pt_clr_line();
-    Check("line cleared");
+    RunBlockOperations(Check, '+', 0x4E, 10, 0x30);
+    if (!HasFatalFailure()) {
+        pt_set_cursor(23, 1);
+        pt_clr_line();
+        Check("line cleared");
+    }
     PTEmuCellScreenDestroy(pCaller);
 }
 
