@@ -321,6 +321,12 @@ struct tPTControl {
     BYTE   pt_menu_key_col;
     BYTE   pt_menu_highlight_col;
     BYTE   pt_menu_highkey_col;
+
+    // The caller's terminal, as start-up found it or the line forces it
+    BOOL   pt_term_vt;          // VT-class (xterm, PuTTY): DEL is Backspace, form feed does not clear
+    BOOL   pt_term_utf8;        // takes UTF-8: code page 437 text is sent translated
+    BOOL   pt_term_can_scroll;  // has scroll regions and insert/delete line
+    char   pt_term_type[41];    // the name it gave for itself (TELNET TERMINAL-TYPE), "" if none
 };
 #pragma pack(pop)
 
