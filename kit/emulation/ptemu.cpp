@@ -945,3 +945,17 @@ BYTE PTEmuCellScreenGetAttribute(const tPTEmuCellScreen *pScreen)
 {
     return pScreen->btAttribute;
 }
+
+void PTEmuReset(void)
+{
+    EmuState.btAnsiState = kAnsiNone;
+    EmuState.btAvatarState = kAvtNormal;
+    EmuState.bInsert = FALSE;
+    EmuState.btDefaultAttribute = kDefaultAttribute;
+}
+
+void PTEmuInterpretBuffer(const char *pchBytes, size_t nLength, BOOL bSend)
+{
+    if (pchBytes != nullptr)
+        InterpretLocal(pchBytes, nLength, bSend);
+}

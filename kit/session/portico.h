@@ -415,6 +415,7 @@ constexpr const char *kPTDefaultLogfileMessages[kPTNumLogMessages] = {
 #include "kit/terminal/ptblock.h"
 #include "kit/terminal/ptwin.h"
 #include "kit/widgets/ptedit.h"
+#include "kit/widgets/ptedstr.h"
 #include "kit/widgets/ptpopup.h"
 #include "kit/emulation/ptemu.h"
 #include "kit/personality/ptstand.h"
