@@ -260,19 +260,6 @@ void Reconvert(tPTField &F)
         DrawRange(F, p, p + 1);
 }
 
-// Literals that follow the cursor come in by themselves, or are stepped over where the
-// text already holds them.
-void FollowLiterals(tPTField &F)
-{
-    while (F.nCursor < F.nPositions && F.abLiteral[F.nCursor]) {
-        const int p = F.nCursor;
-        if (p < F.nLength && F.pszText[p] == F.achCode[p])
-            F.nCursor = p + 1;
-        else if (!Put(F, F.achCode[p]))
-            return;
-    }
-}
-
 void Type(tPTField &F, char ch)
 {
     for (;;) {
@@ -281,7 +268,8 @@ void Type(tPTField &F, char ch)
             return;   // a full field drops further characters
         if (F.abLiteral[p] && ch != F.achCode[p]) {
             // Not this literal: step over it where the text holds it, else put it in
-            // first; either way the character is tried at the next position.
+            // first; either way the character is tried at the next position, so a run
+            // of literals comes in before it.
             if (p < F.nLength && F.pszText[p] == F.achCode[p])
                 F.nCursor = p + 1;
             else if (!Put(F, F.achCode[p]))
@@ -294,7 +282,6 @@ void Type(tPTField &F, char ch)
             return;
         break;
     }
-    FollowLiterals(F);
     Reconvert(F);
 }
 

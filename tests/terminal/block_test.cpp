@@ -20,21 +20,10 @@ protected:
     }
 
     // Rows 1 to 23 of a caller's screen, rebuilt from the bytes it received, equal the local
-    // screen; a blank shows only its background.
+    // screen.
     static void ExpectCallerSeesLocal(const std::string &remote, const char *pszStep)
     {
-        const std::string local = vpc_terminal_cells();
-        for (int nCell = 0; nCell < 23 * 80; ++nCell) {
-            const char chLocal = local[nCell * 2] == 0 ? ' ' : local[nCell * 2];
-            const char chRemote = remote[nCell * 2] == 0 ? ' ' : remote[nCell * 2];
-            const BYTE btMask = chLocal == ' ' ? 0x70 : 0xFF;
-            EXPECT_EQ(chRemote, chLocal)
-                << pszStep << ", row " << nCell / 80 + 1 << ", column " << nCell % 80 + 1;
-            EXPECT_EQ(static_cast<BYTE>(remote[nCell * 2 + 1]) & btMask,
-                      static_cast<BYTE>(local[nCell * 2 + 1]) & btMask)
-                << pszStep << ", row " << nCell / 80 + 1 << ", column " << nCell % 80 + 1;
-            if (::testing::Test::HasFailure()) return;
-        }
+        EXPECT_EQ(vpc_terminal_caller_difference(remote), "") << pszStep;
     }
 
     // The block operations both round trips run, each followed by check(step): a block with
