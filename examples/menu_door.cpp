@@ -15,11 +15,20 @@ namespace {
 constexpr BYTE kLabelColour = PTMakeAttrib(kPTColorGreen, kPTColorBlack);
 constexpr BYTE kFieldColour = PTMakeAttrib(kPTColorWhite | kPTColorBright, kPTColorBlack);
 constexpr BYTE kEditColour = PTMakeAttrib(kPTColorWhite | kPTColorBright, kPTColorBlue);
+constexpr BYTE kPlain = PTMakeAttrib(kPTColorWhite, kPTColorBlack);
 constexpr char kBlank = '\xFA';   // a centred dot in code page 437
+
+// A hot key can cut a menu short in the middle of a colour change: each screen starts by
+// setting its colour, then clears.
+void NewScreen()
+{
+    pt_set_attrib(kPlain);
+    pt_clr_scr();
+}
 
 void PressAnyKey()
 {
-    pt_set_attrib(PTMakeAttrib(kPTColorWhite, kPTColorBlack));
+    pt_set_attrib(kPlain);
     pt_disp_str("\n\rPress any key for the menu...");
     pt_get_key(TRUE);
 }
@@ -36,7 +45,7 @@ struct tGuestField {
 // Escape leaves without saving. FALSE when the caller left.
 bool AskGuestBook(tGuestField (&aFields)[3])
 {
-    pt_clr_scr();
+    NewScreen();
     pt_set_attrib(PTMakeAttrib(kPTColorCyan | kPTColorBright, kPTColorBlack));
     pt_disp_str("The guest book\n\r\n\r");
     for (int i = 0; i < 3; ++i) {
@@ -108,11 +117,11 @@ int main(int argc, char *argv[])
     pt_control.pt_emu_simulate_modem = pt_control.baud != 0;
 
     for (;;) {
-        pt_clr_scr();
+        NewScreen();
         // MENU.ANS or MENU.ASC; the key comes back as the hot-key string writes it.
         const char chChoice = pt_hotkey_menu("MENU", "BFQ", TRUE);
         if (chChoice == 'B') {
-            pt_clr_scr();
+            NewScreen();
             if (!pt_send_file("BULLETIN"))
                 pt_disp_str("The bulletin is missing today.\n\r");
             PressAnyKey();
@@ -124,7 +133,7 @@ int main(int argc, char *argv[])
             break;
         }
     }
-    pt_set_attrib(PTMakeAttrib(kPTColorWhite, kPTColorBlack));
+    pt_set_attrib(kPlain);
     pt_disp_str("\n\r\n\rBack to the board. Goodbye.\n\r");
     pt_exit(0, FALSE);
 }
