@@ -114,13 +114,20 @@ void DiscardOutput(void)
 }
 
 // Takes every key already waiting; TRUE when one of them is a hot key. The byte after a
-// NUL is the scan code of a local extended key, never a typed character.
+// NUL from the sysop's keyboard is the scan code of an extended key (an arrow, say),
+// never a typed character.
 bool HotKeyPressed(bool &bScanCodeNext)
 {
     while (PTInQueueWaiting(hPTInputQueue)) {
         const BYTE chKey = static_cast<BYTE>(pt_get_key(FALSE));
-        if (bScanCodeNext || chKey == 0) {
-            bScanCodeNext = !bScanCodeNext;
+        const bool bLocal = pt_control.pt_last_input == 1;
+        if (bScanCodeNext) {
+            bScanCodeNext = false;
+            if (bLocal)
+                continue;
+        }
+        if (chKey == 0) {
+            bScanCodeNext = bLocal;
             continue;
         }
         for (const char *pch = pszActiveHotKeys; *pch != '\0'; ++pch)

@@ -434,6 +434,9 @@ TEST_F(DisplayTest, LocalArrowKeyIsNoHotKey)
     pc_keyboard_push(0x4D00);   // Right arrow: NUL, then scan code 4Dh ('M')
     EXPECT_EQ(pt_hotkey_menu("MENU", "M", FALSE), 0);
     EXPECT_EQ(Sent(), Lines(1, 10));
+    // A NUL from the caller (a TELNET CR NUL) is no prefix: the key after it counts.
+    vline_type(&line, "\r\0m"s);
+    EXPECT_EQ(pt_hotkey_menu("MENU", "M", FALSE), 'M');
 }
 
 }  // namespace
