@@ -4,7 +4,6 @@
 #include "pc/fossil.h"
 
 #include <array>
-#include <cstdio>
 #include <vector>
 
 #include "pc/idle.h"
@@ -50,7 +49,6 @@ struct Ring {
 
 struct Port {
     bool call_up = false;    // the line's call was brought up by the first 04h
-    bool failed = false;     // the line could not be brought up: no driver
     bool gone = false;       // the connection is gone for good
     uint8_t flow = 0;
     int wait_fd = -1;        // the line's host handle, while the idle call waits on it
@@ -213,23 +211,9 @@ uint16_t pc_fossil_init(uint8_t port)
     note(0x04, port, 0);
     if (port >= kPorts) return 0;
     Port& p = ports[port];
-    if (p.failed) return 0;
     if (!p.call_up) {
-        pc_line* line = pc_line_get(port);
-        if (line == nullptr) {
-            if (pc_line_error()[0] != '\0') {
-                std::fprintf(stderr, "COM%u: %s\n", unsigned(port) + 1, pc_line_error());
-                p.failed = true;
-            }
-            return 0;
-        }
-        if (line->open != nullptr && !line->open(line->ctx)) {
-            const char* why = pc_line_error();
-            std::fprintf(stderr, "COM%u: %s\n", unsigned(port) + 1,
-                         why[0] != '\0' ? why : "the line cannot be opened");
-            p.failed = true;
-            return 0;
-        }
+        pc_line* line = pc_line_bring_up(port);
+        if (line == nullptr) return 0;
         p.call_up = true;
         line_opened(port, line);
     }
