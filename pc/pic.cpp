@@ -190,7 +190,7 @@ void pc_interrupt_point(void)
 void pc_cpu_halt(void)
 {
     const uint32_t before = state().delivered;
-    pc_uart_pump();
+    pc_uart_halt();
     pc_interrupt_point();
     if (state().delivered != before) return;
     pc_dos_idle();

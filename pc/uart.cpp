@@ -252,16 +252,17 @@ void update_modem(Uart& u, pc_line* line)
 
 bool tx_waiting(const Uart& u) { return !u.gone && !u.tx.empty() && u.wire_out.room() == 0; }
 
-// Everything between the UART and its line. With may_wait, a transmitter that the line
-// does not take from gives the far end a moment first, so a sender retrying in a loop
-// does not spin the processor.
+// Everything between the UART and its line. With may_wait, output that the line does
+// not take gives the far end a moment first, so a sender retrying in a loop does not
+// spin the processor.
 void pump(Uart& u, bool may_wait)
 {
     pc_line* line = line_of(u);
     flush_out(u, line);
     move_tx(u);
     flush_out(u, line);
-    if (may_wait && tx_waiting(u) && line != nullptr && line->wait_room != nullptr) {
+    if (may_wait && !u.gone && !u.wire_out.empty() && line != nullptr &&
+        line->wait_room != nullptr) {
         line->wait_room(line->ctx, 1);
         flush_out(u, line);
         move_tx(u);
@@ -529,14 +530,18 @@ void pc_uart_tick(void)
     if (moved) refresh_requests();
 }
 
-void pc_uart_pump(void)
+static void pump_all(bool may_wait)
 {
     if (active == 0) return;
     for (Uart& u : uarts)
-        if (u.up) pump(u, false);
+        if (u.up) pump(u, may_wait);
     refresh_requests();
     pc_interrupt_point();
 }
+
+void pc_uart_pump(void) { pump_all(false); }
+
+void pc_uart_halt(void) { pump_all(true); }
 
 pc_uart_registers pc_uart_get_registers(uint8_t port)
 {

@@ -57,6 +57,9 @@ bool pc_uart_write(uint16_t address, uint8_t value);
 void pc_uart_tick(void);
 // Moves bytes between every UART whose call is up and its line, then takes interrupts.
 void pc_uart_pump(void);
+// The same while the processor halts: a transmitter the line does not take from waits
+// a moment for it.
+void pc_uart_halt(void);
 
 // ---- For tests --------------------------------------------------------------------------
 struct pc_uart_registers {

@@ -62,7 +62,7 @@ enum : BYTE {
     kIIRNonePending = 0x01, kIIRFIFOBits = 0xC0,
     kLCRDivisorLatch = 0x80,
     kMCRDTR = 0x01, kMCRRTS = 0x02, kMCROut2 = 0x08,
-    kLSRTHREmpty = 0x20,
+    kLSRTHREmpty = 0x20, kLSRTransmitterIdle = 0x40,
     kMSRDeltaCTS = 0x01, kMSRCTS = 0x10, kMSRDCD = 0x80,
     kFCRClearReceive = 0x02, kFCRClearTransmit = 0x04,
     kUARTFlowRTSCTS = 0x02,
@@ -224,10 +224,13 @@ tPTResult PTComUARTOpen(tPortHandle hPort)
 void PTComUARTClose(void)
 {
     // The transmit ring lives in this program: what is still in it when the port is let
-    // go would never reach the caller. It gets the time a shutdown gives a drain.
+    // go would never reach the caller. Ring and transmitter get the time a shutdown
+    // gives a drain.
     tPTTimer Drain;
     PTTimerStart(&Drain, 10000);
-    while (TXRing.nCount > 0 && UARTCarrier() && !PTTimerElapsed(&Drain)) pc_cpu_halt();
+    while ((TXRing.nCount > 0 || !(pc_inp(wLSRPort) & kLSRTransmitterIdle)) && UARTCarrier() &&
+           !PTTimerElapsed(&Drain))
+        pc_cpu_halt();
 
     pc_outp(wMCRPort, btSavedMCR);
     pc_outp(wIERPort, btSavedIER);

@@ -404,8 +404,12 @@ def test_port_in_use():
             status = t.wait_exit()
             text = t.text()
             r.check("port in use: exit code 0", status == 0, status)
+            # Without its line the port has neither a FOSSIL driver nor a UART.
             r.check("port in use: the start-up error names the program",
-                    "Hello Door: Unable to access serial port, cannot continue." in text, text)
+                    "Hello Door: No UART at specified port address, cannot continue." in text, text)
+            r.check("port in use: the line's reason comes first",
+                    text.find("Address already in use") <
+                    text.find("Hello Door: No UART"), text)
             r.check("port in use: the hint follows, as the command line was read",
                     "Use the -HELP command line option for help, or -LOCAL for local mode." in text,
                     text)

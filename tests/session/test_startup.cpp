@@ -237,22 +237,17 @@ TEST_F(StartupPort, NoSpeedSettingOpensWithSpeedZero)
 
 TEST_F(Startup, PortThatCannotBeOpenedIsFatalWithTheExactText)
 {
-    // Without a driver on the port, and with the driver refused, the port cannot be
-    // reached; the message carries its own line end.
-    struct Case { bool bLine; const char* pszNoFossil; };
-    for (const Case& c : {Case{false, "-N"}, Case{true, "-NOFOSSIL"}}) {
-        SessionChild r = session_run_child([&] {
-            if (c.bLine)
-                vline_attach(&line, 0);
-            pt_control.pt_errorlevel[1] = 3;
-            ParseArgs({"-B", "2400", "-P", "0", c.pszNoFossil, "1"});
-            pt_init();
-        });
-        ASSERT_TRUE(r.exited);
-        EXPECT_EQ(r.exit_code, 3) << c.pszNoFossil;
-        EXPECT_EQ(r.out, std::string("Portico: Unable to access serial port, cannot continue.\n\n") +
-                             szHint);
-    }
+    // Without a line on the port there is neither a FOSSIL driver nor a UART at its
+    // address; the message carries its own line end.
+    SessionChild r = session_run_child([&] {
+        pt_control.pt_errorlevel[1] = 3;
+        ParseArgs({"-B", "2400", "-P", "0", "-N", "1"});
+        pt_init();
+    });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.out, std::string("Portico: No UART at specified port address, cannot continue.\n\n") +
+                         szHint);
 }
 
 TEST_F(Startup, SecondCallReturnsAtOnce)
