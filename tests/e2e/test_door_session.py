@@ -408,8 +408,8 @@ def test_port_in_use():
             r.check("port in use: the start-up error names the program",
                     "Hello Door: No UART at specified port address, cannot continue." in text, text)
             r.check("port in use: the line's reason comes first",
-                    text.find("Address already in use") <
-                    text.find("Hello Door: No UART"), text)
+                    0 <= text.find("Address already in use") < text.find("Hello Door: No UART"),
+                    text)
             r.check("port in use: the hint follows, as the command line was read",
                     "Use the -HELP command line option for help, or -LOCAL for local mode." in text,
                     text)
