@@ -317,6 +317,9 @@ void bring_up(Uart& u)
     }
     u.wait_fd = line->wait_fd != nullptr ? line->wait_fd(line->ctx) : -1;
     if (u.wait_fd >= 0) pc_idle_add_fd(u.wait_fd);
+    // The line takes the state the UART is found in.
+    if (line->set_dtr != nullptr) line->set_dtr(line->ctx, (u.mcr & kMcrDtr) != 0);
+    if (line->set_rts != nullptr) line->set_rts(line->ctx, rts(u));
     update_modem(u, line);
     u.msr_delta = 0;
 }
