@@ -33,7 +33,7 @@ constexpr uint8_t kCascadeBit = 0x04;
 
 void unexpected_interrupt(void);
 
-PicState make_state()
+constexpr PicState make_state()
 {
     PicState s;
     for (int irq = 0; irq < 8; ++irq) {
@@ -43,11 +43,10 @@ PicState make_state()
     return s;
 }
 
-PicState& state()
-{
-    static PicState s = make_state();
-    return s;
-}
+// Constant-initialised: ready before any other start-up code can reach a pc call.
+constinit PicState pic_state = make_state();
+
+PicState& state() { return pic_state; }
 
 // The highest-priority request above everything in service, or -1.
 int highest(const Controller& c, uint8_t requests)

@@ -75,6 +75,7 @@ struct Uart {
 
     // The call.
     bool up = false;
+    uint16_t base = 0;           // where it answers, fixed when the call comes up
     bool gone = false;
     int wait_fd = -1;
 
@@ -103,7 +104,10 @@ std::array<Uart, kPorts> uarts = [] {
     for (uint8_t port = 0; port < kPorts; ++port) a[port].irq = (port == 0 || port == 2) ? 4 : 3;
     return a;
 }();
-int active = 0;   // UARTs whose call is up
+// The UARTs whose call is up, the ones every interrupt point and register access visits.
+std::array<Uart*, kPorts> live{};
+int active = 0;
+uint16_t requested = 0;   // the request lines as last given to the controllers
 
 uint8_t port_of(const Uart& u) { return uint8_t(&u - uarts.data()); }
 
@@ -160,10 +164,13 @@ uint8_t identification(const Uart& u)
 void refresh_requests()
 {
     uint16_t lines = 0;
-    for (const Uart& u : uarts)
-        if (u.up && (u.mcr & kMcrOut2) && !(identification(u) & kIirNone))
+    for (int i = 0; i < active; ++i) {
+        const Uart& u = *live[size_t(i)];
+        if ((u.mcr & kMcrOut2) && !(identification(u) & kIirNone))
             lines = uint16_t(lines | (1u << (u.irq & 15)));
-    pc_pic_set_requests(lines);
+    }
+    if (lines != requested) pc_pic_set_requests(lines);
+    requested = lines;
 }
 
 void lose_call(Uart& u)
@@ -288,8 +295,7 @@ void drain_to_line(Uart& u)
 
 void drain_all_at_exit(void)
 {
-    for (Uart& u : uarts)
-        if (u.up) drain_to_line(u);
+    for (int i = 0; i < active; ++i) drain_to_line(*live[size_t(i)]);
 }
 
 void tell_speed(Uart& u)
@@ -308,7 +314,8 @@ void bring_up(Uart& u)
     pc_line* line = pc_line_bring_up(port_of(u));
     if (line == nullptr) return;
     u.up = true;
-    ++active;
+    u.base = base_of(port_of(u));
+    live[size_t(active++)] = &u;
     static bool hooked = false;
     if (!hooked) {
         pc_idle_add_hook(pc_uart_pump);
@@ -327,11 +334,19 @@ void bring_up(Uart& u)
 // The UART decoding this address (bringing its call up on first use), or null.
 Uart* decode(uint16_t address, uint16_t* reg)
 {
+    for (int i = 0; i < active; ++i) {
+        Uart& u = *live[size_t(i)];
+        if (address >= u.base && address - u.base < 8) {
+            *reg = uint16_t(address - u.base);
+            return &u;
+        }
+    }
     for (uint8_t port = 0; port < kPorts; ++port) {
+        Uart& u = uarts[port];
+        if (u.up) continue;
         const uint16_t base = base_of(port);
         if (address < base || address - base >= 8) continue;
-        Uart& u = uarts[port];
-        if (!u.up) bring_up(u);
+        bring_up(u);
         if (!u.up) return nullptr;
         *reg = uint16_t(address - base);
         return &u;
@@ -515,10 +530,9 @@ bool pc_uart_write(uint16_t address, uint8_t value)
 
 void pc_uart_tick(void)
 {
-    if (active == 0) return;
     bool moved = false;
-    for (Uart& u : uarts) {
-        if (!u.up) continue;
+    for (int i = 0; i < active; ++i) {
+        Uart& u = *live[size_t(i)];
         if (u.paced) {
             move_tx(u);
             move_rx(u);
@@ -536,8 +550,7 @@ void pc_uart_tick(void)
 static void pump_all(bool may_wait)
 {
     if (active == 0) return;
-    for (Uart& u : uarts)
-        if (u.up) pump(u, may_wait);
+    for (int i = 0; i < active; ++i) pump(*live[size_t(i)], may_wait);
     refresh_requests();
     pc_interrupt_point();
 }
