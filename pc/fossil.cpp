@@ -8,44 +8,14 @@
 
 #include "pc/idle.h"
 #include "pc/line.h"
+#include "pc/ring.h"
 
 namespace {
 
 constexpr uint8_t kPorts = 8;
 
 template <size_t N>
-struct Ring {
-    std::array<uint8_t, N> bytes{};
-    size_t head = 0;   // next to take
-    size_t count = 0;
-
-    size_t room() const { return N - count; }
-    void clear() { head = count = 0; }
-    void put(uint8_t b) { bytes[(head + count++) % N] = b; }
-    uint8_t take()
-    {
-        const uint8_t b = bytes[head];
-        head = (head + 1) % N;
-        --count;
-        return b;
-    }
-    // The longest run of stored bytes that lies in one piece.
-    size_t run() const { return count < N - head ? count : N - head; }
-    void drop(size_t n)
-    {
-        head = (head + n) % N;
-        count -= n;
-    }
-    // The longest run of free space in one piece, and its start.
-    size_t free_run() const
-    {
-        const size_t tail = (head + count) % N;
-        const size_t to_end = N - tail;
-        return room() < to_end ? room() : to_end;
-    }
-    uint8_t* free_start() { return &bytes[(head + count) % N]; }
-    void added(size_t n) { count += n; }
-};
+using Ring = pc_byte_ring<N>;
 
 struct Port {
     bool call_up = false;    // the line's call was brought up by the first 04h
@@ -101,7 +71,7 @@ void pump_port(uint8_t port)
     if (line == nullptr) return;
     if (!p.gone && line->write != nullptr) {
         while (p.tx.count > 0) {
-            const long n = line->write(line->ctx, &p.tx.bytes[p.tx.head], p.tx.run());
+            const long n = line->write(line->ctx, p.tx.run_start(), p.tx.run());
             if (n < 0) {
                 line_lost(p);
                 break;

@@ -8,6 +8,7 @@
 #include "pc/idle.h"
 #include "pc/line.h"
 #include "pc/pic.h"
+#include "pc/ring.h"
 
 namespace {
 
@@ -31,41 +32,6 @@ constexpr uint8_t kMsrDeltaCts = 0x01, kMsrDeltaDsr = 0x02, kMsrRingEnded = 0x04
 constexpr uint8_t kIirNone = 0x01, kIirModem = 0x00, kIirTransmit = 0x02,
                   kIirReceive = 0x04, kIirTimeout = 0x0C, kIirFifos = 0xC0;
 
-template <size_t N>
-struct Queue {
-    std::array<uint8_t, N> bytes{};
-    size_t head = 0;   // next to take
-    size_t count = 0;
-
-    bool empty() const { return count == 0; }
-    size_t room() const { return N - count; }
-    void clear() { head = count = 0; }
-    void push(uint8_t b) { bytes[(head + count++) % N] = b; }
-    uint8_t pop()
-    {
-        const uint8_t b = bytes[head];
-        head = (head + 1) % N;
-        --count;
-        return b;
-    }
-    // The stored bytes that lie in one piece, and dropping them once written.
-    size_t run() const { return count < N - head ? count : N - head; }
-    const uint8_t* run_start() const { return &bytes[head]; }
-    void drop(size_t n)
-    {
-        head = (head + n) % N;
-        count -= n;
-    }
-    // The free space that lies in one piece, and counting it once filled.
-    size_t free_run() const
-    {
-        const size_t tail = (head + count) % N;
-        return room() < N - tail ? room() : N - tail;
-    }
-    uint8_t* free_start() { return &bytes[(head + count) % N]; }
-    void added(size_t n) { count += n; }
-};
-
 struct Uart {
     // Set-up.
     pc_uart_type type = kPcUart16550;
@@ -87,10 +53,10 @@ struct Uart {
     uint8_t trigger = 1;
     uint8_t msr_lines = 0, msr_delta = 0;
     bool thre_pending = false;   // a transmit-empty interrupt waits to be identified
-    Queue<kFifoSize> rx, tx;
+    pc_byte_ring<kFifoSize> rx, tx;
 
     // The line's side.
-    Queue<kWireSize> wire_in, wire_out;
+    pc_byte_ring<kWireSize> wire_in, wire_out;
     uint32_t told_bps = 115200;
     uint8_t told_format = 0x03;
     size_t tx_overruns = 0;
@@ -207,8 +173,8 @@ void move_tx(Uart& u)
             if (now < u.tx_next_us) return;
             u.tx_next_us += char_us(u);
         }
-        const uint8_t b = u.tx.pop();
-        if (!u.gone) u.wire_out.push(b);
+        const uint8_t b = u.tx.take();
+        if (!u.gone) u.wire_out.put(b);
         moved = true;
     }
     if (moved && u.tx.empty()) u.thre_pending = true;
@@ -225,7 +191,7 @@ void move_rx(Uart& u)
             if (now < u.rx_next_us) return;
             u.rx_next_us += char_us(u);
         }
-        u.rx.push(u.wire_in.pop());
+        u.rx.put(u.wire_in.take());
         u.rx_last_us = now;
     }
     if (u.paced && u.rx_next_us < now) u.rx_next_us = now;
@@ -361,7 +327,7 @@ uint8_t read_register(Uart& u, uint16_t reg)
     case kPcUartData:
         if (dlab) return u.dll;
         if (!u.rx.empty()) {
-            u.rbr = u.rx.pop();
+            u.rbr = u.rx.take();
             if (u.paced) u.rx_last_us = now_us();
             move_rx(u);
         }
@@ -430,7 +396,7 @@ void write_register(Uart& u, uint16_t reg, uint8_t value)
             ++u.tx_overruns;
             return;
         }
-        u.tx.push(value);
+        u.tx.put(value);
         u.thre_pending = false;
         move_tx(u);
         if (tx_waiting(u)) {

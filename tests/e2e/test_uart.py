@@ -98,19 +98,37 @@ def test_door_ways_a_call_ends():
             c.close()
 
 
+def message_dir():
+    """A directory holding the message files a BBS leaves for the editor."""
+    work = tempfile.mkdtemp(prefix="quillet-uart-")
+    for name, data in (("MSGTMP", QUOTE), ("MSGINF", HEADER)):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+    return work
+
+
+def read_messages(work):
+    files = {}
+    for name in ("MSGTMP", "MSGINF"):
+        with open(os.path.join(work, name), "rb") as f:
+            files[name] = f.read()
+    return files
+
+
+def quillet(port, extra, work):
+    return door(port, extra, cwd=work, binary=QUILLET,
+                args=["-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace"])
+
+
 def play_quillet(extra, paste):
     """Types a line, pastes a paragraph in one piece, opens the menu and sends; returns
     the caller's screens, the errorlevel and the files written."""
-    work = tempfile.mkdtemp(prefix="quillet-uart-")
+    work = message_dir()
     way = "UART" if extra else "FOSSIL"
     try:
-        for name, data in (("MSGTMP", QUOTE), ("MSGINF", HEADER)):
-            with open(os.path.join(work, name), "wb") as f:
-                f.write(data)
         port = e2e.free_port()
         screens = []
-        with door(port, extra, cwd=work, binary=QUILLET,
-                  args=["-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace"]) as t:
+        with quillet(port, extra, work) as t:
             c = BbsCaller(port)
             r.check(way + ": Quillet's header reaches the caller",
                     c.connect() and c.wait_for_text("[ESC] for Quillet menu"), c.text())
@@ -127,11 +145,7 @@ def play_quillet(extra, paste):
             c.send("s")
             level = t.wait_exit()
             c.close()
-        files = {}
-        for name in ("MSGTMP", "MSGINF"):
-            with open(os.path.join(work, name), "rb") as f:
-                files[name] = f.read()
-        return screens, level, files
+        return screens, level, read_messages(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -158,14 +172,10 @@ def test_quillet_the_same_both_ways():
 
 
 def test_quillet_carrier_loss():
-    work = tempfile.mkdtemp(prefix="quillet-uart-")
+    work = message_dir()
     try:
-        for name, data in (("MSGTMP", QUOTE), ("MSGINF", HEADER)):
-            with open(os.path.join(work, name), "wb") as f:
-                f.write(data)
         port = e2e.free_port()
-        with door(port, ["-NOFOSSIL"], cwd=work, binary=QUILLET,
-                  args=["-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace"]) as t:
+        with quillet(port, ["-NOFOSSIL"], work) as t:
             c = BbsCaller(port)
             c.connect()
             c.wait_for_text("[ESC] for Quillet menu")
@@ -174,12 +184,9 @@ def test_quillet_carrier_loss():
             c.close()
             status = t.wait_exit()
             r.check("Quillet UART, carrier lost: errorlevel 1", status == 1, status)
-        with open(os.path.join(work, "MSGTMP"), "rb") as f:
-            text = f.read()
-        with open(os.path.join(work, "MSGINF"), "rb") as f:
-            header = f.read()
+        files = read_messages(work)
         r.check("Quillet UART, carrier lost: the files as the BBS wrote them",
-                text == QUOTE and header == HEADER, (text, header))
+                files == {"MSGTMP": QUOTE, "MSGINF": HEADER}, files)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -10,29 +10,12 @@
 #include "pc/fossil.h"
 #include "pc/idle.h"
 #include "pc/line.h"
+#include "com_fixture.h"
 #include "support/vline.h"
 
 namespace {
 
-struct ComTest : ::testing::Test {
-    VLine line;
-    tPortHandle h = nullptr;
-
-    void SetUp() override
-    {
-        pc_clock_use_virtual(1700000000);
-        pc_clock_set_idle_step_ms(1);
-        ASSERT_EQ(PTComAlloc(&h), kPTRCSuccess);
-        ASSERT_NE(h, nullptr);
-    }
-    void TearDown() override { PTComFree(h); }
-
-    void Open(uint8_t port = 0)
-    {
-        vline_attach(&line, port);
-        PTComSetPort(h, port);
-        ASSERT_EQ(PTComOpen(h), kPTRCSuccess);
-    }
+struct ComTest : ComFixture {
     std::vector<pc_fossil_call> Calls(uint8_t function)
     {
         std::vector<pc_fossil_call> out;

@@ -14,21 +14,17 @@
 #include "pc/pic.h"
 #include "pc/ports.h"
 #include "pc/uart.h"
+#include "com_fixture.h"
 #include "support/vline.h"
 
 namespace {
 
 void TestVector(void) {}
 
-struct UARTTest : ::testing::Test {
-    VLine line;
-    tPortHandle h = nullptr;
-
+struct UARTTest : ComFixture {
     void SetUp() override
     {
-        pc_clock_use_virtual(1700000000);
-        pc_clock_set_idle_step_ms(1);
-        ASSERT_EQ(PTComAlloc(&h), kPTRCSuccess);
+        ComFixture::SetUp();
         PTComSetPreferredMethod(h, kComMethodUART);
         PTComSetRXBuf(h, 256);
         PTComSetTXBuf(h, 3072);
@@ -36,14 +32,11 @@ struct UARTTest : ::testing::Test {
     void TearDown() override
     {
         PTComClose(h);
-        PTComFree(h);
+        ComFixture::TearDown();
     }
-
     void Open(uint8_t port = 0)
     {
-        vline_attach(&line, port);
-        if (port != h->btPort) PTComSetPort(h, port);
-        ASSERT_EQ(PTComOpen(h), kPTRCSuccess);
+        ComFixture::Open(port);
         ASSERT_EQ(h->nMethod, kComMethodUART);
         ASSERT_TRUE(h->bIsOpen);
     }
