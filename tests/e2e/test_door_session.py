@@ -24,8 +24,10 @@ PAGE_DOOR = os.path.join(e2e.build_dir(), "page_door")
 PROMPT = "What is your favourite colour? "
 
 
-def door(port, args=("-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace",
-                     "-TIMELEFT", "45"), cwd=None, com=1):
+DOOR_ARGS = ("-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace", "-TIMELEFT", "45")
+
+
+def door(port, args=DOOR_ARGS, cwd=None, com=1):
     return doore2e.Door(DOOR, port, args, cwd, com)
 
 
@@ -241,13 +243,16 @@ def test_silent_caller_is_let_go():
 
 
 def test_ways_a_call_ends():
-    # (how, the sysop's key or None when the caller hangs up, errorlevel)
-    for how, key, level in (("caller drops the connection", None, 1),
-                            ("sysop presses Alt-H", "M-h", 2),
-                            ("sysop presses Alt-L", "M-l", 2),
-                            ("sysop presses Alt-D", "M-d", 5)):
+    # (how, the sysop's key or None when the caller hangs up, errorlevel, options); the
+    # door driving the UART itself (-NOFOSSIL) ends its calls the same ways.
+    for how, key, level, extra in (("caller drops the connection", None, 1, ()),
+                                   ("sysop presses Alt-H", "M-h", 2, ()),
+                                   ("sysop presses Alt-L", "M-l", 2, ()),
+                                   ("sysop presses Alt-D", "M-d", 5, ()),
+                                   ("UART: caller drops the connection", None, 1, ("-NOFOSSIL",)),
+                                   ("UART: sysop presses Alt-H", "M-h", 2, ("-NOFOSSIL",))):
         port = e2e.free_port()
-        with door(port) as t:
+        with door(port, DOOR_ARGS + extra) as t:
             c = BbsCaller(port)
             greeted(c)
             c.send("half an ans")

@@ -1,7 +1,8 @@
 """The example door and Quillet with -NOFOSSIL: the kit drives the UART itself, on the
 same TELNET line. Each session is played twice, through the FOSSIL driver and through
 the UART, and what the caller sees (cell for cell), the files written and the
-errorlevels must be the same; carrier loss and the sysop's keys work as before."""
+errorlevels must be the same; carrier loss and the sysop's keys work as before (the
+ways a door's call ends through the UART are in test_door_session)."""
 
 import os
 import shutil
@@ -75,27 +76,6 @@ def test_door_the_same_both_ways():
                 if fossil[i][y][x] != uart[i][y][x]]
         r.check("door %s: the caller's screen is the FOSSIL run's, cell for cell" % name,
                 diff == [], diff[:5])
-
-
-def test_door_ways_a_call_ends():
-    for how, key, level in (("caller drops the connection", None, 1),
-                            ("sysop presses Alt-H", "M-h", 2)):
-        port = e2e.free_port()
-        with door(port, ["-NOFOSSIL"]) as t:
-            c = BbsCaller(port)
-            c.connect()
-            c.wait_for_text(PROMPT.rstrip())
-            c.send("half an ans")
-            c.wait_for_text("half an ans")
-            if key is None:
-                c.close()
-            else:
-                t.send_keys(key)
-                r.check("UART, " + how + ": the caller's connection is closed", c.wait_closed(),
-                        c.text())
-            status = t.wait_exit()
-            r.check("UART, %s: errorlevel %d" % (how, level), status == level, status)
-            c.close()
 
 
 def message_dir():
@@ -192,7 +172,6 @@ def test_quillet_carrier_loss():
 
 
 test_door_the_same_both_ways()
-test_door_ways_a_call_ends()
 test_quillet_the_same_both_ways()
 test_quillet_carrier_loss()
 r.finish()
