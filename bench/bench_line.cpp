@@ -125,9 +125,15 @@ BYTE PortFor(int nBenchmark, INT16 method)
     return BYTE(nBenchmark * 2 + (method == kComMethodUART ? 1 : 0));
 }
 
-void Label(benchmark::State& state, INT16 method)
+// Opens the benchmark's port by the method and names the method in the report; false
+// (and the benchmark skipped) when the line cannot be had.
+bool StartRig(Rig& rig, benchmark::State& state, int nBenchmark, INT16 method,
+              void (*loop)(Rig*))
 {
     state.SetLabel(method == kComMethodUART ? "UART" : "FOSSIL");
+    if (rig.Start(PortFor(nBenchmark, method), method, loop)) return true;
+    state.SkipWithError("cannot set up the loopback line");
+    return false;
 }
 
 BOOL Carrier(Rig* rig)
@@ -153,13 +159,8 @@ void EchoLoop(Rig* rig)
 
 void BM_EchoLatency(benchmark::State& state)
 {
-    const INT16 method = INT16(state.range(0));
-    Label(state, method);
     Rig rig;
-    if (!rig.Start(PortFor(0, method), method, EchoLoop)) {
-        state.SkipWithError("cannot set up the loopback line");
-        return;
-    }
+    if (!StartRig(rig, state, 0, INT16(state.range(0)), EchoLoop)) return;
     std::vector<double> us;
     char ch = 'a';
     for (auto _ : state) {
@@ -208,13 +209,8 @@ void SendLoop(Rig* rig)
 
 void BM_OutputThroughput(benchmark::State& state)
 {
-    const INT16 method = INT16(state.range(1));
-    Label(state, method);
     Rig rig;
-    if (!rig.Start(PortFor(1, method), method, SendLoop)) {
-        state.SkipWithError("cannot set up the loopback line");
-        return;
-    }
+    if (!StartRig(rig, state, 1, INT16(state.range(1)), SendLoop)) return;
     const long nBytes = state.range(0);
     for (auto _ : state) {
         nToSend = nBytes;
@@ -251,13 +247,8 @@ void ReadLoop(Rig* rig)
 
 void BM_PasteInput(benchmark::State& state)
 {
-    const INT16 method = INT16(state.range(1));
-    Label(state, method);
     Rig rig;
-    if (!rig.Start(PortFor(2, method), method, ReadLoop)) {
-        state.SkipWithError("cannot set up the loopback line");
-        return;
-    }
+    if (!StartRig(rig, state, 2, INT16(state.range(1)), ReadLoop)) return;
     const long nBytes = state.range(0);
     std::string block(4096, 'p');
     for (size_t i = 0; i < block.size(); ++i) block[i] = char('a' + i % 26);
