@@ -258,7 +258,8 @@ void BM_PasteInput(benchmark::State& state)
             send(rig.caller, block.data(), size_t(std::min<long>(left, long(block.size()))),
                  MSG_NOSIGNAL);
         nTarget += nBytes;
-        while (nReceived.load() < nTarget) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        while (nReceived.load() < nTarget)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     rig.Report(state, double(nTarget));
     rig.Stop();

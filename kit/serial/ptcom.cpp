@@ -134,8 +134,9 @@ BOOL UARTCarrier(void) { return (pc_inp(wMSRPort) & kMSRDCD) != 0; }
 
 tPTResult PTComUARTOpen(tPortHandle hPort)
 {
-    btUARTFlow = (hPort->btFlowControl & kComFlowDefault) ? BYTE(kUARTFlowRTSCTS)
-                                                          : BYTE(hPort->btFlowControl & kUARTFlowRTSCTS);
+    btUARTFlow = (hPort->btFlowControl & kComFlowDefault)
+                     ? BYTE(kUARTFlowRTSCTS)
+                     : BYTE(hPort->btFlowControl & kUARTFlowRTSCTS);
     if (TXRing.pbtBuffer == nullptr || RXRing.pbtBuffer == nullptr) {
         const INT16 nTXSize = RingSize(hPort->nTransmitBufferSize);
         const INT16 nRXSize = RingSize(hPort->nReceiveBufferSize);
@@ -208,7 +209,8 @@ tPTResult PTComUARTOpen(tPortHandle hPort)
     pc_enable();
 
     // Only an exact divisor that the latch can hold sets the speed.
-    if (hPort->dwSpeed != 0 && 115200UL % hPort->dwSpeed == 0 && 115200UL / hPort->dwSpeed <= 0xFFFF) {
+    if (hPort->dwSpeed != 0 && 115200UL % hPort->dwSpeed == 0
+        && 115200UL / hPort->dwSpeed <= 0xFFFF) {
         const WORD wDivisor = WORD(115200UL / hPort->dwSpeed);
         pc_disable();
         const BYTE btLCR = pc_inp(wLCRPort);

@@ -442,8 +442,10 @@ uint8_t line_modem_lines(void* ctx)
     if (l->kind == Kind::tty && !l->gone) {
         int bits = 0;
         if (ioctl(l->fd_in, TIOCMGET, &bits) == 0)
-            return uint8_t(((bits & TIOCM_CTS) ? kPcLineCTS : 0) | ((bits & TIOCM_DSR) ? kPcLineDSR : 0) |
-                           ((bits & TIOCM_RNG) ? kPcLineRI : 0) | ((bits & TIOCM_CAR) ? kPcLineDCD : 0));
+            return uint8_t(((bits & TIOCM_CTS) ? kPcLineCTS : 0) |
+                           ((bits & TIOCM_DSR) ? kPcLineDSR : 0) |
+                           ((bits & TIOCM_RNG) ? kPcLineRI : 0) |
+                           ((bits & TIOCM_CAR) ? kPcLineDCD : 0));
     }
     return uint8_t(kPcLineCTS | kPcLineDSR | (l->gone ? 0 : kPcLineDCD));
 }

@@ -138,9 +138,9 @@ def test_quillet_the_same_both_ways():
     uart, uart_level, uart_files = play_quillet(["-NOFOSSIL"], paste)
     r.check("Quillet: errorlevel 0 both ways", fossil_level == 0 and uart_level == 0,
             (fossil_level, uart_level))
+    typed = b"Dear Charles,\r\n" + paste.replace("\r", "\r\n").encode()
     r.check("Quillet: the message holds all that was pasted",
-            uart_files["MSGTMP"].startswith(b"Dear Charles,\r\n" + paste.replace("\r", "\r\n").encode()),
-            uart_files["MSGTMP"][:200])
+            uart_files["MSGTMP"].startswith(typed), uart_files["MSGTMP"][:200])
     r.check("Quillet: the files are the FOSSIL run's", uart_files == fossil_files,
             (uart_files, fossil_files))
     # Row 2 holds the time the editor started, which may be another minute.

@@ -154,8 +154,10 @@ TEST_F(ComTest, NoLineFailsForEveryMethodAndChangesNothing)
     // no UART answers at its address either.
     unsetenv("PORTICO_COM1");
     struct Case { INT16 nMethod; tPTResult nResult; };
-    const Case cases[] = {{kComMethodUnspecified, kPTRCNoUART}, {kComMethodFOSSIL, kPTRCGeneralFailure},
-                          {kComMethodUART, kPTRCNoUART}, {7, kPTRCGeneralFailure}};
+    const Case cases[] = {{kComMethodUnspecified, kPTRCNoUART},
+                          {kComMethodFOSSIL, kPTRCGeneralFailure},
+                          {kComMethodUART, kPTRCNoUART},
+                          {7, kPTRCGeneralFailure}};
     for (const Case& c : cases) {
         PTComSetPreferredMethod(h, c.nMethod);
         EXPECT_EQ(PTComOpen(h), c.nResult) << c.nMethod;
