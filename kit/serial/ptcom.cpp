@@ -52,10 +52,10 @@ struct tUARTRing {
 
 constexpr INT16 kMaxRingSize = 32767;
 
-// Register offsets and bits.
+// Register offsets and bits. The FIFO control register is written at the interrupt
+// identification register's address.
 enum : WORD {
-    kRegData = 0, kRegIER = 1, kRegIIR = 2, kRegFCR = 2, kRegLCR = 3, kRegMCR = 4,
-    kRegLSR = 5, kRegMSR = 6,
+    kRegData = 0, kRegIER = 1, kRegIIR = 2, kRegLCR = 3, kRegMCR = 4, kRegLSR = 5, kRegMSR = 6,
 };
 enum : BYTE {
     kIERReceive = 0x01, kIERTransmit = 0x02, kIERModem = 0x08,
