@@ -1,12 +1,21 @@
-// The caller's line at the serial port's level: how long a byte from a loopback
-// TELNET caller takes to come back through the FOSSIL driver and the port operations
-// (median and 99th percentile), and how fast a stream of output reaches the caller.
+// The caller's line at the serial port's level, through the FOSSIL driver and through
+// the kit's own UART driver (-NOFOSSIL), side by side on the same kind of line: a
+// loopback TCP connection speaking TELNET (PORTICO_COMn=connect:...,telnet), the rings
+// start-up gives the UART (256 bytes in, 3072 out), RTS/CTS and a FIFO trigger of 4.
+//   EchoLatency     a caller typing one key at a time (each waits for its echo):
+//                   median and 99th percentile microseconds per round trip.
+//   OutputThroughput  a door writing 1 MB in 4 KB blocks to a caller who reads at once.
+//   PasteInput      a caller pasting 1 MB in 4 KB blocks, the door reading as it comes.
+// Each reports bytes per second and the door's CPU per byte (cpu_ns_per_byte). The door
+// waits for input in the DOS idle call; while output backs up its port runs an idle
+// function that does what the kernel's pass does (a carrier check).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +24,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,15 +33,25 @@
 
 namespace {
 
-void Idle() { pc_dos_idle(); }
+tPortHandle hOpenPort = nullptr;
+
+// The port's idle function does what the kit's kernel does on each pass while output
+// backs up: it checks carrier, and does not sleep.
+void KernelPass()
+{
+    BOOL bCarrier = FALSE;
+    PTComCarrier(hOpenPort, &bCarrier);
+}
 
 // A caller's socket connected to a door thread that has COM(port + 1) open.
 struct Rig {
     int caller = -1;
     tPortHandle h = nullptr;
     std::thread door;
+    clockid_t door_clock{};
+    double cpu_start = 0;
 
-    bool Start(BYTE port, void (*loop)(Rig*))
+    bool Start(BYTE port, INT16 method, void (*loop)(Rig*))
     {
         const int lfd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -47,8 +67,13 @@ struct Rig {
         setenv(name.c_str(), value.c_str(), 1);
         PTComAlloc(&h);
         PTComSetPort(h, port);
-        PTComSetIdleFunction(h, Idle);
-        if (PTComOpen(h) != kPTRCSuccess) return false;
+        PTComSetPreferredMethod(h, method);
+        PTComSetRXBuf(h, 256);
+        PTComSetTXBuf(h, 3072);
+        PTComSetFIFO(h, 0x41);
+        PTComSetIdleFunction(h, KernelPass);
+        hOpenPort = h;
+        if (PTComOpen(h) != kPTRCSuccess || h->nMethod != method) return false;
         caller = accept(lfd, nullptr, nullptr);
         close(lfd);
         const int one = 1;
@@ -56,7 +81,15 @@ struct Rig {
         // The door's offers of options come first; take them out of the way.
         ReadAtLeast(15);
         door = std::thread(loop, this);
+        pthread_getcpuclockid(door.native_handle(), &door_clock);
+        cpu_start = DoorCpu();
         return true;
+    }
+    double DoorCpu() const
+    {
+        timespec ts{};
+        clock_gettime(door_clock, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
     }
     void Stop()
     {
@@ -77,14 +110,42 @@ struct Rig {
         }
         return got;
     }
+    void Report(benchmark::State& state, double bytes)
+    {
+        const double cpu = DoorCpu() - cpu_start;
+        state.counters["cpu_ns_per_byte"] = bytes > 0 ? cpu * 1e9 / bytes : 0;
+        state.SetBytesProcessed(int64_t(bytes));
+    }
 };
+
+// One run each: a port takes its caller once per process, so every benchmark and
+// method has a port of its own.
+BYTE PortFor(int nBenchmark, INT16 method)
+{
+    return BYTE(nBenchmark * 2 + (method == kComMethodUART ? 1 : 0));
+}
+
+// Opens the benchmark's port by the method and names the method in the report; false
+// (and the benchmark skipped) when the line cannot be had.
+bool StartRig(Rig& rig, benchmark::State& state, int nBenchmark, INT16 method,
+              void (*loop)(Rig*))
+{
+    state.SetLabel(method == kComMethodUART ? "UART" : "FOSSIL");
+    if (rig.Start(PortFor(nBenchmark, method), method, loop)) return true;
+    state.SkipWithError("cannot set up the loopback line");
+    return false;
+}
+
+BOOL Carrier(Rig* rig)
+{
+    BOOL bCarrier = FALSE;
+    PTComCarrier(rig->h, &bCarrier);
+    return bCarrier;
+}
 
 void EchoLoop(Rig* rig)
 {
-    for (;;) {
-        BOOL bCarrier = FALSE;
-        PTComCarrier(rig->h, &bCarrier);
-        if (!bCarrier) return;
+    while (Carrier(rig)) {
         BYTE abt[256];
         WORD n = 0;
         PTComGetBuffer(rig->h, abt, sizeof abt, &n);
@@ -99,10 +160,7 @@ void EchoLoop(Rig* rig)
 void BM_EchoLatency(benchmark::State& state)
 {
     Rig rig;
-    if (!rig.Start(0, EchoLoop)) {
-        state.SkipWithError("cannot set up the loopback line");
-        return;
-    }
+    if (!StartRig(rig, state, 0, INT16(state.range(0)), EchoLoop)) return;
     std::vector<double> us;
     char ch = 'a';
     for (auto _ : state) {
@@ -117,6 +175,7 @@ void BM_EchoLatency(benchmark::State& state)
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         ch = char(ch == 'z' ? 'a' : ch + 1);
     }
+    rig.Report(state, double(us.size()));
     rig.Stop();
     if (!us.empty()) {
         std::sort(us.begin(), us.end());
@@ -124,7 +183,12 @@ void BM_EchoLatency(benchmark::State& state)
         state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
     }
 }
-BENCHMARK(BM_EchoLatency)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EchoLatency)
+    ->Arg(kComMethodFOSSIL)
+    ->Arg(kComMethodUART)
+    ->Iterations(2000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 std::atomic<long> nToSend{0};
 
@@ -132,10 +196,7 @@ void SendLoop(Rig* rig)
 {
     std::string block(4096, 'x');
     for (size_t i = 0; i < block.size(); ++i) block[i] = char(' ' + i % 90);
-    for (;;) {
-        BOOL bCarrier = FALSE;
-        PTComCarrier(rig->h, &bCarrier);
-        if (!bCarrier) return;
+    while (Carrier(rig)) {
         const long n = nToSend.exchange(0);
         if (n == 0) {
             pc_dos_idle();
@@ -149,10 +210,7 @@ void SendLoop(Rig* rig)
 void BM_OutputThroughput(benchmark::State& state)
 {
     Rig rig;
-    if (!rig.Start(1, SendLoop)) {
-        state.SkipWithError("cannot set up the loopback line");
-        return;
-    }
+    if (!StartRig(rig, state, 1, INT16(state.range(1)), SendLoop)) return;
     const long nBytes = state.range(0);
     for (auto _ : state) {
         nToSend = nBytes;
@@ -161,11 +219,57 @@ void BM_OutputThroughput(benchmark::State& state)
             break;
         }
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * nBytes);
+    rig.Report(state, double(state.iterations()) * double(nBytes));
     rig.Stop();
 }
-// One run each: a port takes its caller once per process.
-BENCHMARK(BM_OutputThroughput)->Arg(1 << 20)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutputThroughput)
+    ->Args({1 << 20, kComMethodFOSSIL})
+    ->Args({1 << 20, kComMethodUART})
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+std::atomic<long> nReceived{0};
+
+void ReadLoop(Rig* rig)
+{
+    while (Carrier(rig)) {
+        BYTE abt[512];
+        WORD n = 0;
+        PTComGetBuffer(rig->h, abt, sizeof abt, &n);
+        if (n == 0) {
+            pc_dos_idle();
+            continue;
+        }
+        nReceived += n;
+    }
+}
+
+void BM_PasteInput(benchmark::State& state)
+{
+    Rig rig;
+    if (!StartRig(rig, state, 2, INT16(state.range(1)), ReadLoop)) return;
+    const long nBytes = state.range(0);
+    std::string block(4096, 'p');
+    for (size_t i = 0; i < block.size(); ++i) block[i] = char('a' + i % 26);
+    long nTarget = 0;
+    for (auto _ : state) {
+        for (long left = nBytes; left > 0; left -= long(block.size()))
+            send(rig.caller, block.data(), size_t(std::min<long>(left, long(block.size()))),
+                 MSG_NOSIGNAL);
+        nTarget += nBytes;
+        while (nReceived.load() < nTarget)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    rig.Report(state, double(nTarget));
+    rig.Stop();
+}
+BENCHMARK(BM_PasteInput)
+    ->Args({1 << 20, kComMethodFOSSIL})
+    ->Args({1 << 20, kComMethodUART})
+    ->Iterations(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

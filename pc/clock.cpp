@@ -2,6 +2,7 @@
 #include "pc/clock.h"
 
 #include "pc/host/clock.h"
+#include "pc/pic.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ uint64_t pc_clock_ms(void)
 
 uint32_t pc_bios_tick_count(void)
 {
+    pc_interrupt_point();
     return clock_state().tick_offset + ticks_for_ms(pc_clock_ms());
 }
 

@@ -4,53 +4,21 @@
 #include "pc/fossil.h"
 
 #include <array>
-#include <cstdio>
 #include <vector>
 
 #include "pc/idle.h"
 #include "pc/line.h"
+#include "pc/ring.h"
 
 namespace {
 
 constexpr uint8_t kPorts = 8;
 
 template <size_t N>
-struct Ring {
-    std::array<uint8_t, N> bytes{};
-    size_t head = 0;   // next to take
-    size_t count = 0;
-
-    size_t room() const { return N - count; }
-    void clear() { head = count = 0; }
-    void put(uint8_t b) { bytes[(head + count++) % N] = b; }
-    uint8_t take()
-    {
-        const uint8_t b = bytes[head];
-        head = (head + 1) % N;
-        --count;
-        return b;
-    }
-    // The longest run of stored bytes that lies in one piece.
-    size_t run() const { return count < N - head ? count : N - head; }
-    void drop(size_t n)
-    {
-        head = (head + n) % N;
-        count -= n;
-    }
-    // The longest run of free space in one piece, and its start.
-    size_t free_run() const
-    {
-        const size_t tail = (head + count) % N;
-        const size_t to_end = N - tail;
-        return room() < to_end ? room() : to_end;
-    }
-    uint8_t* free_start() { return &bytes[(head + count) % N]; }
-    void added(size_t n) { count += n; }
-};
+using Ring = pc_byte_ring<N>;
 
 struct Port {
     bool call_up = false;    // the line's call was brought up by the first 04h
-    bool failed = false;     // the line could not be brought up: no driver
     bool gone = false;       // the connection is gone for good
     uint8_t flow = 0;
     int wait_fd = -1;        // the line's host handle, while the idle call waits on it
@@ -103,7 +71,7 @@ void pump_port(uint8_t port)
     if (line == nullptr) return;
     if (!p.gone && line->write != nullptr) {
         while (p.tx.count > 0) {
-            const long n = line->write(line->ctx, &p.tx.bytes[p.tx.head], p.tx.run());
+            const long n = line->write(line->ctx, p.tx.run_start(), p.tx.run());
             if (n < 0) {
                 line_lost(p);
                 break;
@@ -213,23 +181,9 @@ uint16_t pc_fossil_init(uint8_t port)
     note(0x04, port, 0);
     if (port >= kPorts) return 0;
     Port& p = ports[port];
-    if (p.failed) return 0;
     if (!p.call_up) {
-        pc_line* line = pc_line_get(port);
-        if (line == nullptr) {
-            if (pc_line_error()[0] != '\0') {
-                std::fprintf(stderr, "COM%u: %s\n", unsigned(port) + 1, pc_line_error());
-                p.failed = true;
-            }
-            return 0;
-        }
-        if (line->open != nullptr && !line->open(line->ctx)) {
-            const char* why = pc_line_error();
-            std::fprintf(stderr, "COM%u: %s\n", unsigned(port) + 1,
-                         why[0] != '\0' ? why : "the line cannot be opened");
-            p.failed = true;
-            return 0;
-        }
+        pc_line* line = pc_line_bring_up(port);
+        if (line == nullptr) return 0;
         p.call_up = true;
         line_opened(port, line);
     }

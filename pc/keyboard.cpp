@@ -4,6 +4,7 @@
 #include <array>
 
 #include "pc/idle.h"
+#include "pc/pic.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ uint16_t pc_int16_read_key(void)
 
 bool pc_int16_key_waiting(uint16_t *code)
 {
+    pc_interrupt_point();
     KeyboardState &k = keyboard();
     if (k.head == k.tail)
         return false;

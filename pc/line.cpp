@@ -16,6 +16,9 @@ struct Slot {
     pc_line line{};
     bool present = false;
     bool looked_up = false;
+    bool up = false;        // the call was brought up
+    bool failed = false;    // it could not be: the port has no line
+    bool bad_value = false; // PORTICO_COMn names no line we can make
 };
 
 std::array<Slot, kPorts> slots;
@@ -27,6 +30,7 @@ void unplug(Slot& slot)
     if (slot.present && slot.line.release != nullptr) slot.line.release(slot.line.ctx);
     slot.line = pc_line{};
     slot.present = false;
+    slot.up = slot.failed = false;
 }
 
 }  // namespace
@@ -59,10 +63,43 @@ pc_line* pc_line_get(uint8_t port)
                 last_error.clear();
             } else {
                 last_error = std::string(name) + "=" + value + ": " + why;
+                slot.bad_value = true;
             }
         }
     }
     return slot.present ? &slot.line : nullptr;
+}
+
+pc_line* pc_line_bring_up(uint8_t port)
+{
+    if (port >= kPorts) return nullptr;
+    Slot& slot = slots[port];
+    if (slot.up) return &slot.line;
+    if (slot.failed) return nullptr;
+    pc_line* line = pc_line_get(port);
+    if (line == nullptr) {
+        if (slot.bad_value) {
+            std::fprintf(stderr, "COM%u: %s\n", unsigned(port) + 1, pc_line_error());
+            slot.failed = true;
+        }
+        return nullptr;
+    }
+    if (line->open != nullptr && !line->open(line->ctx)) {
+        const char* why = pc_line_error();
+        std::fprintf(stderr, "COM%u: %s\n", unsigned(port) + 1,
+                     why[0] != '\0' ? why : "the line cannot be opened");
+        slot.failed = true;
+        return nullptr;
+    }
+    slot.up = true;
+    return line;
+}
+
+uint8_t pc_line_modem_lines(pc_line* line)
+{
+    if (line->modem_lines != nullptr) return line->modem_lines(line->ctx);
+    const bool carrier = line->carrier == nullptr || line->carrier(line->ctx);
+    return uint8_t(kPcLineCTS | kPcLineDSR | (carrier ? kPcLineDCD : 0));
 }
 
 const char* pc_line_error(void) { return last_error.c_str(); }

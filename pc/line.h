@@ -1,5 +1,6 @@
-// What is plugged into a serial port: a line the FOSSIL driver reads and writes.
-// Any member may be null (that service does nothing / reports nothing).
+// What is plugged into a serial port: a line the FOSSIL driver and the port's UART
+// (pc/uart.h) read and write. Any member may be null (that service does nothing /
+// reports nothing).
 #pragma once
 
 #include <cstddef>
@@ -28,12 +29,30 @@ struct pc_line {
     void (*wait_room)(void* ctx, int ms);
     // The line is unplugged: free ctx.
     void (*release)(void* ctx);
+    // The modem's status lines in the UART's modem status layout (kPcLineCTS ...);
+    // null: CTS and DSR on, DCD from carrier().
+    uint8_t (*modem_lines)(void* ctx);
+    // The UART's request-to-send output (a real RTS line on a serial device).
+    void (*set_rts)(void* ctx, bool high);
 };
+
+inline constexpr uint8_t kPcLineCTS = 0x10;
+inline constexpr uint8_t kPcLineDSR = 0x20;
+inline constexpr uint8_t kPcLineRI  = 0x40;
+inline constexpr uint8_t kPcLineDCD = 0x80;
 
 // Plugs a line into COM(port + 1); null unplugs. The line record is copied.
 void pc_line_attach(uint8_t port, const pc_line* line);
 // The line in a port, looking up PORTICO_COM<port + 1> on first use; null if none.
 pc_line* pc_line_get(uint8_t port);
+// Brings the call on a port's line up once for both ways of reaching it (the FOSSIL
+// driver, the UART): accepts the caller, connects. The line, or null when the port has
+// none or it cannot be brought up; the reason then goes to standard error, once, and
+// the port stays without a line until another is plugged in.
+pc_line* pc_line_bring_up(uint8_t port);
+// The modem status lines of a line that is up (kPcLineCTS | kPcLineDSR | kPcLineDCD
+// for a line without modem lines, DCD following its carrier).
+uint8_t pc_line_modem_lines(pc_line* line);
 // Why the last line from the environment could not be made ("" if it could).
 const char* pc_line_error(void);
 // A line that fails to open says why here (read back through pc_line_error).

@@ -53,6 +53,12 @@ tPTResult PTInQueueAddEvent(tPTQueueHandle hQueue, const tPTInputEvent* pEvent)
     return kPTRCSuccess;
 }
 
+BOOL PTInQueueFull(tPTQueueHandle hQueue)
+{
+    if (hQueue == nullptr) return FALSE;
+    return (INT16)((hQueue->nInIndex + 1) % hQueue->nQueueSize) == hQueue->nOutIndex;
+}
+
 tPTResult PTInQueueGetNextEvent(tPTQueueHandle hQueue, tPTInputEvent* pEvent,
                                 tPTMilliSec Timeout)
 {

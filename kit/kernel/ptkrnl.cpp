@@ -267,8 +267,11 @@ void pt_kernel(void)
                 return;
             }
         }
+        // While the queue is full the caller's bytes wait in the port, whose flow
+        // control holds the caller back, rather than being taken only to be dropped.
         BYTE btByte;
-        while (PTComGetByte(hSerialPort, &btByte, FALSE) == kPTRCSuccess)
+        while (!PTInQueueFull(hPTInputQueue)
+               && PTComGetByte(hSerialPort, &btByte, FALSE) == kPTRCSuccess)
             PTKrnlQueueKey((char)btByte, TRUE);
     }
 

@@ -1,12 +1,17 @@
 // Serial port (PTCOM): the port record and its operations. Under FOSSIL access every
-// operation is one INT 14h function with DX = btPort; the UART side is dispatched to
-// but this build has no UART driver, so the UART method is never available.
+// operation is one INT 14h function with DX = btPort. Under UART access the kit drives
+// an 8250/16450/16550 itself: an interrupt handler and the foreground share a receive
+// and a transmit ring, with RTS/CTS flow control and the 16550's FIFO where there is
+// one. Only one port can be driven that way at a time: its state is module storage.
 #include "kit/session/portico.h"
 
+#include <cstring>
 #include <new>
 
 #include "pc/fossil.h"
 #include "pc/line.h"
+#include "pc/pic.h"
+#include "pc/ports.h"
 
 tPortHandle hSerialPort = nullptr;
 
@@ -27,17 +32,267 @@ constexpr WORD anDefaultAddress[8] = {0x3F8, 0x2F8, 0x3E8, 0x2E8,
                                       0x4220, 0x4228, 0x5220, 0x5228};
 
 BOOL IsFossil(tPortHandle hPort) { return hPort->nMethod == kComMethodFOSSIL; }
+BOOL IsUART(tPortHandle hPort) { return hPort->nMethod == kComMethodUART; }
 
 void CallIdle(tPortHandle hPort)
 {
     if (hPort->pfIdleCallback != nullptr) hPort->pfIdleCallback();
 }
 
-// The direct UART driver is not part of this build: opening by that method fails,
-// which start-up reports as being unable to access the serial port.
-tPTResult PTComUARTOpen(tPortHandle) { return kPTRCGeneralFailure; }
+// ---- The UART driver's module state -----------------------------------------------------
+// Sizes, indices and counts are signed 16-bit on purpose: a ring holds at most 32767
+// bytes, and the arithmetic on them is the 16-bit arithmetic the handler was made for.
+struct tUARTRing {
+    BYTE* pbtBuffer;
+    INT16 nSize;
+    INT16 nHead;    // next write: the handler's (receive), the foreground's (transmit)
+    INT16 nTail;    // next read: the foreground's (receive), the handler's (transmit)
+    INT16 nCount;
+};
+
+constexpr INT16 kMaxRingSize = 32767;
+
+// Register offsets and bits. The FIFO control register is written at the interrupt
+// identification register's address.
+enum : WORD {
+    kRegData = 0, kRegIER = 1, kRegIIR = 2, kRegLCR = 3, kRegMCR = 4, kRegLSR = 5, kRegMSR = 6,
+};
+enum : BYTE {
+    kIERReceive = 0x01, kIERTransmit = 0x02, kIERModem = 0x08,
+    kIIRNonePending = 0x01, kIIRFIFOBits = 0xC0,
+    kLCRDivisorLatch = 0x80,
+    kMCRDTR = 0x01, kMCRRTS = 0x02, kMCROut2 = 0x08,
+    kLSRTHREmpty = 0x20, kLSRTransmitterIdle = 0x40,
+    kMSRDeltaCTS = 0x01, kMSRCTS = 0x10, kMSRDCD = 0x80,
+    kFCRClearReceive = 0x02, kFCRClearTransmit = 0x04,
+    kUARTFlowRTSCTS = 0x02,
+    kEndOfInterrupt = 0x20,
+};
+constexpr WORD kMasterCommandPort = 0x20, kMasterMaskPort = 0x21;
+constexpr WORD kSlaveCommandPort = 0xA0, kSlaveMaskPort = 0xA1;
+
+tUARTRing RXRing{}, TXRing{};
+INT16 nRXHighWater = 0, nRXLowWater = 0;
+BYTE btUARTFlow = 0;
+BOOL bTXStopped = FALSE;
+BYTE btFIFOValue = 0;
+BOOL bFIFOPresent = FALSE;
+WORD wDataPort, wIERPort, wIIRPort, wLCRPort, wMCRPort, wLSRPort, wMSRPort;
+BYTE btIRQ = 0, btIntVector = 0, btIntMask = 0;
+WORD wMaskPort = 0;
+BYTE btSavedIER = 0, btSavedMCR = 0, btSavedMask = 0;
+pc_interrupt_handler pfSavedVector = nullptr;
+
+BOOL UsingRTSCTS(void) { return (btUARTFlow & kUARTFlowRTSCTS) != 0; }
+
+// The ring size a handle asks for, as a ring can hold it.
+INT16 RingSize(WORD nAsked)
+{
+    if (nAsked == 0) return 1;
+    return nAsked > WORD(kMaxRingSize) ? kMaxRingSize : INT16(nAsked);
+}
+
+// One step along a ring, wrapping at its end (16-bit on purpose).
+INT16 RingNext(const tUARTRing& Ring, INT16 nIndex)
+{
+    nIndex = INT16(nIndex + 1);
+    return nIndex == Ring.nSize ? INT16(0) : nIndex;
+}
+
+INT16 RingAdvance(const tUARTRing& Ring, INT16 nIndex, INT16 nBy)
+{
+    // Both are below 32768, so their sum fits before the wrap takes it back.
+    const INT32 nSum = INT32(nIndex) + nBy;
+    return INT16(nSum >= Ring.nSize ? nSum - Ring.nSize : nSum);
+}
+
+void RingEmpty(tUARTRing& Ring) { Ring.nHead = Ring.nTail = Ring.nCount = 0; }
+
+void SetTransmitInterrupt(BOOL bOn)
+{
+    const BYTE btIER = pc_inp(wIERPort);
+    pc_outp(wIERPort, bOn ? BYTE(btIER | kIERTransmit) : BYTE(btIER & ~kIERTransmit));
+}
+
+void RaiseRTSIfDrained(void)
+{
+    if (!UsingRTSCTS() || RXRing.nCount > nRXLowWater) return;
+    pc_disable();
+    pc_outp(wMCRPort, BYTE(pc_inp(wMCRPort) | kMCRRTS));
+    pc_enable();
+}
+
+// A wait under UART access: the idle function, or else the processor waits for the
+// next interrupt (which is what a spin would come down to).
+void UARTWait(tPortHandle hPort)
+{
+    if (hPort->pfIdleCallback != nullptr) hPort->pfIdleCallback();
+    else pc_cpu_halt();
+}
+
+BOOL UARTCarrier(void) { return (pc_inp(wMSRPort) & kMSRDCD) != 0; }
+
+tPTResult PTComUARTOpen(tPortHandle hPort)
+{
+    btUARTFlow = (hPort->btFlowControl & kComFlowDefault)
+                     ? BYTE(kUARTFlowRTSCTS)
+                     : BYTE(hPort->btFlowControl & kUARTFlowRTSCTS);
+    if (TXRing.pbtBuffer == nullptr || RXRing.pbtBuffer == nullptr) {
+        const INT16 nTXSize = RingSize(hPort->nTransmitBufferSize);
+        const INT16 nRXSize = RingSize(hPort->nReceiveBufferSize);
+        BYTE* pbtTX = new (std::nothrow) BYTE[size_t(nTXSize)];
+        BYTE* pbtRX = pbtTX != nullptr ? new (std::nothrow) BYTE[size_t(nRXSize)] : nullptr;
+        if (pbtRX == nullptr) {
+            delete[] pbtTX;
+            return kPTRCNoMemory;
+        }
+        TXRing = tUARTRing{pbtTX, nTXSize, 0, 0, 0};
+        RXRing = tUARTRing{pbtRX, nRXSize, 0, 0, 0};
+    }
+    // Three quarters without overflow for any 16-bit size.
+    nRXHighWater = INT16(RXRing.nSize / 4 * 3 + RXRing.nSize % 4 * 3 / 4);
+    nRXLowWater = INT16(RXRing.nSize / 4);
+
+    if (hPort->nPortAddress == 0) return kPTRCNoPortAddress;
+    const WORD wBase = hPort->nPortAddress;
+    wDataPort = WORD(wBase + kRegData);
+    wIERPort = WORD(wBase + kRegIER);
+    wIIRPort = WORD(wBase + kRegIIR);
+    wLCRPort = WORD(wBase + kRegLCR);
+    wMCRPort = WORD(wBase + kRegMCR);
+    wLSRPort = WORD(wBase + kRegLSR);
+    wMSRPort = WORD(wBase + kRegMSR);
+    btIRQ = BYTE(hPort->btIRQ & 0x0F);
+    if (btIRQ < 8) {
+        btIntVector = BYTE(btIRQ + 0x08);
+        btIntMask = BYTE(1u << btIRQ);
+        wMaskPort = kMasterMaskPort;
+    } else {
+        btIntVector = BYTE(btIRQ + 0x68);
+        btIntMask = BYTE(1u << (btIRQ - 8));
+        wMaskPort = kSlaveMaskPort;
+    }
+
+    btSavedIER = pc_inp(wIERPort);
+    pc_outp(wIERPort, 0);
+    if (pc_inp(wIERPort) != 0) return kPTRCNoUART;
+
+    bTXStopped = UsingRTSCTS() ? (pc_inp(wMSRPort) & kMSRCTS) == 0 : FALSE;
+
+    pc_disable();
+    btSavedMask = pc_inp(wMaskPort);
+    pc_outp(wMaskPort, BYTE(btSavedMask | btIntMask));
+    RingEmpty(RXRing);
+    RingEmpty(TXRing);
+    pc_enable();
+
+    pfSavedVector = pc_dos_get_vector(btIntVector);
+    pc_dos_set_vector(btIntVector, PTComUARTInterrupt);
+
+    pc_outp(wLCRPort, hPort->btWordFormat);
+
+    pc_disable();
+    btSavedMCR = pc_inp(wMCRPort);
+    pc_outp(wMCRPort, BYTE((btSavedMCR & kMCRDTR) | kMCRRTS | kMCROut2));
+    bFIFOPresent = FALSE;
+    btFIFOValue = hPort->btFIFOSetting;
+    if (btFIFOValue & 0x01) {
+        pc_outp(wIIRPort, btFIFOValue);
+        bFIFOPresent = (pc_inp(wIIRPort) & kIIRFIFOBits) != 0;
+    }
+    pc_enable();
+
+    pc_outp(wIERPort, kIERReceive | kIERModem);
+
+    pc_disable();
+    pc_outp(wMaskPort, BYTE(pc_inp(wMaskPort) & ~btIntMask));
+    pc_enable();
+
+    // Only an exact divisor that the latch can hold sets the speed.
+    if (hPort->dwSpeed != 0 && 115200UL % hPort->dwSpeed == 0
+        && 115200UL / hPort->dwSpeed <= 0xFFFF) {
+        const WORD wDivisor = WORD(115200UL / hPort->dwSpeed);
+        pc_disable();
+        const BYTE btLCR = pc_inp(wLCRPort);
+        pc_outp(wLCRPort, BYTE(btLCR | kLCRDivisorLatch));
+        pc_outp(wDataPort, BYTE(wDivisor & 0xFF));
+        pc_outp(wIERPort, BYTE(wDivisor >> 8));
+        pc_outp(wLCRPort, BYTE(btLCR & ~kLCRDivisorLatch));
+        pc_enable();
+    }
+    return kPTRCSuccess;
+}
+
+void PTComUARTClose(void)
+{
+    // The transmit ring lives in this program: what is still in it when the port is let
+    // go would never reach the caller. Ring and transmitter get the time a shutdown
+    // gives a drain.
+    tPTTimer Drain;
+    PTTimerStart(&Drain, 10000);
+    while ((TXRing.nCount > 0 || !(pc_inp(wLSRPort) & kLSRTransmitterIdle)) && UARTCarrier() &&
+           !PTTimerElapsed(&Drain))
+        pc_cpu_halt();
+
+    pc_outp(wMCRPort, btSavedMCR);
+    pc_outp(wIERPort, btSavedIER);
+    pc_disable();
+    const BYTE btMask = pc_inp(wMaskPort);
+    pc_outp(wMaskPort, BYTE((btMask & ~btIntMask) | (btSavedMask & btIntMask)));
+    pc_enable();
+    pc_dos_set_vector(btIntVector, pfSavedVector);
+}
 
 }  // namespace
+
+// The UART's interrupt handler. On this PC there are no registers to save or data
+// segment to load: the platform delivers it as a call, with interrupts disabled.
+void PTComUARTInterrupt(void)
+{
+    for (;;) {
+        const BYTE btIIR = pc_inp(wIIRPort);
+        if (btIIR & kIIRNonePending) break;
+        switch ((btIIR >> 1) & 0x03) {
+        case 0: {   // modem status
+            const BYTE btMSR = pc_inp(wMSRPort);
+            if (UsingRTSCTS() && (btMSR & kMSRDeltaCTS)) {
+                if (btMSR & kMSRCTS) {
+                    bTXStopped = FALSE;
+                    if (TXRing.nCount > 0) SetTransmitInterrupt(TRUE);
+                } else {
+                    bTXStopped = TRUE;
+                }
+            }
+            break;
+        }
+        case 1:     // transmit holding register empty
+            if (TXRing.nCount <= 0 || bTXStopped) {
+                SetTransmitInterrupt(FALSE);
+            } else if (pc_inp(wLSRPort) & kLSRTHREmpty) {
+                pc_outp(wDataPort, TXRing.pbtBuffer[TXRing.nTail]);
+                TXRing.nTail = RingNext(TXRing, TXRing.nTail);
+                TXRing.nCount = INT16(TXRing.nCount - 1);
+            }
+            break;
+        case 2: {   // received data (also the 16550's character time-out)
+            const BYTE btByte = pc_inp(wDataPort);
+            if (RXRing.nCount >= nRXHighWater && UsingRTSCTS())
+                pc_outp(wMCRPort, BYTE(pc_inp(wMCRPort) & ~kMCRRTS));
+            if (RXRing.nCount < RXRing.nSize) {
+                RXRing.pbtBuffer[RXRing.nHead] = btByte;
+                RXRing.nHead = RingNext(RXRing, RXRing.nHead);
+                RXRing.nCount = INT16(RXRing.nCount + 1);
+            }
+            break;
+        }
+        default:    // line status
+            pc_inp(wLSRPort);
+            break;
+        }
+    }
+    if (btIRQ >= 8) pc_outp(kSlaveCommandPort, kEndOfInterrupt);
+    pc_outp(kMasterCommandPort, kEndOfInterrupt);
+}
 
 tPTResult PTComAlloc(tPortHandle* phPort)
 {
@@ -177,12 +432,21 @@ tPTResult PTComCarrier(tPortHandle hPort, BOOL* pbIsCarrier)
 {
     if (IsFossil(hPort))
         *pbIsCarrier = (pc_fossil_status(hPort->btPort) & kPcFossilDCD) ? 0x80 : 0;
+    else if (IsUART(hPort))
+        *pbIsCarrier = UARTCarrier() ? 0x80 : 0;
     return kPTRCSuccess;
 }
 
 tPTResult PTComSetDTR(tPortHandle hPort, BOOL bHigh)
 {
-    if (IsFossil(hPort)) pc_fossil_set_dtr(hPort->btPort, bHigh ? 1 : 0);
+    if (IsFossil(hPort)) {
+        pc_fossil_set_dtr(hPort->btPort, bHigh ? 1 : 0);
+    } else if (IsUART(hPort)) {
+        pc_disable();
+        const BYTE btMCR = pc_inp(wMCRPort);
+        pc_outp(wMCRPort, bHigh ? BYTE(btMCR | kMCRDTR) : BYTE(btMCR & ~kMCRDTR));
+        pc_enable();
+    }
     return kPTRCSuccess;
 }
 
@@ -190,11 +454,28 @@ tPTResult PTComInbound(tPortHandle hPort, WORD* pnInbound)
 {
     if (IsFossil(hPort))
         *pnInbound = (pc_fossil_status(hPort->btPort) & kPcFossilDataReady) ? 0xFFFF : 0;
+    else if (IsUART(hPort))
+        *pnInbound = WORD(RXRing.nCount);
     return kPTRCSuccess;
 }
 
 tPTResult PTComGetByte(tPortHandle hPort, BYTE* pbtByte, BOOL bWait)
 {
+    if (IsUART(hPort)) {
+        while (RXRing.nCount <= 0) {
+            if (!bWait) return kPTRCNothingWaiting;
+            // A caller who has gone sends nothing more: the wait ends as the FOSSIL's does.
+            if (!UARTCarrier()) return kPTRCNothingWaiting;
+            UARTWait(hPort);
+        }
+        pc_disable();
+        *pbtByte = RXRing.pbtBuffer[RXRing.nTail];
+        RXRing.nTail = RingNext(RXRing, RXRing.nTail);
+        RXRing.nCount = INT16(RXRing.nCount - 1);
+        pc_enable();
+        RaiseRTSIfDrained();
+        return kPTRCSuccess;
+    }
     if (!IsFossil(hPort)) return kPTRCSuccess;
     if (!bWait) {
         WORD nWaiting = 0;
@@ -210,6 +491,16 @@ tPTResult PTComGetByte(tPortHandle hPort, BYTE* pbtByte, BOOL bWait)
 
 tPTResult PTComSendByte(tPortHandle hPort, BYTE btByte)
 {
+    if (IsUART(hPort)) {
+        while (TXRing.nCount == TXRing.nSize) UARTWait(hPort);
+        pc_disable();
+        TXRing.pbtBuffer[TXRing.nHead] = btByte;
+        TXRing.nHead = RingNext(TXRing, TXRing.nHead);
+        TXRing.nCount = INT16(TXRing.nCount + 1);
+        SetTransmitInterrupt(TRUE);
+        pc_enable();
+        return kPTRCSuccess;
+    }
     if (!IsFossil(hPort)) return kPTRCSuccess;
     while (pc_fossil_transmit_nowait(hPort->btPort, btByte) == 0) CallIdle(hPort);
     return kPTRCSuccess;
@@ -217,9 +508,31 @@ tPTResult PTComSendByte(tPortHandle hPort, BYTE btByte)
 
 tPTResult PTComSendBuffer(tPortHandle hPort, const void* pBuffer, WORD nSize)
 {
-    if (!IsFossil(hPort) || nSize == 0) return kPTRCSuccess;
+    if ((!IsFossil(hPort) && !IsUART(hPort)) || nSize == 0) return kPTRCSuccess;
     const uint8_t* pbtNext = static_cast<const uint8_t*>(pBuffer);
     WORD nLeft = nSize;
+    if (IsUART(hPort)) {
+        for (;;) {
+            pc_disable();
+            const INT16 nRoom = INT16(TXRing.nSize - TXRing.nCount);
+            const INT16 nTake = nLeft < WORD(nRoom) ? INT16(nLeft) : nRoom;
+            if (nTake > 0) {
+                const INT16 nToEnd = INT16(TXRing.nSize - TXRing.nHead);
+                const INT16 nFirst = nTake < nToEnd ? nTake : nToEnd;
+                std::memcpy(TXRing.pbtBuffer + TXRing.nHead, pbtNext, size_t(nFirst));
+                std::memcpy(TXRing.pbtBuffer, pbtNext + nFirst, size_t(nTake - nFirst));
+                TXRing.nHead = RingAdvance(TXRing, TXRing.nHead, nTake);
+                TXRing.nCount = INT16(TXRing.nCount + nTake);
+                SetTransmitInterrupt(TRUE);
+            }
+            pc_enable();
+            pbtNext += nTake;
+            nLeft = WORD(nLeft - nTake);
+            if (nLeft == 0) break;
+            UARTWait(hPort);
+        }
+        return kPTRCSuccess;
+    }
     for (;;) {
         const WORD nTaken = pc_fossil_write_block(hPort->btPort, pbtNext, nLeft);
         const WORD nStep = nTaken < nLeft ? nTaken : nLeft;
@@ -233,6 +546,21 @@ tPTResult PTComSendBuffer(tPortHandle hPort, const void* pBuffer, WORD nSize)
 
 tPTResult PTComGetBuffer(tPortHandle hPort, void* pBuffer, WORD nSize, WORD* pnBytesRead)
 {
+    if (IsUART(hPort)) {
+        BYTE* pbtOut = static_cast<BYTE*>(pBuffer);
+        pc_disable();
+        const INT16 nTake = WORD(RXRing.nCount) < nSize ? RXRing.nCount : INT16(nSize);
+        const INT16 nToEnd = INT16(RXRing.nSize - RXRing.nTail);
+        const INT16 nFirst = nTake < nToEnd ? nTake : nToEnd;
+        std::memcpy(pbtOut, RXRing.pbtBuffer + RXRing.nTail, size_t(nFirst));
+        std::memcpy(pbtOut + nFirst, RXRing.pbtBuffer, size_t(nTake - nFirst));
+        RXRing.nTail = RingAdvance(RXRing, RXRing.nTail, nTake);
+        RXRing.nCount = INT16(RXRing.nCount - nTake);
+        pc_enable();
+        *pnBytesRead = WORD(nTake);
+        RaiseRTSIfDrained();
+        return kPTRCSuccess;
+    }
     if (!IsFossil(hPort)) {
         *pnBytesRead = 0;
         return kPTRCSuccess;
@@ -245,36 +573,58 @@ tPTResult PTComOutbound(tPortHandle hPort, WORD* pnOutbound)
 {
     if (IsFossil(hPort))
         *pnOutbound = (pc_fossil_status(hPort->btPort) & kPcFossilTxEmpty) ? 0 : 0xFFFF;
+    else if (IsUART(hPort))
+        *pnOutbound = WORD(TXRing.nCount);
     return kPTRCSuccess;
 }
 
 tPTResult PTComClearOutbound(tPortHandle hPort)
 {
-    if (IsFossil(hPort)) pc_fossil_purge_output(hPort->btPort);
+    if (IsFossil(hPort)) {
+        pc_fossil_purge_output(hPort->btPort);
+    } else if (IsUART(hPort)) {
+        pc_disable();
+        if (bFIFOPresent) pc_outp(wIIRPort, BYTE(btFIFOValue | kFCRClearTransmit));
+        RingEmpty(TXRing);
+        pc_enable();
+    }
     return kPTRCSuccess;
 }
 
 tPTResult PTComClearInbound(tPortHandle hPort)
 {
-    if (IsFossil(hPort)) pc_fossil_purge_input(hPort->btPort);
+    if (IsFossil(hPort)) {
+        pc_fossil_purge_input(hPort->btPort);
+    } else if (IsUART(hPort)) {
+        pc_disable();
+        if (bFIFOPresent) pc_outp(wIIRPort, BYTE(btFIFOValue | kFCRClearReceive));
+        RingEmpty(RXRing);
+        if (UsingRTSCTS()) pc_outp(wMCRPort, BYTE(pc_inp(wMCRPort) | kMCRRTS));
+        pc_enable();
+    }
     return kPTRCSuccess;
 }
 
 tPTResult PTComWaitEvent(tPortHandle hPort, WORD nEvent)
 {
-    if (nEvent != kComEventCarrierLoss || !IsFossil(hPort)) return kPTRCSuccess;
+    if (nEvent != kComEventCarrierLoss || (!IsFossil(hPort) && !IsUART(hPort)))
+        return kPTRCSuccess;
     for (;;) {
         BOOL bCarrier = FALSE;
         PTComCarrier(hPort, &bCarrier);
         if (!bCarrier) break;
-        CallIdle(hPort);
+        if (IsUART(hPort)) UARTWait(hPort);
+        else CallIdle(hPort);
     }
     return kPTRCSuccess;
 }
 
 tPTResult PTComClose(tPortHandle hPort)
 {
-    if (!hPort->bKeepHardware && IsFossil(hPort)) pc_fossil_deinit(hPort->btPort);
+    if (!hPort->bKeepHardware) {
+        if (IsFossil(hPort)) pc_fossil_deinit(hPort->btPort);
+        else if (IsUART(hPort) && hPort->bIsOpen) PTComUARTClose();
+    }
     hPort->bIsOpen = FALSE;
     return kPTRCSuccess;
 }

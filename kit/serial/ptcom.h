@@ -75,3 +75,6 @@ tPTResult PTComClearInbound(tPortHandle hPort);
 tPTResult PTComWaitEvent(tPortHandle hPort, WORD nEvent);
 tPTResult PTComClose(tPortHandle hPort);
 tPTResult PTComFree(tPortHandle hPort);
+
+// The UART method's interrupt handler, on the port's vector while the port is open.
+void PTComUARTInterrupt(void);

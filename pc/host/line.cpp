@@ -436,6 +436,28 @@ void line_hang_up(void* ctx)
     close_connection(l);
 }
 
+uint8_t line_modem_lines(void* ctx)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    if (l->kind == Kind::tty && !l->gone) {
+        int bits = 0;
+        if (ioctl(l->fd_in, TIOCMGET, &bits) == 0)
+            return uint8_t(((bits & TIOCM_CTS) ? kPcLineCTS : 0) |
+                           ((bits & TIOCM_DSR) ? kPcLineDSR : 0) |
+                           ((bits & TIOCM_RNG) ? kPcLineRI : 0) |
+                           ((bits & TIOCM_CAR) ? kPcLineDCD : 0));
+    }
+    return uint8_t(kPcLineCTS | kPcLineDSR | (l->gone ? 0 : kPcLineDCD));
+}
+
+void line_set_rts(void* ctx, bool high)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    if (l->kind != Kind::tty) return;
+    const int rts = TIOCM_RTS;
+    ioctl(l->fd_out, high ? TIOCMBIS : TIOCMBIC, &rts);
+}
+
 void line_set_dtr(void* ctx, bool high)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
@@ -607,5 +629,7 @@ bool pc_host_line_make(const char* value, pc_line* line, std::string* why)
     line->wait_fd = line_wait_fd;
     line->wait_room = line_wait_room;
     line->release = line_release;
+    line->modem_lines = line_modem_lines;
+    line->set_rts = line_set_rts;
     return true;
 }

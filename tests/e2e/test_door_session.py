@@ -24,8 +24,10 @@ PAGE_DOOR = os.path.join(e2e.build_dir(), "page_door")
 PROMPT = "What is your favourite colour? "
 
 
-def door(port, args=("-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace",
-                     "-TIMELEFT", "45"), cwd=None, com=1):
+DOOR_ARGS = ("-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace", "-TIMELEFT", "45")
+
+
+def door(port, args=DOOR_ARGS, cwd=None, com=1):
     return doore2e.Door(DOOR, port, args, cwd, com)
 
 
@@ -241,13 +243,16 @@ def test_silent_caller_is_let_go():
 
 
 def test_ways_a_call_ends():
-    # (how, the sysop's key or None when the caller hangs up, errorlevel)
-    for how, key, level in (("caller drops the connection", None, 1),
-                            ("sysop presses Alt-H", "M-h", 2),
-                            ("sysop presses Alt-L", "M-l", 2),
-                            ("sysop presses Alt-D", "M-d", 5)):
+    # (how, the sysop's key or None when the caller hangs up, errorlevel, options); the
+    # door driving the UART itself (-NOFOSSIL) ends its calls the same ways.
+    for how, key, level, extra in (("caller drops the connection", None, 1, ()),
+                                   ("sysop presses Alt-H", "M-h", 2, ()),
+                                   ("sysop presses Alt-L", "M-l", 2, ()),
+                                   ("sysop presses Alt-D", "M-d", 5, ()),
+                                   ("UART: caller drops the connection", None, 1, ("-NOFOSSIL",)),
+                                   ("UART: sysop presses Alt-H", "M-h", 2, ("-NOFOSSIL",))):
         port = e2e.free_port()
-        with door(port) as t:
+        with door(port, DOOR_ARGS + extra) as t:
             c = BbsCaller(port)
             greeted(c)
             c.send("half an ans")
@@ -404,8 +409,12 @@ def test_port_in_use():
             status = t.wait_exit()
             text = t.text()
             r.check("port in use: exit code 0", status == 0, status)
+            # Without its line the port has neither a FOSSIL driver nor a UART.
             r.check("port in use: the start-up error names the program",
-                    "Hello Door: Unable to access serial port, cannot continue." in text, text)
+                    "Hello Door: No UART at specified port address, cannot continue." in text, text)
+            r.check("port in use: the line's reason comes first",
+                    0 <= text.find("Address already in use") < text.find("Hello Door: No UART"),
+                    text)
             r.check("port in use: the hint follows, as the command line was read",
                     "Use the -HELP command line option for help, or -LOCAL for local mode." in text,
                     text)

@@ -126,6 +126,21 @@ TEST_F(RemoteKernel, CallerBytesBecomeRemoteEventsUnlessTheKeyboardIsOff)
     EXPECT_EQ(vpc_kernel_take_events(), "Ry");
 }
 
+TEST_F(RemoteKernel, APasteLargerThanTheQueueWaitsInThePortNotLost)
+{
+    std::string pasted;
+    for (int i = 0; i < 1000; ++i) pasted.push_back(char('a' + i % 26));
+    vline_type(&line, pasted);
+    std::string got;
+    for (int pass = 0; pass < 20 && got.size() < 2 * pasted.size(); ++pass) {
+        pt_kernel();
+        got += vpc_kernel_take_events();
+    }
+    std::string expected;
+    for (char ch : pasted) expected += std::string("R") + ch;
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(LocalKernel, StopAndPauseKeysAreRemembered)
 {
     struct { char ch; char expected; } cases[] = {

@@ -10,29 +10,12 @@
 #include "pc/fossil.h"
 #include "pc/idle.h"
 #include "pc/line.h"
+#include "com_fixture.h"
 #include "support/vline.h"
 
 namespace {
 
-struct ComTest : ::testing::Test {
-    VLine line;
-    tPortHandle h = nullptr;
-
-    void SetUp() override
-    {
-        pc_clock_use_virtual(1700000000);
-        pc_clock_set_idle_step_ms(1);
-        ASSERT_EQ(PTComAlloc(&h), kPTRCSuccess);
-        ASSERT_NE(h, nullptr);
-    }
-    void TearDown() override { PTComFree(h); }
-
-    void Open(uint8_t port = 0)
-    {
-        vline_attach(&line, port);
-        PTComSetPort(h, port);
-        ASSERT_EQ(PTComOpen(h), kPTRCSuccess);
-    }
+struct ComTest : ComFixture {
     std::vector<pc_fossil_call> Calls(uint8_t function)
     {
         std::vector<pc_fossil_call> out;
@@ -165,38 +148,45 @@ TEST_F(ComTest, WordFormatGoesWithTheSpeedCode)
     EXPECT_EQ(line.word_format, 0x1A);
 }
 
-TEST_F(ComTest, NoDriverFailsForEveryMethodAndChangesNothing)
+TEST_F(ComTest, NoLineFailsForEveryMethodAndChangesNothing)
 {
-    // Nothing is plugged into COM1 and PORTICO_COM1 is not set.
+    // Nothing is plugged into COM1 and PORTICO_COM1 is not set: no FOSSIL driver, and
+    // no UART answers at its address either.
     unsetenv("PORTICO_COM1");
-    for (INT16 nMethod : {INT16(kComMethodUnspecified), INT16(kComMethodFOSSIL),
-                          INT16(kComMethodUART), INT16(7)}) {
-        PTComSetPreferredMethod(h, nMethod);
-        EXPECT_EQ(PTComOpen(h), kPTRCGeneralFailure) << nMethod;
-        EXPECT_EQ(h->nMethod, nMethod);
+    struct Case { INT16 nMethod; tPTResult nResult; };
+    const Case cases[] = {{kComMethodUnspecified, kPTRCNoUART},
+                          {kComMethodFOSSIL, kPTRCGeneralFailure},
+                          {kComMethodUART, kPTRCNoUART},
+                          {7, kPTRCGeneralFailure}};
+    for (const Case& c : cases) {
+        PTComSetPreferredMethod(h, c.nMethod);
+        EXPECT_EQ(PTComOpen(h), c.nResult) << c.nMethod;
+        EXPECT_EQ(h->nMethod, c.nMethod);
         EXPECT_FALSE(h->bIsOpen);
     }
 }
 
-TEST_F(ComTest, UARTPreferenceDoesNotTouchTheFossil)
+TEST_F(ComTest, UARTPreferenceLeavesTheFossilAlone)
 {
     vline_attach(&line, 0);
     PTComSetPreferredMethod(h, kComMethodUART);
     pc_fossil_trace_enable(true);
-    EXPECT_EQ(PTComOpen(h), kPTRCGeneralFailure);
+    EXPECT_EQ(PTComOpen(h), kPTRCSuccess);
+    EXPECT_EQ(h->nMethod, kComMethodUART);
     EXPECT_EQ(pc_fossil_trace_count(), 0u);
-    EXPECT_EQ(line.opens, 0);
+    EXPECT_EQ(line.opens, 1);
+    PTComClose(h);
 }
 
-TEST_F(ComTest, ALineThatCannotOpenMeansNoDriver)
+TEST_F(ComTest, ALineThatCannotOpenMeansNoDriverAndNoUART)
 {
     line.open_fails = true;
     vline_attach(&line, 0);
-    EXPECT_EQ(PTComOpen(h), kPTRCGeneralFailure);
+    EXPECT_EQ(PTComOpen(h), kPTRCNoUART);
     EXPECT_FALSE(h->bIsOpen);
     EXPECT_STREQ(pc_line_error(), "the virtual line refuses");
-    // Once failed, the port stays without a driver rather than retrying the line.
-    EXPECT_EQ(PTComOpen(h), kPTRCGeneralFailure);
+    // Once failed, the port stays without a line rather than retrying it.
+    EXPECT_EQ(PTComOpen(h), kPTRCNoUART);
     EXPECT_EQ(line.opens, 1);
 }
 
@@ -204,7 +194,7 @@ TEST_F(ComTest, BadEnvironmentValueMeansNoDriverWithAReason)
 {
     setenv("PORTICO_COM2", "carrier-pigeon:1", 1);
     PTComSetPort(h, 1);
-    EXPECT_EQ(PTComOpen(h), kPTRCGeneralFailure);
+    EXPECT_EQ(PTComOpen(h), kPTRCNoUART);
     EXPECT_NE(std::string(pc_line_error()).find("PORTICO_COM2"), std::string::npos);
 }
 

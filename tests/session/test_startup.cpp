@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "pc/env.h"
+#include "pc/idle.h"
 #include "pc/line.h"
+#include "pc/pic.h"
+#include "pc/uart.h"
 #include "session_fixture.h"
 
 namespace {
@@ -220,6 +223,31 @@ TEST_F(StartupPort, PortSettingsReachThePort)
     EXPECT_TRUE(pt_control.pt_silent_mode);   // a remote call keeps silent mode
 }
 
+TEST_F(StartupPort, WithoutTheFossilTheUARTRunsOnTheRecordsSettings)
+{
+    // The UART of COM1 jumpered to 2A0h and IRQ 5, as the sysop then tells the door.
+    pc_uart_set_address(0, 0x2A0);
+    pc_uart_set_irq(0, 5);
+    ParseArgs({"-NOFOSSIL", "-ADDRESS", "2A0", "-IRQ", "5", "-NOFIFO"});
+    pt_control.pt_com_rx_buf = 512;
+    StartRemote();
+    EXPECT_EQ(+pt_control.pt_com_method, 2);
+    EXPECT_EQ(pc_dos_get_vector(0x0D), PTComUARTInterrupt);
+    EXPECT_FALSE(pc_uart_get_registers(0).fifo_on);
+    EXPECT_EQ(pc_uart_get_registers(0).divisor, 3);   // 38400 bps
+    EXPECT_EQ(line.speed, 38400u);
+    EXPECT_TRUE(line.dtr);
+    // A 512-byte receive ring: RTS drops with 384 waiting.
+    for (int i = 0; i < 384; ++i) {
+        vline_type(&line, "r");
+        pc_dos_idle();
+    }
+    EXPECT_TRUE(line.rts);
+    vline_type(&line, "r");
+    pc_dos_idle();
+    EXPECT_FALSE(line.rts);
+}
+
 TEST_F(StartupPort, IrqAbove14IsNotPassedOn)
 {
     pt_control.pt_com_irq = 15;
@@ -237,22 +265,17 @@ TEST_F(StartupPort, NoSpeedSettingOpensWithSpeedZero)
 
 TEST_F(Startup, PortThatCannotBeOpenedIsFatalWithTheExactText)
 {
-    // Without a driver on the port, and with the driver refused, the port cannot be
-    // reached; the message carries its own line end.
-    struct Case { bool bLine; const char* pszNoFossil; };
-    for (const Case& c : {Case{false, "-N"}, Case{true, "-NOFOSSIL"}}) {
-        SessionChild r = session_run_child([&] {
-            if (c.bLine)
-                vline_attach(&line, 0);
-            pt_control.pt_errorlevel[1] = 3;
-            ParseArgs({"-B", "2400", "-P", "0", c.pszNoFossil, "1"});
-            pt_init();
-        });
-        ASSERT_TRUE(r.exited);
-        EXPECT_EQ(r.exit_code, 3) << c.pszNoFossil;
-        EXPECT_EQ(r.out, std::string("Portico: Unable to access serial port, cannot continue.\n\n") +
-                             szHint);
-    }
+    // Without a line on the port there is neither a FOSSIL driver nor a UART at its
+    // address; the message carries its own line end.
+    SessionChild r = session_run_child([&] {
+        pt_control.pt_errorlevel[1] = 3;
+        ParseArgs({"-B", "2400", "-P", "0", "-N", "1"});
+        pt_init();
+    });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.out, std::string("Portico: No UART at specified port address, cannot continue.\n\n") +
+                         szHint);
 }
 
 TEST_F(Startup, SecondCallReturnsAtOnce)

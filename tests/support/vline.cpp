@@ -69,6 +69,20 @@ void v_wait_room(void* ctx, int)
     if (v->accept_limit != SIZE_MAX) v->accept_limit += v->room_per_wait;
 }
 
+uint8_t v_modem_lines(void* ctx)
+{
+    VLine* v = of(ctx);
+    return uint8_t((v->cts ? kPcLineCTS : 0) | (v->dsr ? kPcLineDSR : 0) |
+                   (v->ri ? kPcLineRI : 0) | (v->carrier ? kPcLineDCD : 0));
+}
+
+void v_set_rts(void* ctx, bool high)
+{
+    VLine* v = of(ctx);
+    if (v->rts && !high) ++v->rts_drops;
+    v->rts = high;
+}
+
 }  // namespace
 
 void vline_attach(VLine* line, uint8_t port)
@@ -84,6 +98,8 @@ void vline_attach(VLine* line, uint8_t port)
     l.set_speed = v_set_speed;
     l.wait_room = v_wait_room;
     l.set_flow = v_set_flow;
+    l.modem_lines = v_modem_lines;
+    l.set_rts = v_set_rts;
     pc_line_attach(port, &l);
 }
 

@@ -24,6 +24,11 @@ struct VLine {
     size_t max_read = SIZE_MAX;    // bytes handed over per read, to split input
     int room_waits = 0;            // times the driver waited for the far end to take more
     size_t room_per_wait = 0;      // bytes the far end then takes (added to accept_limit)
+    bool cts = true;               // the modem's status lines (DCD is `carrier`)
+    bool dsr = true;
+    bool ri = false;
+    bool rts = true;               // the UART's RTS as last set
+    int rts_drops = 0;
 };
 
 // Plugs the line into COM(port + 1). The VLine must outlive the test.
