@@ -151,6 +151,8 @@ uint16_t pc_dos_exec(const char* program, const pc_dos_exec_block* block)
     if (!pc_dos_resolve_path(program, host, sizeof host)) return kPcDosPathNotFound;
     pc_host_entry entry;
     if (!pc_host_stat(host, &entry)) return kPcDosFileNotFound;
+    // The child is told where it is as DOS tells it: the whole path.
+    std::string full = host[0] == '/' ? std::string(host) : pc_host_getcwd() + "/" + host;
     if (!entry.is_regular) return kPcDosAccessDenied;
 
     const uint16_t parent = pc_dos_get_psp();
@@ -187,7 +189,7 @@ uint16_t pc_dos_exec(const char* program, const pc_dos_exec_block* block)
     pc_mem_set_word(parent, 0x30, static_cast<uint16_t>(parent + 0x0800));
 
     std::vector<std::string> args = pc_dos_tail_arguments(block->tail);
-    args.insert(args.begin(), host);
+    args.insert(args.begin(), full);
     std::vector<const char*> argv, envp;
     for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
@@ -195,7 +197,8 @@ uint16_t pc_dos_exec(const char* program, const pc_dos_exec_block* block)
     envp.push_back(nullptr);
 
     pc_mem_set_current_psp(psp);
-    const pc_dos_child child = (g_runner != nullptr ? g_runner : run_on_host)(host, argv.data(), envp.data());
+    const pc_dos_child child =
+        (g_runner != nullptr ? g_runner : run_on_host)(full.c_str(), argv.data(), envp.data());
     pc_mem_set_current_psp(parent);
 
     if (child.not_started != 0) {

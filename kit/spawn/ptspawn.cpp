@@ -148,10 +148,14 @@ INT16 pt_spawnvpe(INT16 nMode, const char *pszPath, const char *const apszArgs[]
     INT32 nElapsed = (INT32)pc_clock_unix_time() - nStart;
     if (nElapsed < 0)
         nElapsed = 0;   // a clock set back meanwhile gives no time back
-    if (bIsShell || c.pt_spawn_freeze_time)
+    if (bIsShell || c.pt_spawn_freeze_time) {
         nNextTimeDeductTime = (INT32)((DWORD)nNextTimeDeductTime + (DWORD)nElapsed);
-    else
+    } else {
+        // The whole minutes are charged here, so the kernel's minute clock must not
+        // count them a second time; the seconds over go on counting there.
         c.user_timelimit = (INT16)(c.user_timelimit - nElapsed / 60);
+        nNextTimeDeductTime = (INT32)((DWORD)nNextTimeDeductTime + (DWORD)(nElapsed / 60 * 60));
+    }
 
     // The screen and the directory come back before the kernel can run again, so a call
     // that ends there (carrier lost meanwhile) closes down from the door's own screen.

@@ -168,11 +168,18 @@ DWORD ImageCheck(WORD wPsp, DWORD dwSize)
     return dwHash;
 }
 
-// The program's image is gone for good: nothing can be reported back to the caller.
-[[noreturn]] void Fatal(const BYTE *pbtMessage, BOOL bEms, WORD wHandle)
+// The program's image is gone for good: nothing can be reported back to the caller. The
+// swap medium is given up (a swap file that can no longer be read back is no use).
+[[noreturn]] void Fatal(const BYTE *pbtMessage, BOOL bEms, WORD wHandle, BOOL bFileOpen,
+                        const char *pszSwapName)
 {
-    if (bEms)
+    if (bEms) {
         Release(wHandle);
+    } else if (pszSwapName != nullptr) {
+        if (bFileOpen)
+            pc_dos_close(wHandle);
+        pc_dos_delete(pszSwapName);
+    }
     WORD wDone = 0;
     pc_dos_write(2, pbtMessage, kSpawnErrorLength, &wDone);
     pc_dos_exit(1);
@@ -337,15 +344,18 @@ WORD PTSwapStub(WORD wPsp)
     BYTE abtMessage[kSpawnErrorLength];
     pc_mem_read(Linear(wPsp, kPTStubMessage), abtMessage, sizeof abtMessage);
     WORD wLargest = 0;
+    char szSwapName[kNameSize];
+    pc_mem_read(Linear(wPsp, kPTStubSwapName), szSwapName, sizeof szSwapName);
+    szSwapName[kNameSize - 1] = '\0';
     if (pc_dos_resize(wPsp, StubWord(wPsp, kSavedSize), &wLargest) != 0)
-        Fatal(abtMessage, bEms, StubWord(wPsp, kHandle));
+        Fatal(abtMessage, bEms, StubWord(wPsp, kHandle), FALSE, szSwapName);
     const WORD wProgram = StubWord(wPsp, kProgramParas);
     if (wAvailable != wProgram)
         StubSetBlock((WORD)(wPsp + wProgram), btFollower, kPcMemOwnerFree,
                      (WORD)(wAvailable - wProgram - 1));
 
     if (!StubReadBack(wPsp))
-        Fatal(abtMessage, bEms, StubWord(wPsp, kHandle));
+        Fatal(abtMessage, bEms, StubWord(wPsp, kHandle), TRUE, szSwapName);
     return StubWord(wPsp, kExecError);
 }
 
@@ -573,7 +583,7 @@ WORD _xspawn(const char *pszPath, const BYTE *pbtTail, WORD wEnvSegment, WORD wE
     if (bEms) {
         if (Map(0, 0, wBackHandle) != kPcEmsOk
             || !CopyLinear(Linear(wPsp, kStubBase), Linear(e.wFrameSegment, 0), kPTStubSize))
-            Fatal(pbtMessage, TRUE, wBackHandle);
+            Fatal(pbtMessage, TRUE, wBackHandle, FALSE, nullptr);
         Release(wBackHandle);
     } else {
         DWORD dwPosition = 0;
@@ -581,11 +591,11 @@ WORD _xspawn(const char *pszPath, const BYTE *pbtTail, WORD wEnvSegment, WORD wE
         WORD wDone = 0;
         if (pc_dos_seek(wBackHandle, 0, 0, &dwPosition) != 0 || pbtStart == nullptr
             || pc_dos_read(wBackHandle, pbtStart, kPTStubSize, &wDone) != 0 || wDone != kPTStubSize)
-            Fatal(pbtMessage, FALSE, 0);
+            Fatal(pbtMessage, FALSE, wBackHandle, TRUE, pszSwapName);
         pc_dos_close(wBackHandle);
         pc_dos_delete(pszSwapName);
     }
     if (ImageCheck(wPsp, e.dwSwapSize) != e.dwImageCheck)
-        Fatal(pbtMessage, FALSE, 0);
+        Fatal(pbtMessage, FALSE, 0, FALSE, nullptr);
     return MapCode(e.wResult);
 }
