@@ -68,26 +68,16 @@ uint8_t injected(uint8_t function)
     return kPcEmsOk;
 }
 
-uint8_t done(uint8_t function, uint16_t arg, uint8_t status)
+// One EMM call: refused when no manager is there or a test asked for a failure, else
+// body() gives the status; every call is traced.
+template <typename Body>
+uint8_t call(uint8_t function, uint16_t arg, Body body)
 {
     Ems& e = ems();
+    uint8_t status = e.setup.installed ? injected(function) : kPcEmsInternalError;
+    if (status == kPcEmsOk) status = body();
     if (e.trace.size() < 65536) e.trace.push_back({function, arg, status});
     return status;
-}
-
-// Every call starts here: not installed, or a failure a test asked for.
-bool refused(uint8_t function, uint16_t arg, uint8_t* status)
-{
-    if (!ems().setup.installed) {
-        *status = done(function, arg, kPcEmsInternalError);
-        return true;
-    }
-    const uint8_t forced = injected(function);
-    if (forced != kPcEmsOk) {
-        *status = done(function, arg, forced);
-        return true;
-    }
-    return false;
 }
 
 constexpr uint8_t kMapSignature[2] = {'E', 'M'};
@@ -97,118 +87,116 @@ constexpr uint8_t kMapAreaSize = 2 + kPcEmsPhysicalPages * 4;
 
 uint8_t pc_ems_status(void)
 {
-    uint8_t status;
-    if (refused(0x40, 0, &status)) return status;
-    return done(0x40, 0, kPcEmsOk);
+    return call(0x40, 0, [] { return kPcEmsOk; });
 }
 
 uint8_t pc_ems_get_frame(uint16_t* segment)
 {
-    uint8_t status;
-    if (refused(0x41, 0, &status)) return status;
-    *segment = kPcEmsFrameSegment;
-    return done(0x41, 0, kPcEmsOk);
+    return call(0x41, 0, [&] {
+        *segment = kPcEmsFrameSegment;
+        return kPcEmsOk;
+    });
 }
 
 uint8_t pc_ems_page_counts(uint16_t* unallocated, uint16_t* total)
 {
-    uint8_t status;
-    if (refused(0x42, 0, &status)) return status;
-    *total = ems().setup.pages;
-    *unallocated = static_cast<uint16_t>(ems().setup.pages - allocated_pages());
-    return done(0x42, 0, kPcEmsOk);
+    return call(0x42, 0, [&] {
+        *total = ems().setup.pages;
+        *unallocated = static_cast<uint16_t>(ems().setup.pages - allocated_pages());
+        return kPcEmsOk;
+    });
 }
 
 uint8_t pc_ems_allocate(uint16_t pages, uint16_t* handle)
 {
-    uint8_t status;
-    if (refused(0x43, pages, &status)) return status;
-    Ems& e = ems();
-    if (pages == 0) return done(0x43, pages, kPcEmsZeroPages);
-    if (pages > e.setup.pages) return done(0x43, pages, kPcEmsTooManyPages);
-    if (pages > e.setup.pages - allocated_pages()) return done(0x43, pages, kPcEmsNotEnoughPages);
-    if (e.handles.size() >= 254) return done(0x43, pages, kPcEmsNoHandles);
-    while (e.handles.count(e.next_handle) || e.next_handle == 0) ++e.next_handle;
-    *handle = e.next_handle++;
-    e.handles[*handle].assign(pages, Page{});
-    return done(0x43, pages, kPcEmsOk);
+    return call(0x43, pages, [&] {
+        Ems& e = ems();
+        if (pages == 0) return kPcEmsZeroPages;
+        if (pages > e.setup.pages) return kPcEmsTooManyPages;
+        if (pages > e.setup.pages - allocated_pages()) return kPcEmsNotEnoughPages;
+        if (e.handles.size() >= 254) return kPcEmsNoHandles;
+        while (e.handles.count(e.next_handle) || e.next_handle == 0) ++e.next_handle;
+        *handle = e.next_handle++;
+        e.handles[*handle].assign(pages, Page{});
+        return kPcEmsOk;
+    });
 }
 
 uint8_t pc_ems_map(uint8_t physical, uint16_t logical, uint16_t handle)
 {
-    uint8_t status;
-    if (refused(0x44, logical, &status)) return status;
-    Ems& e = ems();
-    auto h = e.handles.find(handle);
-    if (h == e.handles.end()) return done(0x44, logical, kPcEmsBadHandle);
-    if (physical >= kPcEmsPhysicalPages) return done(0x44, logical, kPcEmsBadPhysicalPage);
-    if (logical == 0xFFFF) {   // 4.0: unmap
-        e.frame[physical] = Mapping{};
-        return done(0x44, logical, kPcEmsOk);
-    }
-    if (logical >= h->second.size()) return done(0x44, logical, kPcEmsBadLogicalPage);
-    e.frame[physical] = Mapping{handle, logical};
-    return done(0x44, logical, kPcEmsOk);
+    return call(0x44, logical, [&] {
+        Ems& e = ems();
+        auto h = e.handles.find(handle);
+        if (h == e.handles.end()) return kPcEmsBadHandle;
+        if (physical >= kPcEmsPhysicalPages) return kPcEmsBadPhysicalPage;
+        if (logical == 0xFFFF) {   // 4.0: unmap
+            e.frame[physical] = Mapping{};
+            return kPcEmsOk;
+        }
+        if (logical >= h->second.size()) return kPcEmsBadLogicalPage;
+        e.frame[physical] = Mapping{handle, logical};
+        return kPcEmsOk;
+    });
 }
 
 uint8_t pc_ems_release(uint16_t handle)
 {
-    uint8_t status;
-    if (refused(0x45, handle, &status)) return status;
-    Ems& e = ems();
-    if (e.handles.erase(handle) == 0) return done(0x45, handle, kPcEmsBadHandle);
-    for (Mapping& m : e.frame)
-        if (m.handle == handle) m = Mapping{};
-    return done(0x45, handle, kPcEmsOk);
+    return call(0x45, handle, [&] {
+        Ems& e = ems();
+        if (e.handles.erase(handle) == 0) return kPcEmsBadHandle;
+        for (Mapping& m : e.frame)
+            if (m.handle == handle) m = Mapping{};
+        return kPcEmsOk;
+    });
 }
 
 uint8_t pc_ems_version(uint8_t* version)
 {
-    uint8_t status;
-    if (refused(0x46, 0, &status)) return status;
-    *version = ems().setup.version;
-    return done(0x46, 0, kPcEmsOk);
+    return call(0x46, 0, [&] {
+        *version = ems().setup.version;
+        return kPcEmsOk;
+    });
 }
 
 uint8_t pc_ems_save_map(uint8_t* area)
 {
-    uint8_t status;
-    if (refused(0x4E, 0x00, &status)) return status;
-    std::memcpy(area, kMapSignature, 2);
-    for (size_t i = 0; i < kPcEmsPhysicalPages; ++i) {
-        const Mapping& m = ems().frame[i];
-        uint8_t* p = area + 2 + i * 4;
-        p[0] = static_cast<uint8_t>(m.handle);
-        p[1] = static_cast<uint8_t>(m.handle >> 8);
-        p[2] = static_cast<uint8_t>(m.logical);
-        p[3] = static_cast<uint8_t>(m.logical >> 8);
-    }
-    return done(0x4E, 0x00, kPcEmsOk);
+    return call(0x4E, 0x00, [&] {
+        std::memcpy(area, kMapSignature, 2);
+        for (size_t i = 0; i < kPcEmsPhysicalPages; ++i) {
+            const Mapping& m = ems().frame[i];
+            uint8_t* p = area + 2 + i * 4;
+            p[0] = static_cast<uint8_t>(m.handle);
+            p[1] = static_cast<uint8_t>(m.handle >> 8);
+            p[2] = static_cast<uint8_t>(m.logical);
+            p[3] = static_cast<uint8_t>(m.logical >> 8);
+        }
+        return kPcEmsOk;
+    });
 }
 
 uint8_t pc_ems_restore_map(const uint8_t* area)
 {
-    uint8_t status;
-    if (refused(0x4E, 0x01, &status)) return status;
-    if (std::memcmp(area, kMapSignature, 2) != 0) return done(0x4E, 0x01, kPcEmsBadMapArea);
-    std::array<Mapping, kPcEmsPhysicalPages> frame{};
-    for (size_t i = 0; i < kPcEmsPhysicalPages; ++i) {
-        const uint8_t* p = area + 2 + i * 4;
-        Mapping m{static_cast<uint16_t>(p[0] | (p[1] << 8)), static_cast<uint16_t>(p[2] | (p[3] << 8))};
-        // A page released since the map was saved is no longer mapped.
-        auto h = ems().handles.find(m.handle);
-        frame[i] = (h != ems().handles.end() && m.logical < h->second.size()) ? m : Mapping{};
-    }
-    ems().frame = frame;
-    return done(0x4E, 0x01, kPcEmsOk);
+    return call(0x4E, 0x01, [&] {
+        if (std::memcmp(area, kMapSignature, 2) != 0) return kPcEmsBadMapArea;
+        std::array<Mapping, kPcEmsPhysicalPages> frame{};
+        for (size_t i = 0; i < kPcEmsPhysicalPages; ++i) {
+            const uint8_t* p = area + 2 + i * 4;
+            Mapping m{static_cast<uint16_t>(p[0] | (p[1] << 8)), static_cast<uint16_t>(p[2] | (p[3] << 8))};
+            // A page released since the map was saved is no longer mapped.
+            auto h = ems().handles.find(m.handle);
+            frame[i] = (h != ems().handles.end() && m.logical < h->second.size()) ? m : Mapping{};
+        }
+        ems().frame = frame;
+        return kPcEmsOk;
+    });
 }
 
 uint8_t pc_ems_map_area_size(uint8_t* size)
 {
-    uint8_t status;
-    if (refused(0x4E, 0x03, &status)) return status;
-    *size = kMapAreaSize;
-    return done(0x4E, 0x03, kPcEmsOk);
+    return call(0x4E, 0x03, [&] {
+        *size = kMapAreaSize;
+        return kPcEmsOk;
+    });
 }
 
 bool pc_ems_frame(uint16_t* segment)

@@ -283,36 +283,37 @@ size_t piece(uint32_t address, size_t length)
     return std::min(length, to_page);
 }
 
+// Calls visit(memory, bytes done before, bytes) for each piece; false when one is not
+// memory.
+template <typename Visit>
+bool each_piece(uint32_t address, size_t length, Visit visit)
+{
+    for (size_t done = 0; done < length;) {
+        const size_t n = piece(address + static_cast<uint32_t>(done), length - done);
+        uint8_t* p = pc_mem_linear(address + static_cast<uint32_t>(done), n);
+        if (p == nullptr) return false;
+        visit(p, done, n);
+        done += n;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool pc_mem_read(uint32_t address, void* out, size_t length)
 {
     auto* dst = static_cast<uint8_t*>(out);
-    while (length > 0) {
-        const size_t n = piece(address, length);
-        const uint8_t* p = pc_mem_linear(address, n);
-        if (p == nullptr) return false;
-        std::memcpy(dst, p, n);
-        dst += n;
-        address += static_cast<uint32_t>(n);
-        length -= n;
-    }
-    return true;
+    return each_piece(address, length, [&](uint8_t* p, size_t done, size_t n) {
+        std::memcpy(dst + done, p, n);
+    });
 }
 
 bool pc_mem_write(uint32_t address, const void* in, size_t length)
 {
     const auto* src = static_cast<const uint8_t*>(in);
-    while (length > 0) {
-        const size_t n = piece(address, length);
-        uint8_t* p = pc_mem_linear(address, n);
-        if (p == nullptr) return false;
-        std::memcpy(p, src, n);
-        src += n;
-        address += static_cast<uint32_t>(n);
-        length -= n;
-    }
-    return true;
+    return each_piece(address, length, [&](uint8_t* p, size_t done, size_t n) {
+        std::memcpy(p, src + done, n);
+    });
 }
 
 bool pc_mem_move(uint32_t to, uint32_t from, size_t length)

@@ -357,7 +357,9 @@ WORD tryswapdir(const char *pszDirectory, DWORD dwSwapSize, char *pszName, WORD 
         const WORD wNumber = wSwapCounter;
         if (++wSwapCounter == 0)
             wSwapCounter = 1;
-        snprintf(pszName, kNameSize, "%s%u", szDir, (unsigned)wNumber);
+        char szTry[kPathSize + 8];
+        snprintf(szTry, sizeof szTry, "%s%u", szDir, (unsigned)wNumber);
+        PTStringCopy(pszName, szTry, kNameSize);   // it fits: the length was checked above
         if (Exists(pszName))
             continue;
         const WORD wError = _create(pszName, pwHandle);

@@ -65,6 +65,6 @@ TEST_F(QuilletShell, CallerSeesTheNoticeAndThenTheScreenAsItWas)
     EXPECT_EQ(Screen(), before);
     EXPECT_EQ(vpc_screen_hardware_cursor().row, 11);
     EXPECT_EQ(vpc_screen_hardware_cursor().column, 48);
-    EXPECT_EQ(pt_control.pt_cur_attrib, btTextColor);
+    EXPECT_EQ(+pt_control.pt_cur_attrib, btTextColor);
     EXPECT_EQ(pShellWindow, nullptr);
 }

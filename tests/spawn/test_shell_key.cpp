@@ -34,37 +34,26 @@ void InstallRecorders()
     };
 }
 
-class ShellKey : public SpawnSession {
+// A session of either kind with a command processor to run and the recorders in place.
+template <class Session>
+class ShellKeyOn : public Session {
 protected:
     void SetUp() override
     {
-        SpawnSession::SetUp();
-        MakeFile("sh");
-        pc_dos_setenv("COMSPEC", DosDir("sh").c_str());
+        Session::SetUp();
+        SpawnSession::MakeFile("sh");
+        pc_dos_setenv("COMSPEC", SpawnSession::DosDir("sh").c_str());
         InstallRecorders();
     }
     void TearDown() override
     {
         pfLogWrite = nullptr;
-        SpawnSession::TearDown();
+        Session::TearDown();
     }
 };
 
-class RemoteShellKey : public RemoteSpawnSession {
-protected:
-    void SetUp() override
-    {
-        RemoteSpawnSession::SetUp();
-        MakeFile("sh");
-        pc_dos_setenv("COMSPEC", DosDir("sh").c_str());
-        InstallRecorders();
-    }
-    void TearDown() override
-    {
-        pfLogWrite = nullptr;
-        RemoteSpawnSession::TearDown();
-    }
-};
+using ShellKey = ShellKeyOn<SpawnSession>;
+using RemoteShellKey = ShellKeyOn<RemoteSpawnSession>;
 
 }  // namespace
 
@@ -120,7 +109,7 @@ TEST_F(ShellKey, ShellTimeIsNotChargedAndInactivityStartsAfresh)
     pt_kernel();
     pt_kernel();
     EXPECT_EQ(vpc_kernel_exit().calls, 0);
-    EXPECT_EQ(pt_control.user_timelimit, 30);
+    EXPECT_EQ(+pt_control.user_timelimit, 30);
 
     // The caller's quiet time counts from the end of the shell.
     vpc_kernel_advance_seconds(195);

@@ -40,7 +40,7 @@ TEST_F(SpawnSession, ModeOtherThanWaitingFailsAndLeavesTheScreen)
     const std::vector<uint8_t> before = Screen();
     const char *apszArgs[] = {"tool", nullptr};
     EXPECT_EQ(pt_spawnvpe(1, "tool", apszArgs, nullptr), -1);
-    EXPECT_EQ(pt_control.pt_error, 3);
+    EXPECT_EQ(+pt_control.pt_error, 3);
     EXPECT_EQ(Screen(), before);
     EXPECT_TRUE(g_children.empty());
 }
@@ -275,11 +275,11 @@ TEST_P(SpawnTime, ShellOrFrozenTimeIsNotCharged)
     };
     EXPECT_EQ(RunProgram("tool.exe"), 0);
     bIsShell = FALSE;
-    EXPECT_EQ(pt_control.user_timelimit, 30 - c.minutes_taken);
+    EXPECT_EQ(+pt_control.user_timelimit, 30 - c.minutes_taken);
     EXPECT_EQ(nNextTimeDeductTime - nDeduct, c.deduction_moved);
     // The kernel's minute clock charges nothing more for the time in the child.
     pt_kernel();
-    EXPECT_EQ(pt_control.user_timelimit, 30 - c.minutes_taken);
+    EXPECT_EQ(+pt_control.user_timelimit, 30 - c.minutes_taken);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpawnTime,

@@ -1,9 +1,6 @@
 // The swap engine on the virtual PC: the image out to EMS or a swap file and back byte
 // for byte, the stub and the memory picture while the child runs, the vectors, and
 // every way a swap can fail.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -41,41 +38,6 @@ std::string ReadFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct Ended {
-    bool exited = false;
-    int code = -1;
-    std::string err;
-};
-
-// Runs fn in a process of its own and keeps what it wrote to standard error.
-Ended RunToTheEnd(const std::function<void()> &fn)
-{
-    Ended ended;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return ended;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDERR_FILENO);
-        close(fds[1]);
-        fn();
-        _exit(255);
-    }
-    close(fds[1]);
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        ended.err.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ended.exited = WIFEXITED(status);
-    ended.code = ended.exited ? WEXITSTATUS(status) : -1;
-    return ended;
 }
 
 class SwapTest : public SpawnSession {
@@ -355,7 +317,7 @@ TEST_P(ReadBackFails, DoorEndsWithSpawnErrorAndExitCode1)
     pt_control.pt_swapping_noems = c.disk;
     static void (*s_arrange)(void);
     s_arrange = c.arrange;
-    const Ended ended = RunToTheEnd([] {
+    const SessionChild ended = session_run_child([] {
         g_child_body = [] {
             if (s_arrange == nullptr)
                 return pc_dos_child{0, 3, 0, 0x100};   // stays resident above the stub
@@ -363,10 +325,10 @@ TEST_P(ReadBackFails, DoorEndsWithSpawnErrorAndExitCode1)
             return pc_dos_child{};
         };
         Spawn();
-    });
+    }, true);
     EXPECT_TRUE(ended.exited);
-    EXPECT_EQ(ended.code, 1);
-    EXPECT_NE(ended.err.find("spawn error\r\n"), std::string::npos) << ended.err;
+    EXPECT_EQ(ended.exit_code, 1);
+    EXPECT_NE(ended.out.find("spawn error\r\n"), std::string::npos) << ended.out;
     EXPECT_FALSE(fs::exists(session_dir() + "/swp1"));
 }
 
