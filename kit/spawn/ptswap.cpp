@@ -84,7 +84,6 @@ constexpr tStubTemplate kBlankTemplate;
 // ---- Engine variables ----------------------------------------------------------------
 struct tEngine {
     DWORD dwSwapSize;          // from the last _xsize
-    DWORD dwTotal;
     WORD wProgramParas;        // P
     WORD wAvailableParas;      // A
     BOOL bForeignFollows;
@@ -185,12 +184,6 @@ DWORD ImageCheck(WORD wPsp, DWORD dwSize)
     pc_dos_exit(1);
 }
 
-// Copies between the image in conventional memory and the page frame.
-bool CopyLinear(DWORD dwTo, DWORD dwFrom, DWORD dwLength)
-{
-    return pc_mem_move(dwTo, dwFrom, dwLength);
-}
-
 WORD MapCode(WORD wCode)
 {
     if (wCode == 0)
@@ -223,7 +216,7 @@ WORD SwapOutEms(WORD wPsp, WORD wHandle)
             return kCodeAccess;
         }
         const DWORD n = dwLeft < kEmsPage ? dwLeft : kEmsPage;
-        CopyLinear(dwFrame, dwSource, n);
+        pc_mem_move(dwFrame, dwSource, n);
         dwSource += n;
         dwLeft -= n;
     }
@@ -273,7 +266,7 @@ bool StubReadBack(WORD wPsp)
                 return false;
             const DWORD dwRoom = kEmsPage - dwOffset;
             const DWORD n = dwLeft < dwRoom ? dwLeft : dwRoom;
-            if (!CopyLinear(dwTo, dwFrame + dwOffset, n))
+            if (!pc_mem_move(dwTo, dwFrame + dwOffset, n))
                 return false;
             dwTo += n;
             dwLeft -= n;
@@ -422,9 +415,8 @@ WORD _xsize(WORD wPsp, DWORD *pdwSwapSize, DWORD *pdwTotal)
     Engine.wAvailableParas = wAvailable;
     Engine.bForeignFollows = bForeign;
     Engine.dwSwapSize = (DWORD)(wProgram - 0x10) * 16;
-    Engine.dwTotal = (DWORD)wAvailable * 16;
     *pdwSwapSize = Engine.dwSwapSize;
-    *pdwTotal = Engine.dwTotal;
+    *pdwTotal = (DWORD)wAvailable * 16;
     return 0;
 }
 
@@ -582,7 +574,7 @@ WORD _xspawn(const char *pszPath, const BYTE *pbtTail, WORD wEnvSegment, WORD wE
     const BYTE *pbtMessage = reinterpret_cast<const BYTE *>(szEngineSpawnError);
     if (bEms) {
         if (Map(0, 0, wBackHandle) != kPcEmsOk
-            || !CopyLinear(Linear(wPsp, kStubBase), Linear(e.wFrameSegment, 0), kPTStubSize))
+            || !pc_mem_move(Linear(wPsp, kStubBase), Linear(e.wFrameSegment, 0), kPTStubSize))
             Fatal(pbtMessage, TRUE, wBackHandle, FALSE, nullptr);
         Release(wBackHandle);
     } else {

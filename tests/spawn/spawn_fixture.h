@@ -57,14 +57,14 @@ protected:
     VLine line;
     bool remote = false;
 
-    void Start(const pc_mem_setup &memory = pc_mem_setup{}, const pc_ems_setup &ems = pc_ems_setup{})
+    void Start()
     {
         if (remote)
             vpc_kernel_start_remote(&line, vpc_kernel_recording_personality);
         else
             vpc_kernel_start_local(vpc_kernel_recording_personality);
-        pc_mem_reset(&memory);
-        pc_ems_reset(&ems);
+        pc_mem_reset(nullptr);
+        pc_ems_reset(nullptr);
         g_children.clear();
         g_child_body = nullptr;
         pc_dos_set_child_runner(RunFakeChild);

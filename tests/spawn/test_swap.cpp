@@ -90,6 +90,12 @@ TEST_P(SwapMedium, ImageGoesOutAndComesBackByteForByte)
         EXPECT_EQ(StubText(kPTStubMessage, 13), "spawn error\r\n");
         EXPECT_EQ(pc_mem_byte(Psp(), kPTStubIret), 0xCF);
         EXPECT_EQ(StubText(0x0500, 5), std::string("A=1\0\0", 5));
+        // The EXEC block names the copied environment, the tail and the two FCBs.
+        const uint16_t words[7] = {static_cast<uint16_t>(Psp() + 0x50), 0x014F, Psp(), 0x022C, Psp(),
+                                   0x023C, Psp()};
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(pc_mem_word(Psp(), static_cast<uint16_t>(0x021E + 2 * i)), words[i]) << i;
+        EXPECT_EQ(StubText(0x014F, 2), std::string("\0\r", 2));
         const uint16_t resident = (5 + 0x51B) / 16;
         EXPECT_EQ(pc_mem_word(static_cast<uint16_t>(Psp() - 1), kPcMcbSizeOffset), resident);
         // What went out is the image as it was.
@@ -147,6 +153,48 @@ TEST_F(SwapTest, ExactMultipleOf16KUsesThatManyPagesWithAFullLastOne)
     EXPECT_TRUE(std::equal(g_image.end() - (kPcEmsPageSize - 48), g_image.end(), g_swapped.begin()));
     EXPECT_EQ(std::string(g_swapped.end() - 32, g_swapped.end() - 27), std::string("A=1\0\0", 5));
     EXPECT_EQ(DoorImage(), g_image);
+}
+
+struct NoEmsCase {
+    const char *name;
+    pc_ems_setup ems;
+};
+
+class EmsUnusable : public SwapTest, public ::testing::WithParamInterface<NoEmsCase> {};
+
+TEST_P(EmsUnusable, SwapGoesToAFile)
+{
+    pc_ems_reset(&GetParam().ems);
+    g_image = DoorImage();
+    static bool s_file;
+    s_file = false;
+    g_child_body = [] {
+        s_file = fs::exists(session_dir() + "/swp1");
+        return pc_dos_child{};
+    };
+    EXPECT_EQ(Spawn(), 0);
+    EXPECT_TRUE(s_file);
+    EXPECT_EQ(DoorImage(), g_image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmsUnusable,
+                         ::testing::Values(NoEmsCase{"NotInstalled", {false, 256, 0x40}},
+                                           NoEmsCase{"Version31", {true, 256, 0x31}},
+                                           NoEmsCase{"TooFewPages", {true, 4, 0x40}}),
+                         [](const ::testing::TestParamInfo<NoEmsCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(SwapTest, DoorsOwnPageMapIsBackAfterAnEmsSwap)
+{
+    uint16_t handle = 0;
+    ASSERT_EQ(pc_ems_allocate(2, &handle), kPcEmsOk);
+    ASSERT_EQ(pc_ems_map(0, 1, handle), kPcEmsOk);
+    ASSERT_EQ(pc_ems_map(3, 0, handle), kPcEmsOk);
+    EXPECT_EQ(Spawn(), 0);
+    EXPECT_EQ(pc_ems_frame_page(0), pc_ems_page_data(handle, 1));
+    EXPECT_EQ(pc_ems_frame_page(3), pc_ems_page_data(handle, 0));
+    EXPECT_EQ(pc_ems_open_handles(), 1u);
 }
 
 TEST_F(SwapTest, BusyManagerIsAskedAgain)
