@@ -185,6 +185,7 @@ bool has_wildcards(const std::string& s)
 // ---- Find-first / find-next ---------------------------------------------------------
 
 uint8_t g_default_dta[128];
+int32_t g_free_clusters = -1;   // a test's free-cluster count; -1: the host's
 uint8_t* g_dta = g_default_dta;
 
 // Directories of searches in progress, kept by number so the 21 bytes DOS leaves to
@@ -492,6 +493,11 @@ uint16_t pc_dos_rename(const char* from, const char* to)
     return pc_host_rename(host_from, host_to) == 0 ? kPcDosOk : kPcDosAccessDenied;
 }
 
+void pc_dos_set_free_clusters(int32_t clusters)
+{
+    g_free_clusters = clusters < 0 ? -1 : std::min<int32_t>(clusters, 0xFFFF);
+}
+
 uint16_t pc_dos_disk_free(uint8_t drive, uint16_t* sectors_per_cluster,
                           uint16_t* free_clusters, uint16_t* bytes_per_sector,
                           uint16_t* total_clusters)
@@ -506,7 +512,7 @@ uint16_t pc_dos_disk_free(uint8_t drive, uint16_t* sectors_per_cluster,
     };
     if (sectors_per_cluster) *sectors_per_cluster = 64;
     if (bytes_per_sector) *bytes_per_sector = 512;
-    if (free_clusters) *free_clusters = clusters(free_bytes);
+    if (free_clusters) *free_clusters = g_free_clusters >= 0 ? (uint16_t)g_free_clusters : clusters(free_bytes);
     if (total_clusters) *total_clusters = clusters(total_bytes);
     return kPcDosOk;
 }

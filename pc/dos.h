@@ -64,6 +64,8 @@ uint16_t pc_dos_rename(const char* from, const char* to);
 uint16_t pc_dos_disk_free(uint8_t drive, uint16_t* sectors_per_cluster,
                           uint16_t* free_clusters, uint16_t* bytes_per_sector,
                           uint16_t* total_clusters);
+// For tests: the free clusters 36h reports (-1: the host's free space).
+void pc_dos_set_free_clusters(int32_t clusters);
 // INT 21h 4Ch: end the process with an errorlevel. Runs the exit handlers first
 // (last added first), then the C run time's own exit work.
 [[noreturn]] void pc_dos_exit(uint8_t code);

@@ -1,16 +1,32 @@
-// The DOS environment is the host's.
+// The DOS environment is the host's. As DOS puts COMSPEC into the first environment at
+// boot, the host's is given one when it has none: the user's shell, else /bin/sh.
 #include "pc/env.h"
 
 #include "pc/host/dos.h"
+#include "pc/memory.h"
+
+void pc_dos_boot_environment(void)
+{
+    static bool booted = false;
+    if (booted) return;
+    booted = true;
+    const char* comspec = pc_host_getenv("COMSPEC");
+    if (comspec != nullptr && comspec[0] != '\0') return;
+    const char* shell = pc_host_getenv("SHELL");
+    pc_host_setenv("COMSPEC", shell != nullptr && shell[0] == '/' ? shell : "/bin/sh");
+}
 
 const char* pc_dos_getenv(const char* name)
 {
     if (name == nullptr || name[0] == '\0') return nullptr;
+    pc_dos_boot_environment();
     return pc_host_getenv(name);
 }
 
 void pc_dos_setenv(const char* name, const char* value)
 {
     if (name == nullptr || name[0] == '\0') return;
+    pc_dos_boot_environment();
     pc_host_setenv(name, value);
+    pc_mem_environment_changed();
 }

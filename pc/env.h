@@ -6,3 +6,6 @@
 const char* pc_dos_getenv(const char* name);
 // For tests and for child programs: set (value non-null) or remove a variable.
 void pc_dos_setenv(const char* name, const char* value);
+// Gives the environment the COMSPEC that DOS sets at boot (the host's COMSPEC, else
+// $SHELL, else /bin/sh); done once, by the first use of the environment.
+void pc_dos_boot_environment(void);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pc/clock.h"
+#include "pc/env.h"
 #include "pc/keyboard.h"
 
 BOOL bKernelActive;
@@ -116,6 +117,38 @@ void ChatKey()
     }
 }
 
+// Runs a shell callback with a second shell or chat kept out of it.
+void ShellCallback(tPTHookProc pfCallback)
+{
+    if (pfCallback == nullptr)
+        return;
+    bShellChatActive = TRUE;
+    pfCallback();
+    bShellChatActive = FALSE;
+}
+
+// The DOS-shell key: the command processor runs interactively with the sysop's
+// terminal, the caller sees the before- and after-shell notices, and the time in the
+// shell is not charged.
+void DosShell()
+{
+    tPTControl &c = pt_control;
+    LogWrite(6);
+    ShellCallback(c.pt_cbefore_shell);
+    if (c.pt_before_shell != nullptr)
+        pt_disp_str(c.pt_before_shell);
+    const char *pszShell = pc_dos_getenv("COMSPEC");
+    if (pszShell == nullptr || pszShell[0] == '\0')
+        pszShell = "COMMAND.COM";
+    bIsShell = TRUE;
+    pt_spawnvpe(0, pszShell, nullptr, nullptr);
+    bIsShell = FALSE;
+    if (c.pt_after_shell != nullptr)
+        pt_disp_str(c.pt_after_shell);
+    ShellCallback(c.pt_cafter_shell);
+    LogWrite(7);
+}
+
 enum tLocalKeysResult { kKeysDone, kKeysRefreshNow, kKeysShutdown };
 
 tLocalKeysResult ReadLocalKeys()
@@ -150,11 +183,11 @@ tLocalKeysResult ReadLocalKeys()
             return kKeysShutdown;
         }
         if (IsKey(wKey, c.key_dosshell)) {
-            // The DOS shell is not built yet; the key is taken and does nothing. When it
-            // is: ignored while bShellChatActive; else pfLogWrite(6), pt_cbefore_shell
-            // (bShellChatActive TRUE around it), pt_before_shell shown, "COMSPEC" (else
-            // "COMMAND.COM") run with pt_spawnvpe and bIsShell set, pt_after_shell shown,
-            // pt_cafter_shell (bShellChatActive around it), pfLogWrite(7).
+            if (!bShellChatActive) {
+                DosShell();
+                if (bShutdownForced)
+                    return kKeysShutdown;
+            }
             continue;
         }
         if (IsKey(wKey, c.key_chat)) {

@@ -96,6 +96,7 @@ int pc_host_open(const std::string& path, unsigned flags)
     if (flags & kPcHostCreate) oflags |= O_CREAT;
     if (flags & kPcHostTruncate) oflags |= O_TRUNC;
     if (flags & kPcHostAppend) oflags |= O_APPEND;
+    if (flags & kPcHostExclusive) oflags |= O_EXCL;
     int fd = open(path.c_str(), oflags, 0666);
     if (fd < 0) return -1;
     struct stat st;
@@ -187,4 +188,22 @@ void pc_host_setenv(const char* name, const char* value)
 {
     if (value == nullptr) unsetenv(name);
     else setenv(name, value, 1);
+}
+
+extern char** environ;
+
+std::vector<std::string> pc_host_environment(void)
+{
+    std::vector<std::string> strings;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+        strings.emplace_back(*entry);
+    return strings;
+}
+
+std::string pc_host_program_path(void)
+{
+    std::vector<char> buffer(PATH_MAX + 1);
+    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) return std::string();
+    return std::string(buffer.data(), static_cast<size_t>(n));
 }

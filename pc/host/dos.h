@@ -36,6 +36,7 @@ enum : unsigned {
     kPcHostCreate   = 1u << 2,
     kPcHostTruncate = 1u << 3,
     kPcHostAppend   = 1u << 4,
+    kPcHostExclusive = 1u << 5,   // with kPcHostCreate: fails (EEXIST) when the file exists
 };
 // A handle, or -1 with errno set. Directories are refused (EISDIR).
 int  pc_host_open(const std::string& path, unsigned flags);
@@ -54,3 +55,7 @@ void pc_host_set_errno(int error);
 // The environment.
 const char* pc_host_getenv(const char* name);
 void pc_host_setenv(const char* name, const char* value);   // null value removes it
+// Every "NAME=value" string of the environment, in the host's order.
+std::vector<std::string> pc_host_environment(void);
+// The running program's own file (absolute); empty when the host cannot say.
+std::string pc_host_program_path(void);

@@ -17,7 +17,7 @@ using namespace std::string_literals;
 
 namespace {
 
-constexpr uint16_t kAltH = 0x2300, kAltD = 0x2000, kAltJ = 0x2400, kAltC = 0x2E00,
+constexpr uint16_t kAltH = 0x2300, kAltD = 0x2000, kAltC = 0x2E00,
                    kAltN = 0x3100, kAltL = 0x2600, kAltK = 0x2500, kUp = 0x4800,
                    kDown = 0x5000, kF1 = 0x3B00, kF10 = 0x4400, kAltX = 0x2D00;
 
@@ -294,17 +294,6 @@ TEST_F(LocalKernel, NoLocalKeyboardLeavesTheKeysInTheBuffer)
     pt_kernel();
     EXPECT_EQ(vpc_kernel_exit().calls, 0);
     EXPECT_TRUE(pc_int16_key_waiting(nullptr));
-}
-
-TEST_F(LocalKernel, ShellKeyIsTakenAndDoesNothingYet)
-{
-    static int nBefore;
-    nBefore = 0;
-    pt_control.pt_cbefore_shell = [] { ++nBefore; };
-    vpc_kernel_key(kAltJ);
-    pt_kernel();
-    EXPECT_EQ(vpc_kernel_take_events(), "");
-    EXPECT_EQ(nBefore, 0);
 }
 
 TEST_F(LocalKernel, TimeKeysAndTheArrowsInUse)

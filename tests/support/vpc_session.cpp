@@ -16,7 +16,7 @@ std::string g_dir;
 std::filesystem::path g_previous;
 }
 
-SessionChild session_run_child(const std::function<void()>& fn)
+SessionChild session_run_child(const std::function<void()>& fn, bool with_stderr)
 {
     SessionChild result;
     int fds[2];
@@ -27,6 +27,8 @@ SessionChild session_run_child(const std::function<void()>& fn)
     if (pid == 0) {
         close(fds[0]);
         dup2(fds[1], STDOUT_FILENO);
+        if (with_stderr)
+            dup2(fds[1], STDERR_FILENO);
         close(fds[1]);
         fn();
         std::fflush(stdout);

@@ -14,8 +14,9 @@ struct SessionChild {
     std::string out;
 };
 
-// Runs fn in a child process; if fn returns, the child ends with code 255.
-SessionChild session_run_child(const std::function<void()>& fn);
+// Runs fn in a child process; if fn returns, the child ends with code 255. With
+// with_stderr, what it writes to standard error is kept in `out` too.
+SessionChild session_run_child(const std::function<void()>& fn, bool with_stderr = false);
 
 // A working directory of its own (removed again by session_leave_dir), a virtual clock
 // that moves on every idle call, and none of the environment variables that the kit
