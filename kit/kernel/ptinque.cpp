@@ -84,6 +84,12 @@ BOOL PTInQueueWaiting(tPTQueueHandle hQueue)
     return hQueue->nInIndex != hQueue->nOutIndex;
 }
 
+BOOL PTInQueueFull(tPTQueueHandle hQueue)
+{
+    if (hQueue == nullptr) return TRUE;
+    return (hQueue->nInIndex + 1) % hQueue->nQueueSize == hQueue->nOutIndex;
+}
+
 void PTInQueueEmpty(tPTQueueHandle hQueue)
 {
     if (hQueue == nullptr) return;

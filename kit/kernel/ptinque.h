@@ -35,6 +35,7 @@ tPTResult PTInQueueAddEvent(tPTQueueHandle hQueue, const tPTInputEvent* pEvent);
 tPTResult PTInQueueGetNextEvent(tPTQueueHandle hQueue, tPTInputEvent* pEvent,
                                 tPTMilliSec Timeout);
 BOOL      PTInQueueWaiting(tPTQueueHandle hQueue);
+BOOL      PTInQueueFull(tPTQueueHandle hQueue);
 void      PTInQueueEmpty(tPTQueueHandle hQueue);
 INT32     PTInQueueGetLastActivity(tPTQueueHandle hQueue);
 void      PTInQueueResetLastActivity(tPTQueueHandle hQueue);
