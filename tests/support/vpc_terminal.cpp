@@ -7,6 +7,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "kit/session/portico.h"
 #include "pc/clock.h"
 #include "pc/video.h"
@@ -136,4 +138,20 @@ std::string vpc_terminal_decode_ansi(const std::string &bytes, int rows, std::st
     unlink(script.c_str());
     if (result.empty()) *why = "python3 with pyte is not available";
     return result;
+}
+
+void vpc_terminal_expect_caller_sees_local(const std::string &remote, const char *pszStep)
+{
+    const std::string local = vpc_terminal_cells();
+    for (int nCell = 0; nCell < 23 * 80; ++nCell) {
+        const char chLocal = local[nCell * 2] == 0 ? ' ' : local[nCell * 2];
+        const char chRemote = remote[nCell * 2] == 0 ? ' ' : remote[nCell * 2];
+        const BYTE btMask = chLocal == ' ' ? 0x70 : 0xFF;
+        EXPECT_EQ(chRemote, chLocal)
+            << pszStep << ", row " << nCell / 80 + 1 << ", column " << nCell % 80 + 1;
+        EXPECT_EQ(static_cast<BYTE>(remote[nCell * 2 + 1]) & btMask,
+                  static_cast<BYTE>(local[nCell * 2 + 1]) & btMask)
+            << pszStep << ", row " << nCell / 80 + 1 << ", column " << nCell % 80 + 1;
+        if (::testing::Test::HasFailure()) return;
+    }
 }

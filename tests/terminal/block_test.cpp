@@ -19,24 +19,6 @@ protected:
         return cells;
     }
 
-    // Rows 1 to 23 of a caller's screen, rebuilt from the bytes it received, equal the local
-    // screen; a blank shows only its background.
-    static void ExpectCallerSeesLocal(const std::string &remote, const char *pszStep)
-    {
-        const std::string local = vpc_terminal_cells();
-        for (int nCell = 0; nCell < 23 * 80; ++nCell) {
-            const char chLocal = local[nCell * 2] == 0 ? ' ' : local[nCell * 2];
-            const char chRemote = remote[nCell * 2] == 0 ? ' ' : remote[nCell * 2];
-            const BYTE btMask = chLocal == ' ' ? 0x70 : 0xFF;
-            EXPECT_EQ(chRemote, chLocal)
-                << pszStep << ", row " << nCell / 80 + 1 << ", column " << nCell % 80 + 1;
-            EXPECT_EQ(static_cast<BYTE>(remote[nCell * 2 + 1]) & btMask,
-                      static_cast<BYTE>(local[nCell * 2 + 1]) & btMask)
-                << pszStep << ", row " << nCell / 80 + 1 << ", column " << nCell % 80 + 1;
-            if (::testing::Test::HasFailure()) return;
-        }
-    }
-
     // The block operations both round trips run, each followed by check(step): a block with
     // a blank every nGap cells, a scroll each way, a window and its removal.
     template <class tCheck>
@@ -477,7 +459,7 @@ TEST_F(BlockTest, AnsiCallerSeesTheLocalScreen)
         std::string why;
         const std::string remote = vpc_terminal_decode_ansi(all, 23, &why);
         if (remote.empty()) GTEST_SKIP() << why;
-        ExpectCallerSeesLocal(remote, pszStep);
+        vpc_terminal_expect_caller_sees_local(remote, pszStep);
     };
     pt_clr_scr();
     for (int nRow = 1; nRow <= 23; ++nRow) {
@@ -507,7 +489,7 @@ TEST_F(BlockTest, AvatarCallerSeesTheLocalScreen)
     auto Check = [&](const char *pszStep) {
         const std::string sent = Sent();
         PTEmuCellScreenInterpret(pCaller, sent.data(), sent.size());
-        ExpectCallerSeesLocal(remote, pszStep);
+        vpc_terminal_expect_caller_sees_local(remote, pszStep);
     };
     pt_clr_scr();
     for (int nRow = 1; nRow <= 23; ++nRow) {
