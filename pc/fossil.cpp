@@ -341,4 +341,6 @@ pc_fossil_call pc_fossil_trace_at(size_t index)
     return index < trace.size() ? trace[index] : pc_fossil_call{0xFF, 0xFF, 0};
 }
 
+bool pc_fossil_waits_on_line(uint8_t port) { return port < kPorts && ports[port].watching; }
+
 uint8_t pc_fossil_flow_setting(uint8_t port) { return port < kPorts ? ports[port].flow : 0; }

@@ -79,6 +79,7 @@ struct HostLine {
     std::string ttype;
     Ask ttype_ask = Ask::none;
     Clock::time_point ttype_deadline{};
+    int refusal_scan = 0;       // where watch_refusal is in the TELNET command stream
     std::string utf8_partial;   // the start of a character that the next bytes end
 
     // While the character set is probed, cursor-position reports are taken out of the
@@ -203,10 +204,6 @@ void on_telnet(telnet_t* tn, telnet_event_t* ev, void* user)
     case TELNET_EV_WILL:
         if (ev->neg.telopt == TELNET_TELOPT_TTYPE && l->ttype_ask == Ask::asked)
             telnet_ttype_send(tn);
-        break;
-    case TELNET_EV_WONT:
-        if (ev->neg.telopt == TELNET_TELOPT_TTYPE && l->ttype_ask == Ask::asked)
-            l->ttype_ask = Ask::refused;
         break;
     case TELNET_EV_TTYPE:
         if (ev->ttype.cmd == TELNET_TTYPE_IS && ev->ttype.name != nullptr) {
@@ -488,6 +485,34 @@ bool line_open(void* ctx)
     return true;
 }
 
+// libtelnet reports no refusal of an option that was asked for, so the peer's WONT
+// TERMINAL-TYPE is looked for in the raw bytes (commands, sub-negotiations and doubled
+// IAC followed as TELNET has them).
+void watch_refusal(HostLine* l, const uint8_t* raw, size_t n)
+{
+    enum { kData, kIac, kWont, kOption, kSub, kSubIac };
+    int& state = l->refusal_scan;
+    for (size_t i = 0; i < n && l->ttype_ask == Ask::asked; ++i) {
+        const uint8_t b = raw[i];
+        switch (state) {
+        case kData: state = b == TELNET_IAC ? kIac : kData; break;
+        case kIac:
+            state = b == TELNET_WONT                                        ? kWont
+                    : b == TELNET_SB                                        ? kSub
+                    : b == TELNET_WILL || b == TELNET_DO || b == TELNET_DONT ? kOption
+                                                                             : kData;
+            break;
+        case kWont:
+            if (b == TELNET_TELOPT_TTYPE) l->ttype_ask = Ask::refused;
+            state = kData;
+            break;
+        case kOption: state = kData; break;
+        case kSub: state = b == TELNET_IAC ? kSubIac : kSub; break;
+        default: state = b == TELNET_SE ? kData : kSub; break;
+        }
+    }
+}
+
 // Reads what the socket has now and decodes it into held: 0 nothing, -1 gone, else the
 // raw bytes read.
 long take_from_peer(HostLine* l, size_t want)
@@ -496,6 +521,7 @@ long take_from_peer(HostLine* l, size_t want)
     const long n = raw_read(l, raw, want < sizeof raw ? want : sizeof raw);
     if (n <= 0) return n;
     if (l->tn != nullptr) {
+        watch_refusal(l, raw, static_cast<size_t>(n));
         telnet_recv(l->tn, reinterpret_cast<const char*>(raw), static_cast<size_t>(n));
         flush_pending(l);
     } else {

@@ -69,6 +69,20 @@ void v_wait_room(void* ctx, int)
     if (v->accept_limit != SIZE_MAX) v->accept_limit += v->room_per_wait;
 }
 
+void v_terminal(void* ctx, pc_line_terminal* out)
+{
+    VLine* v = of(ctx);
+    ++v->terminal_asks;
+    *out = v->terminal;
+}
+
+void v_set_utf8(void* ctx, bool on)
+{
+    VLine* v = of(ctx);
+    v->utf8_set = on ? 1 : 0;
+    v->terminal.utf8 = on;
+}
+
 }  // namespace
 
 void vline_attach(VLine* line, uint8_t port)
@@ -84,6 +98,8 @@ void vline_attach(VLine* line, uint8_t port)
     l.set_speed = v_set_speed;
     l.wait_room = v_wait_room;
     l.set_flow = v_set_flow;
+    l.terminal = v_terminal;
+    l.set_utf8 = v_set_utf8;
     pc_line_attach(port, &l);
 }
 

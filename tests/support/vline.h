@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "pc/line.h"
+
 struct VLine {
     std::string sent;              // everything the kit sent, in order
     std::string typed;             // what the caller typed that the driver has not read
@@ -24,6 +26,9 @@ struct VLine {
     size_t max_read = SIZE_MAX;    // bytes handed over per read, to split input
     int room_waits = 0;            // times the driver waited for the far end to take more
     size_t room_per_wait = 0;      // bytes the far end then takes (added to accept_limit)
+    pc_line_terminal terminal{};   // what the line says of the caller's terminal
+    int terminal_asks = 0;
+    int utf8_set = -1;             // the last translation switch the kit made, -1 if none
 };
 
 // Plugs the line into COM(port + 1). The VLine must outlive the test.
