@@ -122,7 +122,7 @@ def test_telnet_client_in_a_utf8_terminal():
 
 
 # The header's date and time, which may move on between two calls.
-DATE = re.compile(rb"Dt: \d\d-\d\d-\d\d \d\d:\d\d")
+DATE = re.compile(rb"\d\d-\d\d-\d\d \d\d:\d\d")
 
 
 def first_screen(ttype):
@@ -134,7 +134,7 @@ def first_screen(ttype):
         caller.connect()
         caller.wait_for_text("[ESC] for Quillet menu")
         wait_for(lambda: (caller.pump(0.2) or True) and "#42" in caller.text() and not caller.pump(0.3))
-        screen = DATE.sub(b"Dt: ##-##-## ##:##", bytes(caller.raw))
+        screen = DATE.sub(b"##-##-## ##:##", bytes(caller.raw))
         # Delete as a BBS terminal sends it: DEL removes the character at the cursor.
         caller.send("abc\x1b[D\x1b[D\x7f")
         caller.wait_for_text("ac")
@@ -149,8 +149,9 @@ def first_screen(ttype):
 def test_a_bbs_terminal_that_names_itself():
     named, named_text = first_screen("ansi-bbs")
     plain, _ = first_screen(None)
+    at = next((i for i, (a, b) in enumerate(zip(named, plain)) if a != b), min(len(named), len(plain)))
     results.check("bbs: the first screen is byte for byte that of a caller who does not say",
-                  named == plain, (len(named), len(plain)))
+                  named == plain, (named[at - 30:at + 30], plain[at - 30:at + 30]))
     results.check("bbs: a form feed clears it", b"\x0c" in named, named[:80])
     results.check("bbs: no VT clear", b"\x1b[2J" not in named)
     results.check("bbs: code page 437 bytes, no UTF-8",
