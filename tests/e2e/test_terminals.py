@@ -2,45 +2,12 @@
 telnet client in a UTF-8 tmux pane (a VT-class caller), a scripted BBS terminal that
 names itself, and long pastes over TELNET and raw lines."""
 
-import os
 import re
-import shutil
-import tempfile
 
-from portico_e2e import Caller, Results, Tmux, build_dir, free_port, listening, wait_for
-
-QUILLET = os.path.join(build_dir(), "quillet")
-HEADER = b"Ada Lovelace\r\nCharles Babbage\r\nThe analytical engine\r\n42\r\nGeneral chat\r\nNO\r\n"
+from portico_e2e import Caller, Results, Tmux, free_port, listening, wait_for
+from quillet_e2e import Scratch, on_line
 
 results = Results()
-
-
-class Scratch:
-    """A directory with the header a BBS leaves for a new message (no text yet)."""
-
-    def __init__(self):
-        self.dir = tempfile.mkdtemp(prefix="quillet-terminals-")
-        with open(os.path.join(self.dir, "MSGINF"), "wb") as f:
-            f.write(HEADER)
-
-    def read(self, name):
-        try:
-            with open(os.path.join(self.dir, name), "rb") as f:
-                return f.read()
-        except OSError:
-            return None
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-
-def door(scratch, line):
-    env = {"PORTICO_COM1": line, "PORTICO_CONSOLE": "tty"}
-    return Tmux([QUILLET, "-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace"],
-                env=env, cwd=scratch.dir)
 
 
 def panes_differ(caller, sysop):
@@ -56,7 +23,7 @@ def wait_panes_agree(caller, sysop, timeout=10.0):
 
 def test_telnet_client_in_a_utf8_terminal():
     port = free_port()
-    with Scratch() as scratch, door(scratch, "telnet:127.0.0.1:%d" % port) as sysop:
+    with Scratch(text=None) as scratch, on_line(scratch, "telnet:127.0.0.1:%d" % port) as sysop:
         results.check("vt: the door listens", wait_for(lambda: listening(port)))
         with Tmux("telnet 127.0.0.1 %d" % port,
                   env={"LANG": "C.UTF-8", "TERM": "xterm-256color"}) as caller:
@@ -129,7 +96,7 @@ def first_screen(ttype):
     """The bytes of Quillet's first screen for a scripted caller with that terminal type
     (None: it refuses the question), with the header's date and time masked."""
     port = free_port()
-    with Scratch() as scratch, door(scratch, "telnet:127.0.0.1:%d" % port) as sysop:
+    with Scratch(text=None) as scratch, on_line(scratch, "telnet:127.0.0.1:%d" % port) as sysop:
         caller = Caller(port, ttype=ttype)
         caller.connect()
         caller.wait_for_text("[ESC] for Quillet menu")
@@ -172,7 +139,8 @@ def test_long_pastes_arrive_whole():
     paste += "END-OF-PASTE"
     for kind, telnet in (("telnet", True), ("listen", False)):
         port = free_port()
-        with Scratch() as scratch, door(scratch, "%s:127.0.0.1:%d" % (kind, port)) as sysop:
+        line = "%s:127.0.0.1:%d" % (kind, port)
+        with Scratch(text=None) as scratch, on_line(scratch, line) as sysop:
             caller = Caller(port, telnet=telnet)
             caller.connect()
             caller.wait_for_text("[ESC] for Quillet menu")

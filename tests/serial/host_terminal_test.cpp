@@ -20,11 +20,11 @@
 #include "pc/fossil.h"
 #include "pc/host/line.h"
 #include "pc/line.h"
+#include "socket_pair.h"
 
 namespace {
 
-constexpr char IAC = char(255), DO = char(253), WONT = char(252), WILL = char(251),
-               SB = char(250), SE = char(240), TTYPE = 24;
+constexpr char TTYPE = 24;
 
 // A caller's terminal on the far end: it answers the terminal-type question (or refuses
 // it, or says nothing) and cursor-position requests, with the column its cursor is in,
@@ -139,16 +139,6 @@ private:
         std::lock_guard<std::mutex> lock(mutex);
         received.push_back(static_cast<char>(b));
         return 1;
-    }
-};
-
-struct Pair {
-    int door = -1, peer = -1;
-    Pair() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, &door), 0); }
-    ~Pair()
-    {
-        if (door >= 0) close(door);
-        if (peer >= 0) close(peer);
     }
 };
 
