@@ -481,7 +481,7 @@ TEST(EmuAnsiCallerTest, TheCallersScreenIsTheLocalOne)
         std::string why;
         const std::string remote = vpc_terminal_decode_ansi(all, 23, &why);
         if (remote.empty()) GTEST_SKIP() << why;
-        vpc_terminal_expect_caller_sees_local(remote, pszStep);
+        EXPECT_EQ(vpc_terminal_caller_difference(remote), "") << pszStep;
     };
     // The kit's next output: a colour and text where the piece left the cursor.
     auto KitWrites = [](INT16 nColour, const char *pszText) {

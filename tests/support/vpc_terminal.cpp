@@ -7,8 +7,6 @@
 #include <sstream>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include "kit/session/portico.h"
 #include "pc/clock.h"
 #include "pc/video.h"
@@ -82,8 +80,11 @@ import sys, pyte
 rows = int(sys.argv[2])
 screen = pyte.Screen(80, rows)
 stream = pyte.Stream(screen)
-# Code page 437 bytes stand for themselves; a form feed clears a BBS caller's screen.
-data = open(sys.argv[1], 'rb').read().decode('latin-1')
+# Code page 437 bytes stand for themselves: those from 80h up travel as private-use
+# characters, which no terminal takes for C1 controls; a form feed clears a BBS caller's
+# screen.
+raw = open(sys.argv[1], 'rb').read()
+data = ''.join(chr(b) if b < 0x80 else chr(0xE000 + b) for b in raw)
 stream.feed(data.replace('\x0c', '\x1b[2J\x1b[H'))
 index = {'black': 0, 'blue': 1, 'green': 2, 'cyan': 3, 'red': 4, 'magenta': 5,
          'brown': 6, 'white': 7}
@@ -97,7 +98,8 @@ for y in range(rows):
             attr |= 0x08
         if getattr(cell, 'blink', False):
             attr |= 0x80
-        out.append(cell.data if cell.data else ' ')
+        ch = cell.data[:1] if cell.data else ' '
+        out.append(chr(ord(ch) - 0xE000) if ord(ch) >= 0xE000 else ch)
         out.append(chr(attr))
 sys.stdout.buffer.write(''.join(out).encode('latin-1'))
 )";
@@ -140,18 +142,22 @@ std::string vpc_terminal_decode_ansi(const std::string &bytes, int rows, std::st
     return result;
 }
 
-void vpc_terminal_expect_caller_sees_local(const std::string &remote, const char *pszStep)
+std::string vpc_terminal_caller_difference(const std::string &remote)
 {
     const std::string local = vpc_terminal_cells();
+    if (remote.size() < 23u * 80 * 2) return "the caller's screen is incomplete";
     for (int nCell = 0; nCell < 23 * 80; ++nCell) {
         const char chLocal = local[nCell * 2] == 0 ? ' ' : local[nCell * 2];
         const char chRemote = remote[nCell * 2] == 0 ? ' ' : remote[nCell * 2];
         const BYTE btMask = chLocal == ' ' ? 0x70 : 0xFF;
-        EXPECT_EQ(chRemote, chLocal)
-            << pszStep << ", row " << nCell / 80 + 1 << ", column " << nCell % 80 + 1;
-        EXPECT_EQ(static_cast<BYTE>(remote[nCell * 2 + 1]) & btMask,
-                  static_cast<BYTE>(local[nCell * 2 + 1]) & btMask)
-            << pszStep << ", row " << nCell / 80 + 1 << ", column " << nCell % 80 + 1;
-        if (::testing::Test::HasFailure()) return;
+        const BYTE btLocal = static_cast<BYTE>(local[nCell * 2 + 1]) & btMask;
+        const BYTE btRemote = static_cast<BYTE>(remote[nCell * 2 + 1]) & btMask;
+        if (chLocal != chRemote || btLocal != btRemote) {
+            char szWhere[96];
+            std::snprintf(szWhere, sizeof szWhere, "row %d, column %d: caller '%c' %02X, local '%c' %02X",
+                          nCell / 80 + 1, nCell % 80 + 1, chRemote, btRemote, chLocal, btLocal);
+            return szWhere;
+        }
     }
+    return "";
 }

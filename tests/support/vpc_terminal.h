@@ -22,6 +22,7 @@ std::string vpc_terminal_cells(void);
 // independent terminal emulator (python3 with pyte). The result is 80 x rows cells,
 // character then attribute; "" (with why set) when no such emulator is at hand.
 std::string vpc_terminal_decode_ansi(const std::string &bytes, int rows, std::string *why);
-// Rows 1 to 23 of a caller's screen, rebuilt from the bytes it received, equal the local
-// screen, cell for cell and colour for colour; a blank shows only its background.
-void vpc_terminal_expect_caller_sees_local(const std::string &remote, const char *pszStep);
+// Where rows 1 to 23 of a rebuilt caller's screen (as vpc_terminal_decode_ansi gives it)
+// differ from the local screen, as "row R, column C: ..."; "" when they agree. A blank
+// shows only its background, so its foreground is not compared.
+std::string vpc_terminal_caller_difference(const std::string &remote);

@@ -19,6 +19,13 @@ protected:
         return cells;
     }
 
+    // Rows 1 to 23 of a caller's screen, rebuilt from the bytes it received, equal the local
+    // screen.
+    static void ExpectCallerSeesLocal(const std::string &remote, const char *pszStep)
+    {
+        EXPECT_EQ(vpc_terminal_caller_difference(remote), "") << pszStep;
+    }
+
     // The block operations both round trips run, each followed by check(step): a block with
     // a blank every nGap cells, a scroll each way, a window and its removal.
     template <class tCheck>
@@ -459,7 +466,7 @@ TEST_F(BlockTest, AnsiCallerSeesTheLocalScreen)
         std::string why;
         const std::string remote = vpc_terminal_decode_ansi(all, 23, &why);
         if (remote.empty()) GTEST_SKIP() << why;
-        vpc_terminal_expect_caller_sees_local(remote, pszStep);
+        ExpectCallerSeesLocal(remote, pszStep);
     };
     pt_clr_scr();
     for (int nRow = 1; nRow <= 23; ++nRow) {
@@ -489,7 +496,7 @@ TEST_F(BlockTest, AvatarCallerSeesTheLocalScreen)
     auto Check = [&](const char *pszStep) {
         const std::string sent = Sent();
         PTEmuCellScreenInterpret(pCaller, sent.data(), sent.size());
-        vpc_terminal_expect_caller_sees_local(remote, pszStep);
+        ExpectCallerSeesLocal(remote, pszStep);
     };
     pt_clr_scr();
     for (int nRow = 1; nRow <= 23; ++nRow) {
