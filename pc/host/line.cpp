@@ -182,7 +182,7 @@ void take_input(HostLine* l, uint8_t b)
     }
 }
 
-void on_telnet(telnet_t* tn, telnet_event_t* ev, void* user)
+void on_telnet(telnet_t*, telnet_event_t* ev, void* user)
 {
     HostLine* l = static_cast<HostLine*>(user);
     switch (ev->type) {
@@ -201,12 +201,10 @@ void on_telnet(telnet_t* tn, telnet_event_t* ev, void* user)
     case TELNET_EV_SEND:
         l->pending.append(ev->data.buffer, ev->data.size);
         break;
-    case TELNET_EV_WILL:
-        if (ev->neg.telopt == TELNET_TELOPT_TTYPE && l->ttype_ask == Ask::asked)
-            telnet_ttype_send(tn);
-        break;
     case TELNET_EV_TTYPE:
-        if (ev->ttype.cmd == TELNET_TTYPE_IS && ev->ttype.name != nullptr) {
+        // Only the first answer: a client that is asked again gives its next name.
+        if (ev->ttype.cmd == TELNET_TTYPE_IS && ev->ttype.name != nullptr
+            && l->ttype_ask == Ask::asked) {
             l->ttype.assign(ev->ttype.name, strnlen(ev->ttype.name, 40));
             l->ttype_ask = Ask::answered;
         }
@@ -476,8 +474,11 @@ bool line_open(void* ctx)
         telnet_negotiate(l->tn, TELNET_DO, TELNET_TELOPT_BINARY);
         telnet_negotiate(l->tn, TELNET_DO, TELNET_TELOPT_SGA);
         // The answer comes after those to the options above, so by then the client
-        // also sends each key as it is typed.
+        // also sends each key as it is typed. The question follows the DO at once: a
+        // client that has the option on already (a BBS asked before handing the call
+        // over) does not answer a second DO.
         telnet_negotiate(l->tn, TELNET_DO, TELNET_TELOPT_TTYPE);
+        telnet_ttype_send(l->tn);
         l->ttype_ask = Ask::asked;
         l->ttype_deadline = Clock::now() + kAnswerWait;
         flush_pending(l);

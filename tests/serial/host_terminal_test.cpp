@@ -34,6 +34,7 @@ struct FakeTerminal {
     bool telnet = true;
     std::string ttype;           // "" answers nothing
     bool refuse = false;
+    bool option_on_already = false;   // a BBS asked before: a second DO draws no answer
     bool utf8 = true;
     std::string typed_with_the_answer;   // typed just before the first position report
 
@@ -105,7 +106,7 @@ private:
                 Send(std::string{IAC, SB, TTYPE, 0} + ttype + std::string{IAC, SE});
             return end + 2 - i;
         }
-        if (cmd == DO && in[i + 2] == TTYPE) {
+        if (cmd == DO && in[i + 2] == TTYPE && !option_on_already) {
             if (refuse) Send({IAC, WONT, TTYPE});
             else if (!ttype.empty()) Send({IAC, WILL, TTYPE});
         }
@@ -229,6 +230,23 @@ TEST(HostTerminal, TheKindAndTheCharacterSetAsFoundOrForced)
         EXPECT_EQ(again.utf8, t.utf8) << name;
         far.Stop();
     }
+}
+
+TEST(HostTerminal, AClientThatHasTheOptionOnAlreadyIsAskedAnyway)
+{
+    Pair p;
+    FakeTerminal far;
+    far.fd = p.peer;
+    far.ttype = "PuTTY";
+    far.option_on_already = true;
+    far.Start();
+    Line l("fd:" + std::to_string(p.door) + ",telnet");
+    ASSERT_TRUE(l.line.open(l.line.ctx));
+    pc_line_terminal t{};
+    l.line.terminal(l.line.ctx, &t);
+    EXPECT_STREQ(t.type, "PuTTY");
+    EXPECT_TRUE(t.vt);
+    far.Stop();
 }
 
 TEST(HostTerminal, WhatTheCallerTypesWhileAskedIsKeptAndDecoded)
