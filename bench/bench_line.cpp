@@ -1,6 +1,7 @@
 // The caller's line at the serial port's level: how long a byte from a loopback
 // TELNET caller takes to come back through the FOSSIL driver and the port operations
-// (median and 99th percentile), and how fast a stream of output reaches the caller.
+// (median and 99th percentile), and how fast a stream of output reaches the caller, in
+// code page 437 and translated for a UTF-8 caller.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,7 +32,7 @@ struct Rig {
     tPortHandle h = nullptr;
     std::thread door;
 
-    bool Start(BYTE port, void (*loop)(Rig*))
+    bool Start(BYTE port, void (*loop)(Rig*), const char* options = ",telnet")
     {
         const int lfd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -43,7 +44,7 @@ struct Rig {
         getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
         const std::string name = "PORTICO_COM" + std::to_string(port + 1);
         const std::string value = "connect:127.0.0.1:" + std::to_string(ntohs(a.sin_port)) +
-                                  ",telnet";
+                                  options;
         setenv(name.c_str(), value.c_str(), 1);
         PTComAlloc(&h);
         PTComSetPort(h, port);
@@ -127,11 +128,15 @@ void BM_EchoLatency(benchmark::State& state)
 BENCHMARK(BM_EchoLatency)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 std::atomic<long> nToSend{0};
+// What the door sends: printable ASCII, or (for the UTF-8 caller) code page 437 text
+// of letters and box lines, two of every three bytes from 80h up.
+std::atomic<bool> bSendBoxLines{false};
 
 void SendLoop(Rig* rig)
 {
-    std::string block(4096, 'x');
-    for (size_t i = 0; i < block.size(); ++i) block[i] = char(' ' + i % 90);
+    std::string block(4095, 'x');   // whole three-byte patterns
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = bSendBoxLines ? "\xc4\x82" "a"[i % 3] : char(' ' + i % 90);
     for (;;) {
         BOOL bCarrier = FALSE;
         PTComCarrier(rig->h, &bCarrier);
@@ -146,26 +151,36 @@ void SendLoop(Rig* rig)
     }
 }
 
-void BM_OutputThroughput(benchmark::State& state)
+// Bytes per second the door sends (counted before any translation); wire_per_byte is
+// what reaches the caller for each of them.
+void OutputThroughput(benchmark::State& state, BYTE port, const char* options, size_t nWirePer3)
 {
     Rig rig;
-    if (!rig.Start(1, SendLoop)) {
+    bSendBoxLines = nWirePer3 != 3;
+    if (!rig.Start(port, SendLoop, options)) {
         state.SkipWithError("cannot set up the loopback line");
         return;
     }
     const long nBytes = state.range(0);
+    const size_t nWire = size_t(nBytes) / 3 * nWirePer3;
     for (auto _ : state) {
         nToSend = nBytes;
-        if (rig.ReadAtLeast(size_t(nBytes)) < size_t(nBytes)) {
+        if (rig.ReadAtLeast(nWire) < nWire) {
             state.SkipWithError("the stream stopped");
             break;
         }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * nBytes);
+    state.counters["wire_per_byte"] = double(nWirePer3) / 3;
     rig.Stop();
 }
-// One run each: a port takes its caller once per process.
-BENCHMARK(BM_OutputThroughput)->Arg(1 << 20)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_OutputThroughput(benchmark::State& state) { OutputThroughput(state, 1, ",telnet", 3); }
+// Box line, e acute, a: 3 + 2 + 1 bytes in UTF-8.
+void BM_OutputThroughputUtf8(benchmark::State& state) { OutputThroughput(state, 2, ",telnet,utf8", 6); }
+// One run each: a port takes its caller once per process. 3 MiB is whole patterns.
+BENCHMARK(BM_OutputThroughput)->Arg(3 << 20)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutputThroughputUtf8)->Arg(3 << 20)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
