@@ -47,19 +47,6 @@ void Send(int fd, const std::string& s)
     }
 }
 
-// Reads what the line has decoded, until `want` bytes or nothing more comes.
-std::string ReadLine(pc_line& l, size_t want)
-{
-    std::string out;
-    uint8_t buf[512];
-    for (int pass = 0; pass < 10000 && out.size() < want; ++pass) {
-        const long n = l.read(l.ctx, buf, sizeof buf);
-        if (n < 0) break;
-        out.append(reinterpret_cast<char*>(buf), size_t(n));
-    }
-    return out;
-}
-
 struct LineTest : ::testing::Test {
     pc_line line{};
     bool made = false;

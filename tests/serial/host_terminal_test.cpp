@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -154,21 +155,33 @@ struct Line {
     {
         if (line.release != nullptr) line.release(line.ctx);
     }
-    std::string Read(size_t want)
-    {
-        std::string out;
-        uint8_t buf[256];
-        for (int pass = 0; pass < 20000 && out.size() < want; ++pass) {
-            const long n = line.read(line.ctx, buf, sizeof buf);
-            if (n < 0) break;
-            out.append(reinterpret_cast<char*>(buf), size_t(n));
-            if (n == 0) std::this_thread::yield();
-        }
-        return out;
-    }
+    std::string Read(size_t want) { return ReadLine(line, want); }
     long Write(const std::string& s)
     {
         return line.write(line.ctx, reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    }
+};
+
+// A call: the far end (as the test sets it up) answering, the door's line open on it.
+struct Call {
+    Pair p;
+    FakeTerminal far;
+    std::unique_ptr<Line> l;
+
+    ~Call() { far.Stop(); }
+    bool Open(const std::string& options)
+    {
+        far.fd = p.peer;
+        far.telnet = options.find("telnet") != std::string::npos;
+        far.Start();
+        l = std::make_unique<Line>("fd:" + std::to_string(p.door) + options);
+        return l->line.open(l->line.ctx);
+    }
+    pc_line_terminal Terminal()
+    {
+        pc_line_terminal t{};
+        l->line.terminal(l->line.ctx, &t);
+        return t;
     }
 };
 
@@ -199,18 +212,13 @@ TEST(HostTerminal, TheKindAndTheCharacterSetAsFoundOrForced)
     };
     for (const Case& c : cases) {
         const std::string name = std::string(c.options) + " " + c.ttype;
-        Pair p;
-        FakeTerminal far;
-        far.fd = p.peer;
-        far.telnet = std::string(c.options).find("telnet") != std::string::npos;
+        Call call;
+        FakeTerminal& far = call.far;
         far.ttype = c.ttype;
         far.refuse = c.refuse;
         far.utf8 = c.utf8_terminal;
-        far.Start();
-        Line l("fd:" + std::to_string(p.door) + c.options);
-        ASSERT_TRUE(l.line.open(l.line.ctx)) << name;
-        pc_line_terminal t{};
-        l.line.terminal(l.line.ctx, &t);
+        ASSERT_TRUE(call.Open(c.options)) << name;
+        const pc_line_terminal t = call.Terminal();
         EXPECT_EQ(t.vt, c.vt) << name;
         EXPECT_EQ(t.utf8, c.utf8) << name;
         EXPECT_EQ(t.can_scroll, c.can_scroll) << name;
@@ -225,45 +233,29 @@ TEST(HostTerminal, TheKindAndTheCharacterSetAsFoundOrForced)
             EXPECT_NE(far.Received().find("\r\x1b[K"), std::string::npos) << name;
         }
         // Asked once: the answer stays.
-        pc_line_terminal again{};
-        l.line.terminal(l.line.ctx, &again);
-        EXPECT_EQ(again.utf8, t.utf8) << name;
-        far.Stop();
+        EXPECT_EQ(call.Terminal().utf8, t.utf8) << name;
     }
 }
 
 TEST(HostTerminal, AClientThatHasTheOptionOnAlreadyIsAskedAnyway)
 {
-    Pair p;
-    FakeTerminal far;
-    far.fd = p.peer;
-    far.ttype = "PuTTY";
-    far.option_on_already = true;
-    far.Start();
-    Line l("fd:" + std::to_string(p.door) + ",telnet");
-    ASSERT_TRUE(l.line.open(l.line.ctx));
-    pc_line_terminal t{};
-    l.line.terminal(l.line.ctx, &t);
+    Call call;
+    call.far.ttype = "PuTTY";
+    call.far.option_on_already = true;
+    ASSERT_TRUE(call.Open(",telnet"));
+    const pc_line_terminal t = call.Terminal();
     EXPECT_STREQ(t.type, "PuTTY");
     EXPECT_TRUE(t.vt);
-    far.Stop();
 }
 
 TEST(HostTerminal, WhatTheCallerTypesWhileAskedIsKeptAndDecoded)
 {
-    Pair p;
-    FakeTerminal far;
-    far.fd = p.peer;
-    far.ttype = "xterm";
-    far.typed_with_the_answer = "hi \xc3\xa9";   // e acute in UTF-8
-    far.Start();
-    Line l("fd:" + std::to_string(p.door) + ",telnet");
-    ASSERT_TRUE(l.line.open(l.line.ctx));
-    pc_line_terminal t{};
-    l.line.terminal(l.line.ctx, &t);
-    ASSERT_TRUE(t.utf8);
-    EXPECT_EQ(l.Read(4), "hi \x82");
-    far.Stop();
+    Call call;
+    call.far.ttype = "xterm";
+    call.far.typed_with_the_answer = "hi \xc3\xa9";   // e acute in UTF-8
+    ASSERT_TRUE(call.Open(",telnet"));
+    ASSERT_TRUE(call.Terminal().utf8);
+    EXPECT_EQ(call.l->Read(4), "hi \x82");
 }
 
 TEST(HostTerminal, AUtf8CallersLineTranslatesBothWays)

@@ -58,6 +58,23 @@ TEST_F(InputTest, CompleteSequencesAreDeliveredTheMomentTheyArrive)
     }
 }
 
+TEST_F(InputTest, NoEntryRepeatsOrHidesAnother)
+{
+    // Only two entries begin longer ones, as the classic table has them: Home (ESC [H)
+    // the Page Down of ESC [H ESC [2J, and Ctrl-V the Insert of Ctrl-V Tab.
+    for (const tPTKeySequence &a : aKeySequences) {
+        for (const tPTKeySequence &b : aKeySequences) {
+            if (&a == &b) continue;
+            const std::string sa = a.pszSequence, sb = b.pszSequence;
+            EXPECT_NE(sa, sb);
+            if (sb.size() > sa.size() && sb.compare(0, sa.size(), sa) == 0) {
+                EXPECT_TRUE((sa == "\x1b[H" && sb == "\x1b[H\x1b[2J") || (sa == "\x16" && sb == "\x16\t"))
+                    << sa.substr(1) << " begins " << sb.substr(1);
+            }
+        }
+    }
+}
+
 TEST_F(InputTest, LoneEscapeWaitsForTheLatency)
 {
     vpc_terminal_queue("\x1b");
