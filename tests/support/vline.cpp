@@ -71,9 +71,7 @@ void v_wait_room(void* ctx, int)
 
 void v_terminal(void* ctx, pc_line_terminal* out)
 {
-    VLine* v = of(ctx);
-    ++v->terminal_asks;
-    *out = v->terminal;
+    *out = of(ctx)->terminal;
 }
 
 void v_set_utf8(void* ctx, bool on)

@@ -27,7 +27,6 @@ struct VLine {
     int room_waits = 0;            // times the driver waited for the far end to take more
     size_t room_per_wait = 0;      // bytes the far end then takes (added to accept_limit)
     pc_line_terminal terminal{};   // what the line says of the caller's terminal
-    int terminal_asks = 0;
     int utf8_set = -1;             // the last translation switch the kit made, -1 if none
 };
 
