@@ -459,8 +459,10 @@ void FullScreenChat(void)
             break;
 
         default:
-            if (chKey <= 32)
-                break;   // other control characters are ignored
+            // Other control characters, DEL and 255 are ignored; code page 437 letters
+            // and signs are typed.
+            if (chKey <= 32 || chKey == 0x7F || chKey == 0xFF)
+                break;
             if (anCursorCol[w] == kChatLastColumn) {
                 if (anWordLength[w] >= 1 && anWordLength[w] <= 77) {
                     // The word moves whole to the next line.

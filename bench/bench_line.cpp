@@ -4,7 +4,9 @@
 // start-up gives the UART (256 bytes in, 3072 out), RTS/CTS and a FIFO trigger of 4.
 //   EchoLatency     a caller typing one key at a time (each waits for its echo):
 //                   median and 99th percentile microseconds per round trip.
-//   OutputThroughput  a door writing 1 MB in 4 KB blocks to a caller who reads at once.
+//   OutputThroughput  a door writing 3 MB in 4 KB blocks to a caller who reads at once;
+//                   also (FOSSIL) code page 437 box lines and letters to a UTF-8 caller,
+//                   translated on the way (wire_per_byte: bytes on the wire per byte sent).
 //   PasteInput      a caller pasting 1 MB in 4 KB blocks, the door reading as it comes.
 // Each reports bytes per second and the door's CPU per byte (cpu_ns_per_byte). The door
 // waits for input in the DOS idle call; while output backs up its port runs an idle
@@ -51,7 +53,7 @@ struct Rig {
     clockid_t door_clock{};
     double cpu_start = 0;
 
-    bool Start(BYTE port, INT16 method, void (*loop)(Rig*))
+    bool Start(BYTE port, INT16 method, void (*loop)(Rig*), const char* options)
     {
         const int lfd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -63,7 +65,7 @@ struct Rig {
         getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
         const std::string name = "PORTICO_COM" + std::to_string(port + 1);
         const std::string value = "connect:127.0.0.1:" + std::to_string(ntohs(a.sin_port)) +
-                                  ",telnet";
+                                  options;
         setenv(name.c_str(), value.c_str(), 1);
         PTComAlloc(&h);
         PTComSetPort(h, port);
@@ -128,10 +130,10 @@ BYTE PortFor(int nBenchmark, INT16 method)
 // Opens the benchmark's port by the method and names the method in the report; false
 // (and the benchmark skipped) when the line cannot be had.
 bool StartRig(Rig& rig, benchmark::State& state, int nBenchmark, INT16 method,
-              void (*loop)(Rig*))
+              void (*loop)(Rig*), const char* options = ",telnet")
 {
     state.SetLabel(method == kComMethodUART ? "UART" : "FOSSIL");
-    if (rig.Start(PortFor(nBenchmark, method), method, loop)) return true;
+    if (rig.Start(PortFor(nBenchmark, method), method, loop, options)) return true;
     state.SkipWithError("cannot set up the loopback line");
     return false;
 }
@@ -191,11 +193,15 @@ BENCHMARK(BM_EchoLatency)
     ->Unit(benchmark::kMicrosecond);
 
 std::atomic<long> nToSend{0};
+// What the door sends: printable ASCII, or (for the UTF-8 caller) code page 437 text of
+// box lines, accented letters and plain letters, two of every three bytes from 80h up.
+std::atomic<bool> bSendBoxLines{false};
 
 void SendLoop(Rig* rig)
 {
-    std::string block(4096, 'x');
-    for (size_t i = 0; i < block.size(); ++i) block[i] = char(' ' + i % 90);
+    std::string block(4095, 'x');   // whole three-byte patterns
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = bSendBoxLines ? "\xc4\x82" "a"[i % 3] : char(' ' + i % 90);
     while (Carrier(rig)) {
         const long n = nToSend.exchange(0);
         if (n == 0) {
@@ -207,24 +213,35 @@ void SendLoop(Rig* rig)
     }
 }
 
+// Bytes per second the door sends (counted before any translation); with range(2) set
+// the caller takes UTF-8, and wire_per_byte is what reaches it for each byte sent.
 void BM_OutputThroughput(benchmark::State& state)
 {
     Rig rig;
-    if (!StartRig(rig, state, 1, INT16(state.range(1)), SendLoop)) return;
+    const bool bUtf8 = state.range(2) != 0;
+    bSendBoxLines = bUtf8;
+    if (!StartRig(rig, state, bUtf8 ? 3 : 1, INT16(state.range(1)), SendLoop,
+                  bUtf8 ? ",telnet,utf8" : ",telnet"))
+        return;
     const long nBytes = state.range(0);
+    const size_t nWirePer3 = bUtf8 ? 6 : 3;   // box line, e acute, a: 3 + 2 + 1 bytes
+    const size_t nWire = size_t(nBytes) / 3 * nWirePer3;
     for (auto _ : state) {
         nToSend = nBytes;
-        if (rig.ReadAtLeast(size_t(nBytes)) < size_t(nBytes)) {
+        if (rig.ReadAtLeast(nWire) < nWire) {
             state.SkipWithError("the stream stopped");
             break;
         }
     }
     rig.Report(state, double(state.iterations()) * double(nBytes));
+    state.counters["wire_per_byte"] = double(nWirePer3) / 3;
     rig.Stop();
 }
+// 3 MiB is whole three-byte patterns.
 BENCHMARK(BM_OutputThroughput)
-    ->Args({1 << 20, kComMethodFOSSIL})
-    ->Args({1 << 20, kComMethodUART})
+    ->Args({3 << 20, kComMethodFOSSIL, 0})
+    ->Args({3 << 20, kComMethodUART, 0})
+    ->Args({3 << 20, kComMethodFOSSIL, 1})
     ->Iterations(20)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

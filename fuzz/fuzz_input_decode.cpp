@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     SetUpOnce();
     PTInQueueEmpty(hPTInputQueue);
+    PTGetInputDiscard();
     PTGetInputReset();
     if (size == 0) return 0;
 
@@ -62,6 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             tPTInputEvent Event{};
             if (pt_get_input(&Event, 60, wFlags)) CheckEvent(Event);
         }
+    }
+    // Once the latency is over, everything comes out in a bounded number of calls.
+    pc_clock_advance_ms(300);
+    int nCalls = 0;
+    for (tPTInputEvent Event{}; pt_get_input(&Event, 0, wFlags); ++nCalls) {
+        CheckEvent(Event);
+        if (nCalls > 1000) __builtin_trap();
     }
     return 0;
 }

@@ -22,6 +22,7 @@ struct Port {
     bool gone = false;       // the connection is gone for good
     uint8_t flow = 0;
     int wait_fd = -1;        // the line's host handle, while the idle call waits on it
+    bool watching = false;   // the idle call waits on wait_fd now
     Ring<kPcFossilRxBufferSize> rx;
     Ring<kPcFossilTxBufferSize> tx;
 };
@@ -53,15 +54,28 @@ void line_opened(uint8_t port, pc_line* line)
     }
     Port& p = ports[port];
     p.wait_fd = line->wait_fd != nullptr ? line->wait_fd(line->ctx) : -1;
-    if (p.wait_fd >= 0) pc_idle_add_fd(p.wait_fd);
+    p.watching = p.wait_fd >= 0;
+    if (p.watching) pc_idle_add_fd(p.wait_fd);
 }
 
 void line_lost(Port& p)
 {
     p.gone = true;
     p.tx.clear();
-    if (p.wait_fd >= 0) pc_idle_remove_fd(p.wait_fd);
+    if (p.watching) pc_idle_remove_fd(p.wait_fd);
+    p.watching = false;
     p.wait_fd = -1;
+}
+
+// While the receive buffer is full the rest of the caller's input stays in the line (a
+// socket's flow control holds it back), and the idle call must not wait on a handle
+// that would end every wait at once: a program that is not taking keys would spin.
+void watch_input(Port& p, bool on)
+{
+    if (p.wait_fd < 0 || p.watching == on) return;
+    p.watching = on;
+    if (on) pc_idle_add_fd(p.wait_fd);
+    else pc_idle_remove_fd(p.wait_fd);
 }
 
 void pump_port(uint8_t port)
@@ -92,6 +106,7 @@ void pump_port(uint8_t port)
             if (n == 0) break;
             p.rx.added(static_cast<size_t>(n));
         }
+        if (!p.gone) watch_input(p, p.rx.room() > 0);
     }
 }
 
@@ -279,5 +294,7 @@ pc_fossil_call pc_fossil_trace_at(size_t index)
 {
     return index < trace.size() ? trace[index] : pc_fossil_call{0xFF, 0xFF, 0};
 }
+
+bool pc_fossil_waits_on_line(uint8_t port) { return port < kPorts && ports[port].watching; }
 
 uint8_t pc_fossil_flow_setting(uint8_t port) { return port < kPorts ? ports[port].flow : 0; }

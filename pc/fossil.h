@@ -46,5 +46,8 @@ struct pc_fossil_call {
 void   pc_fossil_trace_enable(bool on);   // also clears the trace
 size_t pc_fossil_trace_count(void);
 pc_fossil_call pc_fossil_trace_at(size_t index);
+// Whether the idle call waits on the port's line for input (not while the receive
+// buffer is full).
+bool pc_fossil_waits_on_line(uint8_t port);
 // The last value set with 0Fh on a port (0 if never).
 uint8_t pc_fossil_flow_setting(uint8_t port);

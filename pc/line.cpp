@@ -102,6 +102,22 @@ uint8_t pc_line_modem_lines(pc_line* line)
     return uint8_t(kPcLineCTS | kPcLineDSR | (carrier ? kPcLineDCD : 0));
 }
 
+bool pc_line_get_terminal(uint8_t port, pc_line_terminal* out)
+{
+    *out = pc_line_terminal{};
+    pc_line* line = pc_line_get(port);
+    if (line == nullptr || line->terminal == nullptr) return false;
+    line->terminal(line->ctx, out);
+    out->type[sizeof out->type - 1] = '\0';
+    return true;
+}
+
+void pc_line_set_utf8(uint8_t port, bool on)
+{
+    pc_line* line = pc_line_get(port);
+    if (line != nullptr && line->set_utf8 != nullptr) line->set_utf8(line->ctx, on);
+}
+
 const char* pc_line_error(void) { return last_error.c_str(); }
 
 void pc_line_set_error(const char* why) { last_error = why != nullptr ? why : ""; }

@@ -6,6 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// What a line knows of the caller's terminal.
+struct pc_line_terminal {
+    bool vt;          // VT-class (xterm and the like) rather than a BBS terminal
+    bool utf8;        // the line translates code page 437 to UTF-8 and back
+    bool can_scroll;  // has scroll regions and insert/delete line
+    char type[41];    // the name it gave for itself (TELNET TERMINAL-TYPE), "" if none
+};
+
 struct pc_line {
     void* ctx;
     // Bring the call up (accept the caller, connect); false when it cannot.
@@ -34,6 +42,12 @@ struct pc_line {
     uint8_t (*modem_lines)(void* ctx);
     // The UART's request-to-send output (a real RTS line on a serial device).
     void (*set_rts)(void* ctx, bool high);
+    // The caller's terminal, as the line's value forces it or the line finds it out from
+    // the caller (once, waiting a moment for the answers). Call after open().
+    void (*terminal)(void* ctx, pc_line_terminal* out);
+    // Translation to and from UTF-8 on or off (off for a caller whose codes carry bytes
+    // that must arrive as they are).
+    void (*set_utf8)(void* ctx, bool on);
 };
 
 inline constexpr uint8_t kPcLineCTS = 0x10;
@@ -57,6 +71,12 @@ uint8_t pc_line_modem_lines(pc_line* line);
 const char* pc_line_error(void);
 // A line that fails to open says why here (read back through pc_line_error).
 void pc_line_set_error(const char* why);
+
+// The caller's terminal on the line in a port; false (and *out cleared) when the port
+// has no line or the line knows nothing of it.
+bool pc_line_get_terminal(uint8_t port, pc_line_terminal* out);
+// Switches the UTF-8 translation of the line in a port on or off.
+void pc_line_set_utf8(uint8_t port, bool on);
 
 // The BIOS data area's COM port address words (0040h:0000h + 2 x port, ports 0-3);
 // the standard addresses unless a test sets others.

@@ -70,5 +70,6 @@ struct pc_uart_registers {
     size_t   rx_fifo, tx_fifo;   // bytes in the FIFOs (or holding registers)
     size_t   wire_in, wire_out;  // bytes on the line's side
     size_t   tx_overruns;        // bytes written while the transmitter was full
+    bool     watching_line;      // the idle call waits on the line's handle
 };
 pc_uart_registers pc_uart_get_registers(uint8_t port);

@@ -11,8 +11,10 @@
 namespace {
 
 constexpr BYTE kDefaultAttribute = 0x07;
-constexpr int kMaxParameters = 10;
-constexpr size_t kMaxParameterText = 3;
+// Parameters beyond these are read and not acted on; a value stops growing at the
+// largest.
+constexpr int kMaxParameters = 16;
+constexpr INT16 kMaxParameterValue = 9999;
 constexpr size_t kPatternSize = 128;
 constexpr INT16 kScreenColumns = 80;
 constexpr INT16 kScreenRows = 25;
@@ -21,6 +23,9 @@ enum : BYTE {
     kAnsiNone = 0,
     kAnsiEscape = 1,
     kAnsiControl = 2,
+    kAnsiEscapeTail = 3,   // ESC and intermediate bytes (20h-2Fh): the final byte ends it
+    kAnsiString = 4,       // ESC ] (a window title and the like): BEL or ESC \ ends it
+    kAnsiStringEscape = 5, // an ESC inside that string
 };
 
 // Which byte of which AVATAR or RemoteAccess code comes next.
@@ -42,9 +47,16 @@ enum : BYTE {
 
 struct tPTEmuState {
     BYTE btAnsiState;
-    char szParameterText[kMaxParameterText + 1];
+    // The control sequence being read (ESC [, parameter bytes 30h-3Fh, intermediate bytes
+    // 20h-2Fh, a final byte 40h-7Eh): the parameters stored, the one being read (-1 while
+    // it has no digit), whether it has any byte yet and whether it is "?9".
     INT16 anParameters[kMaxParameters];
     int nParameters;
+    INT16 nValue;
+    int nParameterBytes;
+    BOOL bQuestionNine;
+    BOOL bPrivate;        // a private marker (< = > ?) or a sub-parameter (:)
+    BOOL bIntermediate;   // intermediate bytes: no sequence the interpreter acts on
     BYTE btAvatarState;
     BYTE btCommand;                // the ^V command whose arguments are being collected
     BYTE abtArguments[5];
@@ -57,10 +69,15 @@ struct tPTEmuState {
     INT16 nSavedRow;
     BOOL bInsert;
     BYTE btDefaultAttribute;
+    // ESC 7 keeps the cursor and the attribute, ESC 8 brings them back.
+    INT16 nDecSavedColumn;
+    INT16 nDecSavedRow;
+    BYTE btDecSavedAttribute;
 };
 
-constexpr tPTEmuState kFreshState = {kAnsiNone, "", {}, 0, kAvtNormal, 0, {}, 0, 0, "", 0, 0,
-                                     1, 1, FALSE, kDefaultAttribute};
+constexpr tPTEmuState kFreshState = {kAnsiNone, {}, 0, -1, 0, FALSE, FALSE, FALSE,
+                                     kAvtNormal, 0, {}, 0, 0, "", 0, 0,
+                                     1, 1, FALSE, kDefaultAttribute, 1, 1, kDefaultAttribute};
 
 // What the interpreter draws on. Coordinates are 1-based; set-cursor clamps to the
 // surface, which is at most 80 x 25.
@@ -412,42 +429,133 @@ void DeleteChar(const tPTEmuRun &Run)
 
 // ---- ANSI ----------------------------------------------------------------------------
 
-INT16 ParameterValue(const char *pszText)
+// The caller's terminal has taken a colour that the kit cannot be sure it knows (its own
+// default colours, an underline, a colour the PC has not): the next colour the kit sets
+// is sent in full.
+void MarkColourUnknown(const tPTEmuRun &Run)
 {
-    if (pszText[0] == '\0')
-        return -1;
-    if (std::strcmp(pszText, "?9") == 0)
-        return -2;
-    INT16 nValue = 0;
-    for (const char *pch = pszText; *pch >= '0' && *pch <= '9'; ++pch)
-        nValue = static_cast<INT16>(nValue * 10 + (*pch - '0'));
-    return nValue;
+    if (Run.bKitSession)
+        pt_control.pt_cur_attrib = -1;
 }
 
 void StoreParameter(tPTEmuState &State)
 {
-    State.anParameters[State.nParameters++] = ParameterValue(State.szParameterText);
-    State.szParameterText[0] = '\0';
+    INT16 nValue = State.nValue;
+    if (State.bQuestionNine && nValue == 9)
+        nValue = -2;
+    if (State.nParameters < kMaxParameters)
+        State.anParameters[State.nParameters++] = nValue;
+    State.nValue = -1;
+    State.nParameterBytes = 0;
+    State.bQuestionNine = FALSE;
+}
+
+void StartControlSequence(tPTEmuState &State)
+{
+    State.btAnsiState = kAnsiControl;
+    State.nParameters = 0;
+    State.nValue = -1;
+    State.nParameterBytes = 0;
+    State.bQuestionNine = FALSE;
+    State.bPrivate = FALSE;
+    State.bIntermediate = FALSE;
+}
+
+// The SGR codes the PC attribute can follow exactly from a known colour; after any other
+// the caller's colour is no longer certain.
+bool SgrIsExact(INT16 nCode)
+{
+    return nCode == 1 || nCode == 5 || (nCode >= 30 && nCode <= 37) || (nCode >= 40 && nCode <= 47);
 }
 
 BYTE ApplySgr(BYTE btAttribute, INT16 nCode)
 {
     static constexpr BYTE abtColours[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     switch (nCode) {
+    case -1:
     case 0: return kDefaultAttribute;
     case 1: return static_cast<BYTE>(btAttribute | 0x08);
-    case 2: return static_cast<BYTE>(btAttribute & ~0x08);
+    case 2:
+    case 22: return static_cast<BYTE>(btAttribute & ~0x08);
     case 4: return static_cast<BYTE>((btAttribute & ~0x07) | 0x01);
     case 5: return static_cast<BYTE>(btAttribute | 0x80);
+    case 25: return static_cast<BYTE>(btAttribute & ~0x80);
     case 7: return static_cast<BYTE>((btAttribute << 4) | (btAttribute >> 4));
     case 8: return static_cast<BYTE>((btAttribute & 0xF0) | ((btAttribute >> 4) & 0x07));
+    case 39: return static_cast<BYTE>((btAttribute & ~0x07) | 0x07);
+    case 49: return static_cast<BYTE>(btAttribute & 0x8F);
     default: break;
     }
     if (nCode >= 30 && nCode <= 37)
         return static_cast<BYTE>((btAttribute & ~0x07) | abtColours[nCode - 30]);
+    if (nCode >= 90 && nCode <= 97)
+        return static_cast<BYTE>((btAttribute & ~0x07) | abtColours[nCode - 90] | 0x08);
     if (nCode >= 40 && nCode <= 47)
         return static_cast<BYTE>((btAttribute & 0x8F) | (abtColours[nCode - 40] << 4));
+    if (nCode >= 100 && nCode <= 107)
+        return static_cast<BYTE>((btAttribute & 0x8F) | (abtColours[nCode - 100] << 4));
     return btAttribute;
+}
+
+void SelectGraphicRendition(const tPTEmuRun &Run)
+{
+    const tPTEmuState &State = *Run.pState;
+    // ESC[m is ESC[0m.
+    static constexpr INT16 anReset[1] = {0};
+    const INT16 *pn = State.nParameters == 0 ? anReset : State.anParameters;
+    const int nCount = State.nParameters == 0 ? 1 : State.nParameters;
+    BYTE btAttribute = GetAttribute(Run);
+    bool bExact = true;
+    for (int i = 0; i < nCount; ++i) {
+        const INT16 nCode = pn[i];
+        if (nCode == 38 || nCode == 48) {
+            // A colour of 256 or of millions, which the PC has not: its values are skipped.
+            if (i + 1 < nCount)
+                i += pn[i + 1] == 5 ? 2 : (pn[i + 1] == 2 ? 4 : 0);
+            bExact = false;
+            continue;
+        }
+        bExact = bExact && SgrIsExact(nCode);
+        btAttribute = ApplySgr(btAttribute, nCode);
+        SetAttribute(Run, btAttribute);
+    }
+    if (!bExact)
+        MarkColourUnknown(Run);
+}
+
+// Fills a part of the area with spaces in the current attribute; the cursor stays.
+void EraseColumns(const tPTEmuRun &Run, INT16 nRow, INT16 nFrom, INT16 nTo)
+{
+    FillRectangle(Run, nFrom, nRow, nTo, nRow, ' ');
+}
+
+void EraseInDisplay(const tPTEmuRun &Run, INT16 nHow, INT16 nColumn, INT16 nRow, INT16 nWidth, INT16 nHeight)
+{
+    switch (nHow) {
+    case 0:
+        EraseColumns(Run, nRow, nColumn, nWidth);
+        FillRectangle(Run, 1, static_cast<INT16>(nRow + 1), nWidth, nHeight, ' ');
+        break;
+    case 1:
+        FillRectangle(Run, 1, 1, nWidth, static_cast<INT16>(nRow - 1), ' ');
+        EraseColumns(Run, nRow, 1, nColumn);
+        break;
+    case 2:
+        Run.pSurface->pfClear(Run.pContext);
+        break;
+    default:
+        break;
+    }
+}
+
+void EraseInLine(const tPTEmuRun &Run, INT16 nHow, INT16 nColumn, INT16 nRow, INT16 nWidth)
+{
+    switch (nHow) {
+    case 0: Run.pSurface->pfClearToEndOfLine(Run.pContext); break;
+    case 1: EraseColumns(Run, nRow, 1, nColumn); break;
+    case 2: EraseColumns(Run, nRow, 1, nWidth); break;
+    default: break;
+    }
 }
 
 void AnsiFinal(const tPTEmuRun &Run, BYTE btFinal)
@@ -459,6 +567,7 @@ void AnsiFinal(const tPTEmuRun &Run, BYTE btFinal)
     GetCursor(Run, &nColumn, &nRow);
     GetSize(Run, &nWidth, &nHeight);
     INT16 n = (nCount == 0 || pn[0] < 0) ? 1 : pn[0];
+    const INT16 nFirst = (nCount == 0 || pn[0] < 0) ? 0 : pn[0];
     switch (btFinal) {
     case 'A': SetCursor(Run, nColumn, Clamp(static_cast<INT16>(nRow - n), 1, nHeight)); break;
     case 'B': SetCursor(Run, nColumn, Clamp(static_cast<INT16>(nRow + n), 1, nHeight)); break;
@@ -477,22 +586,9 @@ void AnsiFinal(const tPTEmuRun &Run, BYTE btFinal)
         SetCursor(Run, nToColumn, nToRow);
         break;
     }
-    case 'J':
-        if (nCount >= 1 && pn[0] == 2)
-            Run.pSurface->pfClear(Run.pContext);
-        break;
-    case 'K':
-        if (nCount == 0 || pn[0] == 0)
-            Run.pSurface->pfClearToEndOfLine(Run.pContext);
-        break;
-    case 'm': {
-        BYTE btAttribute = GetAttribute(Run);
-        for (int i = 0; i < nCount; ++i) {
-            btAttribute = ApplySgr(btAttribute, pn[i]);
-            SetAttribute(Run, btAttribute);
-        }
-        break;
-    }
+    case 'J': EraseInDisplay(Run, nFirst, nColumn, nRow, nWidth, nHeight); break;
+    case 'K': EraseInLine(Run, nFirst, nColumn, nRow, nWidth); break;
+    case 'm': SelectGraphicRendition(Run); break;
     case 's':
         State.nSavedColumn = nColumn;
         State.nSavedRow = nRow;
@@ -500,51 +596,145 @@ void AnsiFinal(const tPTEmuRun &Run, BYTE btFinal)
     case 'u':
         SetCursor(Run, State.nSavedColumn, State.nSavedRow);
         break;
-    case 'h':
-        if (nCount >= 1 && pn[0] == -2)
-            SetCursor(Run, 1, 1);
+    default:
+        break;
+    }
+}
+
+// ESC and one byte from 30h to 7Eh: the few the caller's terminal acts on are done here
+// as well; the others change nothing that the screens show.
+void EscapeFinal(const tPTEmuRun &Run, BYTE btFinal)
+{
+    tPTEmuState &State = *Run.pState;
+    INT16 nColumn, nRow, nWidth, nHeight;
+    GetCursor(Run, &nColumn, &nRow);
+    GetSize(Run, &nWidth, &nHeight);
+    switch (btFinal) {
+    case '7':
+        State.nDecSavedColumn = nColumn;
+        State.nDecSavedRow = nRow;
+        State.btDecSavedAttribute = GetAttribute(Run);
+        break;
+    case '8':
+        SetCursor(Run, State.nDecSavedColumn, State.nDecSavedRow);
+        SetAttribute(Run, State.btDecSavedAttribute);
+        MarkColourUnknown(Run);
+        break;
+    case 'E':
+        DisplayChar(Run, 13);
+        DisplayChar(Run, 10);
+        break;
+    case 'D':
+        DisplayChar(Run, 10);
+        break;
+    case 'M':
+        if (nRow > 1) {
+            SetCursor(Run, nColumn, static_cast<INT16>(nRow - 1));
+        } else {
+            // At the top the area moves down a row.
+            Run.pSurface->pfCopyText(Run.pContext, 1, 1, nWidth, static_cast<INT16>(nHeight - 1), 1, 2);
+            FillRectangle(Run, 1, 1, nWidth, 1, ' ');
+        }
+        break;
+    case 'c':
+        SetAttribute(Run, kDefaultAttribute);
+        Run.pSurface->pfClear(Run.pContext);
+        MarkColourUnknown(Run);
         break;
     default:
         break;
     }
 }
 
+BOOL ParameterByte(BYTE b) { return b >= 0x30 && b <= 0x3F; }
+BOOL IntermediateByte(BYTE b) { return b >= 0x20 && b <= 0x2F; }
+
+// A byte inside an escape or control sequence. Every well-formed sequence is read
+// whole; a C0 control inside one is carried out as a terminal does, CAN and SUB cancel
+// it, ESC begins a new one, and any other byte ends it and is shown.
 void AnsiByte(const tPTEmuRun &Run, BYTE btByte)
 {
     tPTEmuState &State = *Run.pState;
-    if (State.btAnsiState == kAnsiEscape) {
+    if (State.btAnsiState == kAnsiString || State.btAnsiState == kAnsiStringEscape) {
+        if (btByte == 0x07 || (State.btAnsiState == kAnsiStringEscape && btByte == '\\'))
+            State.btAnsiState = kAnsiNone;
+        else
+            State.btAnsiState = btByte == 0x1B ? kAnsiStringEscape : kAnsiString;
+        return;
+    }
+    if (btByte == 0x18 || btByte == 0x1A) {
+        State.btAnsiState = kAnsiNone;
+        return;
+    }
+    if (btByte == 0x1B) {
+        State.btAnsiState = kAnsiEscape;
+        return;
+    }
+    if (btByte < 0x20) {
+        DisplayChar(Run, btByte);
+        return;
+    }
+    if (btByte == 0x7F)
+        return;
+    if (btByte > 0x7F) {
+        State.btAnsiState = kAnsiNone;
+        ShowOrdinary(Run, btByte);
+        return;
+    }
+    switch (State.btAnsiState) {
+    case kAnsiEscape:
         if (btByte == '[') {
-            State.btAnsiState = kAnsiControl;
-            State.nParameters = 0;
-            State.szParameterText[0] = '\0';
+            StartControlSequence(State);
+        } else if (btByte == ']') {
+            State.btAnsiState = kAnsiString;
+        } else if (IntermediateByte(btByte)) {
+            State.btAnsiState = kAnsiEscapeTail;
         } else {
             State.btAnsiState = kAnsiNone;
-            ShowOrdinary(Run, 27);
-            ShowOrdinary(Run, btByte);
+            EscapeFinal(Run, btByte);
         }
         return;
-    }
-    if ((btByte >= '0' && btByte <= '9') || btByte == '?') {
-        size_t nLength = std::strlen(State.szParameterText);
-        if (nLength >= kMaxParameterText) {
+    case kAnsiEscapeTail:
+        if (!IntermediateByte(btByte))
             State.btAnsiState = kAnsiNone;
+        return;
+    default:
+        break;
+    }
+    if (ParameterByte(btByte) && !State.bIntermediate) {
+        if (btByte >= '0' && btByte <= '9') {
+            const INT16 nDigit = static_cast<INT16>(btByte - '0');
+            const INT16 nValue = State.nValue < 0 ? 0 : State.nValue;
+            State.nValue = nValue > (kMaxParameterValue - nDigit) / 10
+                               ? kMaxParameterValue
+                               : static_cast<INT16>(nValue * 10 + nDigit);
+            State.bQuestionNine = State.bQuestionNine && State.nParameterBytes == 1 && btByte == '9';
+        } else if (btByte == ';') {
+            StoreParameter(State);
             return;
+        } else {
+            State.bPrivate = TRUE;
+            State.bQuestionNine = btByte == '?' && State.nParameterBytes == 0 && State.nParameters == 0;
         }
-        State.szParameterText[nLength] = static_cast<char>(btByte);
-        State.szParameterText[nLength + 1] = '\0';
+        ++State.nParameterBytes;
         return;
     }
-    if (btByte == ';') {
-        if (State.nParameters >= kMaxParameters) {
-            State.btAnsiState = kAnsiNone;
-            return;
-        }
-        StoreParameter(State);
+    if (IntermediateByte(btByte) || ParameterByte(btByte)) {
+        State.bIntermediate = TRUE;
         return;
     }
-    if (State.szParameterText[0] != '\0' && State.nParameters < kMaxParameters)
+    // The final byte.
+    if (State.nParameterBytes > 0)
         StoreParameter(State);
     State.btAnsiState = kAnsiNone;
+    if (State.bIntermediate)
+        return;
+    if (State.bPrivate) {
+        // Of the private sequences only "?9h" has a meaning here: the cursor goes home.
+        if (btByte == 'h' && State.nParameters >= 1 && State.anParameters[0] == -2)
+            SetCursor(Run, 1, 1);
+        return;
+    }
     AnsiFinal(Run, btByte);
 }
 
@@ -750,9 +940,11 @@ void AvatarByte(const tPTEmuRun &Run, BYTE btByte, BOOL &bSend)
             }
             break;
         case 0x0C:
+            // A BBS terminal clears its screen on a form feed but keeps its colour.
             State.bInsert = FALSE;
             SetAttribute(Run, State.btDefaultAttribute);
             Run.pSurface->pfClear(Run.pContext);
+            MarkColourUnknown(Run);
             return;
         case 0x16:
             State.btAvatarState = kAvtCommand;

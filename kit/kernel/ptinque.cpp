@@ -53,12 +53,6 @@ tPTResult PTInQueueAddEvent(tPTQueueHandle hQueue, const tPTInputEvent* pEvent)
     return kPTRCSuccess;
 }
 
-BOOL PTInQueueFull(tPTQueueHandle hQueue)
-{
-    if (hQueue == nullptr) return FALSE;
-    return (INT16)((hQueue->nInIndex + 1) % hQueue->nQueueSize) == hQueue->nOutIndex;
-}
-
 tPTResult PTInQueueGetNextEvent(tPTQueueHandle hQueue, tPTInputEvent* pEvent,
                                 tPTMilliSec Timeout)
 {
@@ -88,6 +82,12 @@ BOOL PTInQueueWaiting(tPTQueueHandle hQueue)
 {
     if (hQueue == nullptr) return FALSE;
     return hQueue->nInIndex != hQueue->nOutIndex;
+}
+
+BOOL PTInQueueFull(tPTQueueHandle hQueue)
+{
+    if (hQueue == nullptr) return TRUE;
+    return (hQueue->nInIndex + 1) % hQueue->nQueueSize == hQueue->nOutIndex;
 }
 
 void PTInQueueEmpty(tPTQueueHandle hQueue)

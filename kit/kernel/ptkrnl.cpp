@@ -300,12 +300,16 @@ void pt_kernel(void)
                 return;
             }
         }
-        // While the queue is full the caller's bytes wait in the port, whose flow
-        // control holds the caller back, rather than being taken only to be dropped.
+        // What does not fit in the queue stays in the port's receive buffer until the
+        // program takes keys again; nothing typed or pasted is dropped.
         BYTE btByte;
         while (!PTInQueueFull(hPTInputQueue)
-               && PTComGetByte(hSerialPort, &btByte, FALSE) == kPTRCSuccess)
+               && PTComGetByte(hSerialPort, &btByte, FALSE) == kPTRCSuccess) {
+            // A VT-class terminal's Backspace key sends DEL; its Delete key sends ESC[3~.
+            if (btByte == 0x7F && c.pt_term_vt)
+                btByte = 8;
             PTKrnlQueueKey((char)btByte, TRUE);
+        }
     }
 
     tLocalKeysResult Keys = ReadLocalKeys();

@@ -7,6 +7,7 @@
 #include "kit/session/portico.h"
 #include "pc/clock.h"
 #include "pc/env.h"
+#include "pc/line.h"
 
 BOOL  bPTInitialized = FALSE;
 BOOL  bCalledFromConfig = FALSE;
@@ -194,6 +195,23 @@ void ApplyDefaults(void)
         PTStringCopy(c.pt_disable_dtr, "~+++~  AT&D0|  ATO|", sizeof c.pt_disable_dtr);
 }
 
+// What the line found out about the caller's terminal, or was told by its value. AVATAR
+// codes carry attribute and count bytes that must arrive as they are: an AVATAR caller
+// stays with code page 437.
+void LearnCallerTerminal(BYTE btPort)
+{
+    tPTControl &c = pt_control;
+    pc_line_terminal Terminal;
+    if (!pc_line_get_terminal(btPort, &Terminal))
+        return;
+    c.pt_term_vt = Terminal.vt;
+    c.pt_term_can_scroll = Terminal.can_scroll;
+    PTStringCopy(c.pt_term_type, Terminal.type, sizeof c.pt_term_type);
+    c.pt_term_utf8 = Terminal.utf8 && !c.user_avatar;
+    if (Terminal.utf8 && c.user_avatar)
+        pc_line_set_utf8(btPort, false);
+}
+
 void OpenSerialPort(void)
 {
     tPTControl &c = pt_control;
@@ -263,6 +281,7 @@ void OpenSerialPort(void)
     if (nMethod != 1 && nMethod != 2)
         FatalInitError("No method of accessing serial port, cannot continue.\n");
     c.pt_com_method = static_cast<BYTE>(nMethod);
+    LearnCallerTerminal(h->btPort);
 }
 
 void LocalNamePrompt(void)

@@ -109,6 +109,8 @@ void pt_clr_scr(void)
         if (!pt_control.pt_default_rip_win) PTTermSendOnly("!|w0000270M12", 13);
     }
     PTTermSendOnly("\x0c", 1);
+    // A VT-class terminal takes a form feed as a line feed.
+    if (pt_control.pt_term_vt) PTTermSendOnly("\x1b[2J\x1b[H", 7);
     PTScrnClear();
     INT16 nOldAttrib = pt_control.pt_cur_attrib;
     pt_control.pt_cur_attrib = -1;
@@ -296,6 +298,7 @@ void pt_clear_keybuffer(void)
 {
     PTEnsureInit();
     PTInQueueEmpty(hPTInputQueue);
+    PTGetInputDiscard();
     if (pt_control.baud != 0 && hSerialPort != nullptr) PTComClearInbound(hSerialPort);
     pt_kernel();
 }

@@ -27,6 +27,8 @@ enum : BYTE {
     kPTKeyPageDown = 0x51,
     kPTKeyInsert   = 0x52,
     kPTKeyDelete   = 0x53,
+    kPTKeyF11      = 0x85,
+    kPTKeyF12      = 0x86,
 };
 
 // Flags of pt_get_input.
@@ -40,8 +42,11 @@ struct tPTKeySequence {
     BYTE chScanCode;
     BOOL bControlKey;
 };
-constexpr INT16 kPTKeySequenceCount = 54;
+// The 54 classic sequences, then those today's terminals send for the same keys.
+constexpr INT16 kPTKeySequenceCount = 79;
 extern const tPTKeySequence aKeySequences[kPTKeySequenceCount];
 
 BOOL pt_get_input(tPTInputEvent *pInputEvent, tPTMilliSec TimeToWait, WORD wFlags);
 void PTGetInputReset(void);
+// Throws away input that was taken from the queue but not yet decoded again.
+void PTGetInputDiscard(void);

@@ -154,15 +154,18 @@ char *PTEditLineStart(const tPTEditState *pState, WORD unLine, WORD unColumn)
 
 // ---- Drawing -------------------------------------------------------------------------
 
-// Sends characters of the text. Control bytes are shown as spaces: passed on, they would
-// be taken as terminal commands by the caller's terminal and the local screen alike.
+// Sends characters of the text. Control bytes (DEL among them) are shown as spaces:
+// passed on, they would be taken as terminal commands by the caller's terminal and the
+// local screen alike, or take no cell at all.
 static void PTEditSend(const char *pch, WORD unLength)
 {
     char achOut[128];
     while (unLength > 0) {
         const WORD unPiece = unLength > sizeof achOut ? static_cast<WORD>(sizeof achOut) : unLength;
-        for (WORD i = 0; i < unPiece; ++i)
-            achOut[i] = static_cast<BYTE>(pch[i]) < 0x20 ? ' ' : pch[i];
+        for (WORD i = 0; i < unPiece; ++i) {
+            const BYTE ch = static_cast<BYTE>(pch[i]);
+            achOut[i] = ch < 0x20 || ch == 0x7F ? ' ' : pch[i];
+        }
         pt_disp(achOut, static_cast<INT16>(unPiece), TRUE);
         pch += unPiece;
         unLength = static_cast<WORD>(unLength - unPiece);
@@ -816,7 +819,8 @@ INT16 PTEditHandleEvent(tPTEditState *pState, const tPTInputEvent *pEvent)
             pState->unCursorColumn = PTEditLineLength(pState, pState->unCursorLine);
         return PTEditLoopResult(PTEditPutText(pState, PTEditBreakString(pState), TRUE));
     default:
-        if (chCode >= 0x20 && chCode <= 0x7F) {
+        // Code page 437 letters and signs are text as well; DEL never is.
+        if ((chCode >= 0x20 && chCode <= 0x7E) || (chCode >= 0x80 && chCode <= 0xFE)) {
             const char szText[2] = {static_cast<char>(chCode), '\0'};
             return PTEditLoopResult(PTEditPutText(pState, szText, pState->bInsertMode));
         }

@@ -2,6 +2,7 @@
 // alternate screen (only the cells that changed), reads keys in raw mode, and gives the
 // terminal back as it was on every way out.
 #include "pc/host/console.h"
+#include "pc/host/cp437.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -144,20 +145,6 @@ void ReadTerminalSize()
     } else {
         g_console.rows = pc_video_rows;
         g_console.columns = pc_video_columns;
-    }
-}
-
-void AppendUtf8(std::string &out, char32_t ch)
-{
-    if (ch < 0x80) {
-        out.push_back(static_cast<char>(ch));
-    } else if (ch < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-        out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
     }
 }
 
@@ -450,7 +437,7 @@ void pc_console_refresh(void)
                     out.append(sgr, pc_console_attribute_sgr(attr, sgr, sizeof(sgr)));
                     attribute = attr;
                 }
-                AppendUtf8(out, pc_console_glyph(ch));
+                pc_utf8_append(out, pc_cp437_glyph(ch));
                 at_row = row;
                 at_column = column + 1 < c.columns ? column + 1 : -1;
             }

@@ -35,11 +35,6 @@ void pc_console_suspend(void);
 void pc_console_resume(void);
 
 // ---- Pieces, exposed for tests ------------------------------------------------------
-// The Unicode character shown for a code page 437 code (0 and 255 show as a space).
-char32_t pc_console_glyph(uint8_t code);
-// Code page 437 code of a Unicode character, or -1 when it has none.
-int pc_console_cp437_from_unicode(char32_t ch);
-
 struct pc_console_key {
     uint16_t code;   // BIOS key code; 0 when the bytes were taken but give no key
     uint8_t shift;   // shift-state bits the key was pressed with

@@ -2,11 +2,15 @@
 // standard I/O and serial devices, optionally speaking TELNET through libtelnet.
 #include "pc/host/line.h"
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -21,16 +25,33 @@
 
 #include <libtelnet.h>
 
+#include "pc/host/cp437.h"
 #include "pc/idle.h"
 
 namespace {
 
 enum class Kind { listen, connect, fd, stdio, tty };
 
-// While the peer does not read, TELNET output (and our answers to its options) wait
-// here; beyond this much nothing more is taken from the kit or read from the peer.
+// While the peer does not read, TELNET or translated output (and our answers to its
+// options) wait here; beyond this much nothing more is taken from the kit or read from
+// the peer.
 constexpr size_t kPendingLimit = 8192;
 constexpr size_t kChunk = 2048;
+// What the caller types while the line waits for its terminal's answers is kept, up to
+// this much; the rest waits in the socket.
+constexpr size_t kHeldLimit = 4096;
+// How long the caller's terminal has to answer each question at the start of the call.
+constexpr std::chrono::milliseconds kAnswerWait{500};
+
+using Clock = std::chrono::steady_clock;
+
+// The TELNET TERMINAL-TYPE question.
+enum class Ask { none, asked, answered, refused };
+
+// The cursor-position requests around one character of two bytes in UTF-8 (e acute):
+// a UTF-8 terminal moves one column, any other two. The line is cleared afterwards.
+constexpr char kCharsetProbe[] = "\r\x1b[6n\xc3\xa9\x1b[6n";
+constexpr char kProbeCleanUp[] = "\r\x1b[K";
 
 struct HostLine {
     Kind kind = Kind::stdio;
@@ -46,16 +67,33 @@ struct HostLine {
     termios saved_tio{};
 
     telnet_t* tn = nullptr;
-    std::string pending;        // TELNET bytes for the peer not yet written
-    uint8_t* rx_dst = nullptr;  // where decoded input goes during telnet_recv
-    size_t rx_len = 0, rx_cap = 0;
+    std::string pending;        // bytes for the peer not yet written
+    std::string held;           // decoded input the reader has not taken yet
     bool after_cr = false;      // a CR was the last data byte
+
+    // The caller's terminal: what the line's value forces (-1: find out) and what was
+    // found out, once, when it was first asked for.
+    int force_vt = -1, force_utf8 = -1;
+    bool settled = false;
+    bool vt = false, utf8 = false;
+    std::string ttype;
+    Ask ttype_ask = Ask::none;
+    Clock::time_point ttype_deadline{};
+    int refusal_scan = 0;       // where watch_refusal is in the TELNET command stream
+    std::string utf8_partial;   // the start of a character that the next bytes end
+
+    // While the character set is probed, cursor-position reports are taken out of the
+    // input: the one being read, and those complete (row, column).
+    bool probing = false;
+    std::string report;
+    std::vector<std::pair<int, int>> reports;
 };
 
 constexpr telnet_telopt_t kTelopts[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
     {-1, 0, 0},
 };
 
@@ -67,6 +105,81 @@ void fail(const std::string& what)
 std::string errno_text(const std::string& what)
 {
     return what + ": " + std::strerror(errno);
+}
+
+// One byte of the caller's input, as the reader gets it: a UTF-8 character becomes its
+// code page 437 byte, or nothing when code page 437 has none.
+void put_input(HostLine* l, uint8_t b)
+{
+    if (!l->utf8 || (b < 0x80 && l->utf8_partial.empty())) {
+        l->held.push_back(static_cast<char>(b));
+        return;
+    }
+    l->utf8_partial.push_back(static_cast<char>(b));
+    while (!l->utf8_partial.empty()) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(l->utf8_partial.data());
+        if (bytes[0] < 0x80) {
+            l->held.push_back(l->utf8_partial[0]);
+            l->utf8_partial.erase(0, 1);
+            continue;
+        }
+        char32_t ch = 0;
+        const size_t used = pc_utf8_decode(bytes, l->utf8_partial.size(), &ch);
+        if (used == 0) return;   // the rest of the character is still to come
+        const int code = ch != 0 ? pc_cp437_from_unicode(ch) : -1;
+        if (code >= 0x80) l->held.push_back(static_cast<char>(code));
+        l->utf8_partial.erase(0, used);
+    }
+}
+
+bool report_prefix(const std::string& r)
+{
+    // ESC [ row ; column R
+    if (r.size() >= 2 && r[1] != '[') return false;
+    size_t i = 2;
+    size_t digits = 0;
+    while (i < r.size() && std::isdigit(static_cast<unsigned char>(r[i]))) ++i, ++digits;
+    if (i == r.size()) return digits <= 4;
+    if (r[i] != ';' || digits == 0) return false;
+    ++i;
+    digits = 0;
+    while (i < r.size() && std::isdigit(static_cast<unsigned char>(r[i]))) ++i, ++digits;
+    if (i == r.size()) return digits <= 4;
+    return r[i] == 'R' && digits > 0 && i + 1 == r.size();
+}
+
+void flush_report(HostLine* l)
+{
+    for (char c : l->report) put_input(l, static_cast<uint8_t>(c));
+    l->report.clear();
+}
+
+// A data byte from the caller: while the character set is probed, the terminal's
+// cursor-position reports are taken out; everything else is input.
+void take_input(HostLine* l, uint8_t b)
+{
+    if (!l->probing) {
+        put_input(l, b);
+        return;
+    }
+    if (l->report.empty() && b != 0x1B) {
+        put_input(l, b);
+        return;
+    }
+    l->report.push_back(static_cast<char>(b));
+    if (!report_prefix(l->report)) {
+        l->report.pop_back();
+        flush_report(l);
+        if (b == 0x1B) l->report.push_back(static_cast<char>(b));
+        else put_input(l, b);
+        return;
+    }
+    if (l->report.back() == 'R') {
+        const int row = std::atoi(l->report.c_str() + 2);
+        const int column = std::atoi(l->report.c_str() + l->report.find(';') + 1);
+        l->reports.emplace_back(row, column);
+        l->report.clear();
+    }
 }
 
 void on_telnet(telnet_t*, telnet_event_t* ev, void* user)
@@ -82,14 +195,22 @@ void on_telnet(telnet_t*, telnet_event_t* ev, void* user)
                 continue;
             }
             l->after_cr = (b == '\r');
-            if (l->rx_len < l->rx_cap) l->rx_dst[l->rx_len++] = b;
+            take_input(l, b);
         }
         break;
     case TELNET_EV_SEND:
         l->pending.append(ev->data.buffer, ev->data.size);
         break;
+    case TELNET_EV_TTYPE:
+        // Only the first answer: a client that is asked again gives its next name.
+        if (ev->ttype.cmd == TELNET_TTYPE_IS && ev->ttype.name != nullptr
+            && l->ttype_ask == Ask::asked) {
+            l->ttype.assign(ev->ttype.name, strnlen(ev->ttype.name, 40));
+            l->ttype_ask = Ask::answered;
+        }
+        break;
     default:
-        break;   // options, sub-negotiations, commands, warnings: taken out
+        break;   // other options, sub-negotiations, commands, warnings: taken out
     }
 }
 
@@ -352,52 +473,215 @@ bool line_open(void* ctx)
         telnet_negotiate(l->tn, TELNET_WILL, TELNET_TELOPT_BINARY);
         telnet_negotiate(l->tn, TELNET_DO, TELNET_TELOPT_BINARY);
         telnet_negotiate(l->tn, TELNET_DO, TELNET_TELOPT_SGA);
+        // The answer comes after those to the options above, so by then the client
+        // also sends each key as it is typed. The question follows the DO at once: a
+        // client that has the option on already (a BBS asked before handing the call
+        // over) does not answer a second DO.
+        telnet_negotiate(l->tn, TELNET_DO, TELNET_TELOPT_TTYPE);
+        telnet_ttype_send(l->tn);
+        l->ttype_ask = Ask::asked;
+        l->ttype_deadline = Clock::now() + kAnswerWait;
         flush_pending(l);
     }
     return true;
 }
 
+// libtelnet reports no refusal of an option that was asked for, so the peer's WONT
+// TERMINAL-TYPE is looked for in the raw bytes (commands, sub-negotiations and doubled
+// IAC followed as TELNET has them).
+void watch_refusal(HostLine* l, const uint8_t* raw, size_t n)
+{
+    enum { kData, kIac, kWont, kOption, kSub, kSubIac };
+    int& state = l->refusal_scan;
+    for (size_t i = 0; i < n && l->ttype_ask == Ask::asked; ++i) {
+        const uint8_t b = raw[i];
+        switch (state) {
+        case kData: state = b == TELNET_IAC ? kIac : kData; break;
+        case kIac:
+            state = b == TELNET_WONT                                        ? kWont
+                    : b == TELNET_SB                                        ? kSub
+                    : b == TELNET_WILL || b == TELNET_DO || b == TELNET_DONT ? kOption
+                                                                             : kData;
+            break;
+        case kWont:
+            if (b == TELNET_TELOPT_TTYPE) l->ttype_ask = Ask::refused;
+            state = kData;
+            break;
+        case kOption: state = kData; break;
+        case kSub: state = b == TELNET_IAC ? kSubIac : kSub; break;
+        default: state = b == TELNET_SE ? kData : kSub; break;
+        }
+    }
+}
+
+// Reads what the socket has now and decodes it into held: 0 nothing, -1 gone, else the
+// raw bytes read.
+long take_from_peer(HostLine* l, size_t want)
+{
+    uint8_t raw[kChunk];
+    const long n = raw_read(l, raw, want < sizeof raw ? want : sizeof raw);
+    if (n <= 0) return n;
+    if (l->tn != nullptr) {
+        watch_refusal(l, raw, static_cast<size_t>(n));
+        telnet_recv(l->tn, reinterpret_cast<const char*>(raw), static_cast<size_t>(n));
+        flush_pending(l);
+    } else {
+        for (long i = 0; i < n; ++i) take_input(l, raw[i]);
+    }
+    return n;
+}
+
 long line_read(void* ctx, uint8_t* buf, size_t cap)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
-    if (l->gone) return -1;
-    if (l->tn == nullptr) return raw_read(l, buf, cap);
-    flush_pending(l);
-    l->rx_dst = buf;
-    l->rx_len = 0;
-    l->rx_cap = cap;
-    // Options and commands produce no data; keep reading until data comes or the
-    // socket has nothing more, so a burst of negotiation does not hide the text behind
-    // it. Decoded data never exceeds the raw bytes read, so it always fits.
-    uint8_t raw[kChunk];
-    for (int pass = 0; pass < 64 && l->rx_len == 0; ++pass) {
-        if (l->pending.size() >= kPendingLimit) break;
-        const size_t want = cap - l->rx_len < sizeof raw ? cap - l->rx_len : sizeof raw;
-        const long n = raw_read(l, raw, want);
-        if (n < 0) {
-            l->rx_dst = nullptr;
-            return l->rx_len > 0 ? long(l->rx_len) : -1;
-        }
-        if (n == 0) break;
-        telnet_recv(l->tn, reinterpret_cast<const char*>(raw), static_cast<size_t>(n));
+    if (l->held.empty()) {
+        if (l->gone) return -1;
         flush_pending(l);
+        // Options and commands produce no data; keep reading until data comes or the
+        // socket has nothing more, so a burst of negotiation does not hide the text
+        // behind it. Decoded data never exceeds the raw bytes read, so what one read
+        // decodes fits.
+        for (int pass = 0; pass < 64 && l->held.empty(); ++pass) {
+            if (l->pending.size() >= kPendingLimit) break;
+            const long n = take_from_peer(l, cap);
+            if (n < 0 && l->held.empty()) return -1;
+            if (n <= 0) break;
+        }
     }
-    l->rx_dst = nullptr;
-    return static_cast<long>(l->rx_len);
+    const size_t n = l->held.size() < cap ? l->held.size() : cap;
+    std::memcpy(buf, l->held.data(), n);
+    l->held.erase(0, n);
+    return static_cast<long>(n);
+}
+
+// Bytes for the peer, after the pending ones.
+void send_out(HostLine* l, const char* bytes, size_t len)
+{
+    if (l->tn != nullptr) telnet_send(l->tn, bytes, len);
+    else l->pending.append(bytes, len);
 }
 
 long line_write(void* ctx, const uint8_t* buf, size_t len)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
     if (l->gone) return -1;
-    if (l->tn == nullptr) return raw_write(l, buf, len);
+    if (l->tn == nullptr && !l->utf8) return raw_write(l, buf, len);
     flush_pending(l);
     if (l->gone) return -1;
     if (l->pending.size() >= kPendingLimit) return 0;
     const size_t take = len < kChunk ? len : kChunk;
-    telnet_send(l->tn, reinterpret_cast<const char*>(buf), take);
+    if (l->utf8) {
+        // Every code page 437 character becomes its UTF-8 form; control bytes, and with
+        // them every escape sequence, stay as they are.
+        std::string out;
+        out.reserve(take * 3);
+        for (size_t i = 0; i < take; ++i) {
+            if (buf[i] < 0x80) out.push_back(static_cast<char>(buf[i]));
+            else pc_utf8_append(out, pc_cp437_glyph(buf[i]));
+        }
+        send_out(l, out.data(), out.size());
+    } else {
+        send_out(l, reinterpret_cast<const char*>(buf), take);
+    }
     flush_pending(l);
     return l->gone ? -1 : static_cast<long>(take);
+}
+
+// Reads the caller's answers until done() or the deadline; what the caller types
+// meanwhile is kept for the reader.
+template <typename Done>
+void wait_for_answers(HostLine* l, Clock::time_point deadline, Done done)
+{
+    pc_idle_before_wait();
+    while (!done() && !l->gone && l->held.size() < kHeldLimit) {
+        flush_pending(l);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{l->fd_in, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        if (take_from_peer(l, kHeldLimit - l->held.size()) < 0) break;
+    }
+    flush_pending(l);
+}
+
+std::string lower_case(const std::string& name)
+{
+    std::string lower;
+    for (char c : name) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return lower;
+}
+
+// Terminal types of the VT-class families; every other name is a BBS terminal.
+bool is_vt_name(const std::string& name)
+{
+    static constexpr std::string_view kFamilies[] = {
+        "xterm", "vt1", "vt2", "vt3", "vt4", "vt5", "screen", "tmux", "linux", "rxvt",
+        "putty", "konsole", "gnome", "alacritty", "kitty", "foot",
+    };
+    const std::string lower = lower_case(name);
+    for (std::string_view family : kFamilies)
+        if (lower.starts_with(family)) return true;
+    return false;
+}
+
+// Asks the terminal whether it takes UTF-8 (see kCharsetProbe).
+bool probe_utf8(HostLine* l)
+{
+    l->probing = true;
+    l->reports.clear();
+    send_out(l, kCharsetProbe, sizeof kCharsetProbe - 1);
+    wait_for_answers(l, Clock::now() + kAnswerWait, [l] { return l->reports.size() >= 2; });
+    l->probing = false;
+    flush_report(l);
+    send_out(l, kProbeCleanUp, sizeof kProbeCleanUp - 1);
+    flush_pending(l);
+    return l->reports.size() >= 2 && l->reports[0].first == l->reports[1].first
+           && l->reports[1].second - l->reports[0].second == 1;
+}
+
+// Finds out, once, what the caller's terminal is: the kind from the line's value or the
+// TELNET terminal type (no answer is a BBS terminal), the character set from the value
+// or, for a VT-class terminal, from asking it (no answer is code page 437).
+void settle(HostLine* l)
+{
+    if (l->settled) return;
+    l->settled = true;
+    const bool may_probe = l->force_utf8 < 0 && l->force_vt != 0;
+    if (l->tn != nullptr && l->ttype_ask == Ask::asked && (l->force_vt < 0 || may_probe))
+        wait_for_answers(l, l->ttype_deadline, [l] { return l->ttype_ask != Ask::asked; });
+    l->vt = l->force_vt >= 0 ? l->force_vt == 1 : is_vt_name(l->ttype);
+    if (l->force_utf8 >= 0 || !l->vt || l->gone) return;
+    if (!probe_utf8(l)) return;
+    // What the caller typed meanwhile was kept as it came: decode it now.
+    std::string typed;
+    typed.swap(l->held);
+    l->utf8 = true;
+    for (char c : typed) put_input(l, static_cast<uint8_t>(c));
+}
+
+void line_terminal(void* ctx, pc_line_terminal* out)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    settle(l);
+    *out = pc_line_terminal{};
+    out->vt = l->vt;
+    out->utf8 = l->utf8;
+    // Of the BBS terminals, this one is known to have scroll regions.
+    out->can_scroll = l->vt || lower_case(l->ttype).starts_with("syncterm");
+    const size_t n = l->ttype.size() < sizeof out->type - 1 ? l->ttype.size() : sizeof out->type - 1;
+    std::memcpy(out->type, l->ttype.data(), n);
+    out->type[n] = '\0';
+}
+
+void line_set_utf8(void* ctx, bool on)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    l->utf8 = on;
+    if (!on) {
+        for (char c : l->utf8_partial) l->held.push_back(c);
+        l->utf8_partial.clear();
+    }
 }
 
 bool line_carrier(void* ctx)
@@ -540,10 +824,8 @@ void line_wait_room(void* ctx, int ms)
 void line_release(void* ctx)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
-    if (l->tn != nullptr) {
-        flush_pending(l);
-        telnet_free(l->tn);
-    }
+    if (!l->gone && l->fd_out >= 0) flush_pending(l);
+    if (l->tn != nullptr) telnet_free(l->tn);
     if (l->tty_saved) tcsetattr(l->fd_in, TCSANOW, &l->saved_tio);
     for (HostLine*& slot : raw_lines)
         if (slot == l) slot = nullptr;
@@ -566,6 +848,41 @@ bool split_host_port(std::string_view rest, HostLine* l, std::string* why)
     return true;
 }
 
+// The options after the line's kind: ",telnet", ",vt" or ",bbs", ",utf8" or ",cp437".
+bool parse_options(std::string_view options, HostLine* l, bool* telnet, std::string* why)
+{
+    for (bool more = true; more;) {
+        const size_t comma = options.find(',');
+        const std::string_view option = options.substr(0, comma);
+        more = comma != std::string_view::npos;
+        if (more) options = options.substr(comma + 1);
+        int* setting = nullptr;
+        int value = 0;
+        if (option == "telnet") {
+            *telnet = true;
+            continue;
+        }
+        if (option == "vt" || option == "bbs") {
+            setting = &l->force_vt;
+            value = option == "vt";
+        } else if (option == "utf8" || option == "cp437") {
+            setting = &l->force_utf8;
+            value = option == "utf8";
+        } else {
+            *why = "unknown line option \"," + std::string(option)
+                   + "\" (telnet, vt, bbs, utf8 or cp437)";
+            return false;
+        }
+        if (*setting >= 0 && *setting != value) {
+            *why = setting == &l->force_vt ? "\",vt\" and \",bbs\" together"
+                                           : "\",utf8\" and \",cp437\" together";
+            return false;
+        }
+        *setting = value;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool pc_host_line_make(const char* value, pc_line* line, std::string* why)
@@ -573,9 +890,13 @@ bool pc_host_line_make(const char* value, pc_line* line, std::string* why)
     *line = pc_line{};
     std::string_view v = value != nullptr ? value : "";
     HostLine tmp;
-    constexpr std::string_view suffix = ",telnet";
-    const bool telnet_suffix = v.size() > suffix.size() && v.ends_with(suffix);
-    if (telnet_suffix) v.remove_suffix(suffix.size());
+    bool telnet_suffix = false;
+    const size_t comma = v.find(',');
+    if (comma != std::string_view::npos) {
+        if (!parse_options(v.substr(comma + 1), &tmp, &telnet_suffix, why)) return false;
+        v = v.substr(0, comma);
+    }
+    tmp.utf8 = tmp.force_utf8 == 1;
 
     if (v.starts_with("telnet:") || v.starts_with("listen:")) {
         if (telnet_suffix) {
@@ -631,5 +952,7 @@ bool pc_host_line_make(const char* value, pc_line* line, std::string* why)
     line->release = line_release;
     line->modem_lines = line_modem_lines;
     line->set_rts = line_set_rts;
+    line->terminal = line_terminal;
+    line->set_utf8 = line_set_utf8;
     return true;
 }

@@ -5,7 +5,12 @@
 //   fd:N               an inherited connected socket or terminal
 //   stdio              standard input and output
 //   tty:PATH           a serial device (termios, modem lines)
-// ",telnet" after fd:N, stdio or connect:... says the peer speaks TELNET.
+// Options follow, each after a comma:
+//   ,telnet            after fd:N, stdio or connect:...: the peer speaks TELNET
+//   ,vt / ,bbs         the caller's terminal is VT-class / a BBS terminal (otherwise the
+//                      TELNET terminal type decides; no answer means a BBS terminal)
+//   ,utf8 / ,cp437     its character set (otherwise a VT-class terminal is asked; no
+//                      answer means code page 437)
 #pragma once
 
 #include <string>

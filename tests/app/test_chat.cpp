@@ -139,6 +139,19 @@ TEST_F(ChatTest, WindowsBarAndColoursWhileChatting)
     EXPECT_FALSE(pt_control.pt_chat_active);
 }
 
+TEST_F(ChatTest, CodePage437LettersAreTypedButNotDelOr255)
+{
+    struct Peek {
+        static void Hook()
+        {
+            EXPECT_EQ(vpc_screen_text(1, 13, 4), "\x82\xe1\xc4 ");
+            EXPECT_EQ(vpc_screen_text(1, 1, 3), "\x94\x81 ");
+        }
+    };
+    g_pfCheck = Peek::Hook;
+    Chat(Caller("\x82\x7f\xe1\xff\xc4") + Sysop("\x94\x81") + kSysopEscape);
+}
+
 TEST_F(ChatTest, TheEditingScreenComesBackExactly)
 {
     vpc_screen_fill_pattern();

@@ -24,7 +24,7 @@ except ImportError:  # an interpreter that does not see the Debian packages
 COLS, ROWS = 80, 25
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
-OPT_BINARY, OPT_ECHO, OPT_SGA = 0, 1, 3
+OPT_BINARY, OPT_ECHO, OPT_SGA, OPT_TTYPE = 0, 1, 3, 24
 
 
 def wait_for(condition, timeout=10.0, interval=0.02):
@@ -43,6 +43,22 @@ def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def listening(port):
+    """True when something listens on the loopback TCP port (looked up in /proc, so
+    that no connection is made to a door waiting for its one caller)."""
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table) as f:
+                rows = f.read().splitlines()[1:]
+        except OSError:
+            continue
+        for row in rows:
+            fields = row.split()
+            if len(fields) > 3 and fields[3] == "0A" and int(fields[1].split(":")[1], 16) == port:
+                return True
+    return False
 
 
 def build_dir():
@@ -168,10 +184,12 @@ class BBSScreen(pyte.Screen):
 
 class Caller:
     """A caller on a telnet: (telnet=True) or listen: line. What arrives goes into an
-    80x25 terminal emulator; `raw` keeps the data bytes as received."""
+    80x25 terminal emulator; `raw` keeps the data bytes as received. With `ttype` the
+    caller answers TELNET TERMINAL-TYPE with that name; without, it refuses."""
 
-    def __init__(self, port, host="127.0.0.1", telnet=True):
+    def __init__(self, port, host="127.0.0.1", telnet=True, ttype=None):
         self.host, self.port, self.telnet = host, port, telnet
+        self.ttype = ttype
         self.sock = None
         self.closed = False
         self.raw = bytearray()
@@ -210,7 +228,8 @@ class Caller:
     def _answer(self, command, option):
         self.options_seen.append((command, option))
         if command == DO:
-            reply = WILL if option in (OPT_BINARY, OPT_SGA) else WONT
+            wanted = (OPT_BINARY, OPT_SGA) + ((OPT_TTYPE,) if self.ttype else ())
+            reply = WILL if option in wanted else WONT
         elif command == WILL:
             reply = DO if option in (OPT_BINARY, OPT_ECHO, OPT_SGA) else DONT
         else:
@@ -246,6 +265,9 @@ class Caller:
                 end = buf.find(bytes([IAC, SE]), i + 2)
                 if end < 0:
                     break
+                if self.ttype and buf[i + 2:end] == bytes([OPT_TTYPE, 1]):   # SEND
+                    self.send_bytes(bytes([IAC, SB, OPT_TTYPE, 0]) + self.ttype.encode()
+                                    + bytes([IAC, SE]))
                 i = end + 2
             else:
                 i += 2

@@ -1,45 +1,10 @@
 """Quillet end to end: the real binary in tmux (the sysop's console), locally and with a
 telnet caller whose screen is rebuilt by an independent terminal emulator."""
 
-import os
-import shutil
-import tempfile
-
-from portico_e2e import Caller, Results, Tmux, build_dir, free_port, same_rows, wait_for
-
-QUILLET = os.path.join(build_dir(), "quillet")
-HEADER = b"Ada Lovelace\r\nCharles Babbage\r\nThe analytical engine\r\n42\r\nGeneral chat\r\nNO\r\n"
-QUOTE = b" CB> Could the engine compose music?\r\n\r\n"
+from portico_e2e import Caller, Results, Tmux, free_port, same_rows, wait_for
+from quillet_e2e import HEADER, QUILLET, QUOTE, Scratch, on_line
 
 results = Results()
-
-
-class Scratch:
-    """A directory with the files a BBS leaves for the editor."""
-
-    def __init__(self, text=QUOTE, header=HEADER):
-        self.dir = tempfile.mkdtemp(prefix="quillet-e2e-")
-        if text is not None:
-            self.write("MSGTMP", text)
-        if header is not None:
-            self.write("MSGINF", header)
-
-    def write(self, name, data):
-        with open(os.path.join(self.dir, name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        try:
-            with open(os.path.join(self.dir, name), "rb") as f:
-                return f.read()
-        except OSError:
-            return None
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def pane_has(tmux, text, timeout=10.0):
@@ -47,9 +12,7 @@ def pane_has(tmux, text, timeout=10.0):
 
 
 def remote(scratch, port):
-    env = {"PORTICO_COM1": "telnet:127.0.0.1:%d" % port, "PORTICO_CONSOLE": "tty"}
-    return Tmux([QUILLET, "-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace"],
-                env=env, cwd=scratch.dir)
+    return on_line(scratch, "telnet:127.0.0.1:%d" % port)
 
 
 def screens_agree(caller, tmux, name):

@@ -101,14 +101,18 @@ TEST_F(EditorTest, LeftAndBackspaceAtTheTopLeftDoNothing)
     EXPECT_EQ(vline_take_sent(&Line), "");
 }
 
-TEST_F(EditorTest, OnlyBytes20To7FAreTyped)
+TEST_F(EditorTest, PrintableAndCodePage437BytesAreTypedButNoControlByteOrDel)
 {
     Begin("");
-    for (int ch = 0x80; ch <= 0xFF; ++ch) Press(Ch(static_cast<char>(ch)));
-    for (char ch : {'\x01', '\x02', '\x0b', '\x0c', '\x0e', '\x1c', '\x1f'}) Press(Ch(ch));
+    for (char ch : {'\x01', '\x02', '\x0b', '\x0c', '\x0e', '\x1c', '\x1f', '\x7f', '\xff'})
+        Press(Ch(ch));
     EXPECT_EQ(Text(), "");
     Type(" ~A");
     EXPECT_EQ(Text(), " ~A");
+    // e acute, i diaeresis, a box line, sharp s, C cedilla, a square: their code page 437 bytes.
+    Type("\x82\x8b\xc4\xe1\x80\xfe");
+    EXPECT_EQ(Text(), " ~A\x82\x8b\xc4\xe1\x80\xfe");
+    ExpectScreenMatches();
 }
 
 TEST_F(EditorTest, TabInInsertModeReachesTheNextStop)

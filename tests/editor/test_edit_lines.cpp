@@ -103,9 +103,12 @@ TEST_F(EditorTest, WrappedLineMovesTheCursorOnWhenTypedPast)
 
 TEST_F(EditorTest, ControlBytesOfTheTextAreShownAsSpaces)
 {
-    Begin("a\x1b[2Jb\x16\x08" "c\td");
-    EXPECT_EQ(Lines()[0], "a\x1b[2Jb\x16\x08" "c\td");
+    Begin("a\x1b[2Jb\x16\x08" "c\td\x7f" "e");
+    EXPECT_EQ(Lines()[0], "a\x1b[2Jb\x16\x08" "c\td\x7f" "e");
     ExpectScreenMatches();
+    // DEL takes no cell on the caller's terminal: shown as it is, the rest of the line
+    // would stand one column left of the sysop's.
+    EXPECT_EQ(InitialSent.find('\x7f'), std::string::npos);
     // Nothing but the area's text went out: no byte below 0x20 other than the codes.
     Press(kEnd);
     vline_take_sent(&Line);

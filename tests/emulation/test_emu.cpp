@@ -78,45 +78,70 @@ protected:
 
 TEST_F(EmuTest, ClearScreenAndEraseCodes)
 {
+    // Each erase from (10, 3) or (10, row), as the caller's terminal does it.
+    struct Case {
+        const char *pszCode;
+        int nRow;
+        std::vector<std::string> rows;   // rows 1 to 5 afterwards
+        bool bBelowCleared;              // the rows below them too
+    };
+    const std::string A(79, 'A'), B(79, 'B'), C(79, 'C'), D(79, 'D'), E(79, 'E');
+    const std::string Kept9(9, 'C'), Blank10(10, ' ');
+    const Case aCases[] = {
+        {"\x1b[J", 3, {A, B, Kept9, "", ""}, true},
+        {"\x1b[0J", 3, {A, B, Kept9, "", ""}, true},
+        {"\x1b[1J", 3, {"", "", Blank10 + std::string(69, 'C'), D, E}, false},
+        {"\x1b[K", 3, {A, B, Kept9, D, E}, false},
+        {"\x1b[0K", 3, {A, B, Kept9, D, E}, false},
+        {"\x1b[1K", 3, {A, B, Blank10 + std::string(69, 'C'), D, E}, false},
+        {"\x1b[2K", 3, {A, B, "", D, E}, false},
+    };
+    for (const Case &c : aCases) {
+        FillRows();
+        PTScrnSetCursorPos(10, static_cast<BYTE>(c.nRow));
+        Emu(c.pszCode);
+        for (int nRow = 1; nRow <= 5; ++nRow)
+            EXPECT_EQ(Row(nRow), c.rows[nRow - 1]) << c.pszCode + 1 << " row " << nRow;
+        EXPECT_EQ(Cursor(), std::make_pair(10, c.nRow)) << c.pszCode + 1;
+        EXPECT_EQ(Row(12), c.bBelowCleared ? std::string() : std::string(79, 'L')) << c.pszCode + 1;
+    }
+
     FillRows();
-    Emu("\x1b[J");
-    EXPECT_EQ(Row(3), std::string(79, 'C'));
-
-    PTScrnSetCursorPos(40, 2);
-    Emu("\x1b[K");
-    EXPECT_EQ(Row(2), std::string(39, 'B'));
-    PTScrnSetCursorPos(10, 3);
-    Emu("\x1b[0K");
-    EXPECT_EQ(Row(3), std::string(9, 'C'));
-    PTScrnSetCursorPos(10, 4);
-    Emu("\x1b[1K");
-    EXPECT_EQ(Row(4), std::string(79, 'D'));
-
     Emu("\x1b[2J");
     for (int nRow = 1; nRow <= 12; ++nRow)
         EXPECT_EQ(Row(nRow), "") << nRow;
     EXPECT_EQ(Cursor(), std::make_pair(1, 1));
     // Every byte went to the caller unchanged.
-    EXPECT_EQ(Sent(), "\x1b[J\x1b[K\x1b[0K\x1b[1K\x1b[2J");
+    EXPECT_EQ(Sent(), "\x1b[J\x1b[0J\x1b[1J\x1b[K\x1b[0K\x1b[1K\x1b[2K\x1b[2J");
 }
 
 TEST_F(EmuTest, ColourCodes)
 {
+    // bExact: the caller's colour follows from the one the kit knew; otherwise the kit
+    // no longer knows it and says so (-1), so that its next colour goes out in full.
     struct Case {
         BYTE btBefore;
         const char *pszCodes;
         BYTE btAfter;
+        bool bExact;
     } const cases[] = {
-        {0x07, "\x1b[1;31m", 0x0C}, {0x17, "\x1b[1;31m", 0x1C}, {0x4E, "\x1b[0m", 0x07},
-        {0x0C, "\x1b[2m", 0x04},    {0x07, "\x1b[4m", 0x01},    {0x07, "\x1b[5m", 0x87},
-        {0x1E, "\x1b[7m", 0xE1},    {0x1E, "\x1b[8m", 0x11},    {0x8F, "\x1b[44m", 0x9F},
-        {0x07, "\x1b[32;40m", 0x02}, {0x07, "\x1b[36;41m", 0x43}, {0x07, "\x1b[99;3m", 0x07},
+        {0x07, "\x1b[1;31m", 0x0C, true},  {0x17, "\x1b[1;31m", 0x1C, true},
+        {0x4E, "\x1b[0m", 0x07, false},    {0x4E, "\x1b[m", 0x07, false},
+        {0x0C, "\x1b[2m", 0x04, false},    {0x07, "\x1b[4m", 0x01, false},
+        {0x07, "\x1b[5m", 0x87, true},     {0x1E, "\x1b[7m", 0xE1, false},
+        {0x1E, "\x1b[8m", 0x11, false},    {0x8F, "\x1b[44m", 0x9F, true},
+        {0x07, "\x1b[32;40m", 0x02, true}, {0x07, "\x1b[36;41m", 0x43, true},
+        {0x07, "\x1b[99;3m", 0x07, false}, {0x8F, "\x1b[22;25m", 0x07, false},
+        {0x07, "\x1b[93;104m", 0x1E, false}, {0x1E, "\x1b[39;49m", 0x0F, false},
+        {0x07, "\x1b[38;5;196;41m", 0x47, false}, {0x07, "\x1b[48;2;1;2;3;32m", 0x02, false},
+        {0x07, "\x1b[0;1;0;1;0;1;0;1;0;1;0;1;0;34;43m", 0x61, false},
     };
     for (const auto &c : cases) {
         PTScrnSetAttribute(c.btBefore);
+        pt_control.pt_cur_attrib = c.btBefore;
         Emu(c.pszCodes);
         EXPECT_EQ(Attribute(), c.btAfter) << c.pszCodes + 1;
-        EXPECT_EQ(+pt_control.pt_cur_attrib, c.btAfter) << c.pszCodes + 1;
+        EXPECT_EQ(+pt_control.pt_cur_attrib, c.bExact ? c.btAfter : -1) << c.pszCodes + 1;
     }
 }
 
@@ -141,20 +166,53 @@ TEST_F(EmuTest, CursorMoves)
     EXPECT_EQ(Cursor(), std::make_pair(7, 3));
 }
 
-TEST_F(EmuTest, MalformedSequencesAreAbandonedOrShown)
+TEST_F(EmuTest, EveryWellFormedSequenceIsReadWhole)
 {
-    Emu("\x1b[1234m");   // the fourth digit abandons; the m is ordinary text
-    EXPECT_EQ(Row(1), "m");
-    EXPECT_EQ(Attribute(), 0x07);
-
-    PTScrnSetCursorPos(1, 2);
-    Emu("\x1b[1;1;1;1;1;1;1;1;1;1;1;5mZ");   // an eleventh parameter abandons at its ';'
-    EXPECT_EQ(Row(2), "5mZ");
-    EXPECT_EQ(Attribute(), 0x07);
-
+    // Long parameters, many parameters, private modes, intermediate bytes, escapes of
+    // two bytes and window titles: none of their bytes reaches either screen.
+    for (const char *pszCodes : {"\x1b[1234m", "\x1b[?1049h", "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;5m",
+                                 "\x1b[>0c", "\x1b[!p", "\x1b[2 q", "\x1bX", "\x1b(B", "\x1b#8",
+                                 "\x1b]0;title\x07", "\x1b]2;title\x1b\\"}) {
+        FillRows();
+        PTScrnSetCursorPos(1, 2);
+        Emu(std::string(pszCodes) + "Z");
+        EXPECT_EQ(Row(2), "Z" + std::string(78, 'B')) << pszCodes + 1;
+    }
     PTScrnSetCursorPos(1, 3);
-    Emu("\x1bX");   // not a control sequence: both bytes are shown
-    EXPECT_EQ(Row(3), "\x1bX");
+    PTScrnSetAttribute(0x07);
+    Emu("\x1b[1;2;3;4;5;6;7;8;9;10;11;12;1mQ");   // an eleventh parameter is still acted on
+    EXPECT_EQ(Attr(1, 3) & 0x08, 0x08);
+
+    // A control inside a sequence is carried out; CAN ends it; ESC begins another.
+    PTScrnSetCursorPos(5, 4);
+    Emu("\x1b[2\rK");
+    EXPECT_EQ(Row(4), "") << "the CR went first, then ESC[2K";
+    PTScrnSetCursorPos(1, 5);
+    Emu("\x1b[3\x18" "A\x1b[\x1b[CB");
+    EXPECT_EQ(Row(5).substr(0, 4), "A" + std::string(1, 'E') + "B" + std::string(1, 'E'));
+}
+
+TEST_F(EmuTest, SaveAndRestoreCursorAndOtherEscapes)
+{
+    FillRows();
+    PTScrnSetCursorPos(7, 3);
+    PTScrnSetAttribute(0x1E);
+    pt_control.pt_cur_attrib = 0x1E;
+    Emu("\x1b" "7\x1b[20;40H\x1b[0;31m\x1b" "8X");
+    EXPECT_EQ(Char(7, 3), 'X');
+    EXPECT_EQ(Attr(7, 3), 0x1E) << "ESC 8 brings the attribute back too";
+    EXPECT_EQ(+pt_control.pt_cur_attrib, -1);
+
+    PTScrnSetCursorPos(5, 5);
+    Emu("\x1b" "Dd\x1b" "Ee\x1b" "Mm");
+    EXPECT_EQ(Char(5, 6), 'd');
+    EXPECT_EQ(Char(1, 7), 'e');
+    EXPECT_EQ(Char(2, 6), 'm');
+    PTScrnSetCursorPos(3, 1);
+    Emu("\x1b" "M");
+    EXPECT_EQ(Row(1), "") << "at the top the screen moves down a row";
+    EXPECT_EQ(Row(2), std::string(79, 'A'));
+    EXPECT_EQ(Cursor(), std::make_pair(3, 1));
 }
 
 TEST_F(EmuTest, SequencesSplitAcrossCallsAreCompleted)
@@ -405,6 +463,62 @@ TEST_F(EmuTest, ArbitraryBytesStayOnTheScreen)
     EXPECT_LE(nColumn, 80);
     EXPECT_GE(nRow, 1);
     EXPECT_LE(nRow, 23);
+}
+
+// ---- An ANSI caller's screen and the sysop's -----------------------------------------
+
+// Display text of today's ANSI art interpreted for an ANSI caller: the caller's screen,
+// rebuilt from what it received by an independent terminal emulator, equals the local
+// one after each piece and the kit's own output after it.
+TEST(EmuAnsiCallerTest, TheCallersScreenIsTheLocalOne)
+{
+    VLine line;
+    vpc_terminal_start(&line, VpcTerm::kAnsi);
+    pt_control.pt_no_ra_codes = TRUE;
+    std::string all;
+    auto Check = [&](const char *pszStep) {
+        all += vline_take_sent(&line);
+        std::string why;
+        const std::string remote = vpc_terminal_decode_ansi(all, 23, &why);
+        if (remote.empty()) GTEST_SKIP() << why;
+        EXPECT_EQ(vpc_terminal_caller_difference(remote), "") << pszStep;
+    };
+    // The kit's next output: a colour and text where the piece left the cursor.
+    auto KitWrites = [](INT16 nColour, const char *pszText) {
+        pt_set_attrib(nColour);
+        pt_disp_str(pszText);
+    };
+    pt_clr_scr();
+    for (int nRow = 1; nRow <= 12; ++nRow) {
+        pt_set_cursor(static_cast<INT16>(nRow), 1);
+        pt_set_attrib(static_cast<INT16>(0x02 + nRow % 5));
+        pt_printf("%02d lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod", nRow);
+    }
+    Check("text");
+
+    struct Piece {
+        const char *pszText;
+        INT16 nKitColour;
+    } const aPieces[] = {
+        {"\x1b[1;31mred, then the terminal's default\x1b[m", 0x0C},
+        {"\x1b[5;10H\x1b" "7\x1b[44m\x1b[9;1Hfar away\x1b" "8back", 0x1E},
+        {"\x1b[?1049h\x1b[?25l\x1b[?7h\x1b[>0c", 0x07},
+        {"\x1b[0;1;0;1;0;1;0;1;0;1;0;32;44mgreen on blue", 0x2F},
+        {"\x1b[3;20H\x1b[1K\x1b[4;30H\x1b[2K\x1b[6;40H\x1b[0K", 0x0E},
+        {"\x1b[8;15H\x1b[1J", 0x0B},
+        {"\x1b[10;25H\x1b[J", 0x0D},
+        {"\x1b[0;33;41mform feed next\x1b[11;1H\x1b[0m\x0c", 0x07},
+        {"\x1b[0;1;34mbright blue\x1b[0m \x1b[2;60Hup there", 0x09},
+    };
+    for (const Piece &p : aPieces) {
+        pt_disp_emu(p.pszText, TRUE);
+        Check(p.pszText + 1);
+        if (HasFailure()) break;
+        KitWrites(p.nKitColour, " kit text after it");
+        Check(p.pszText + 1);
+        if (HasFailure()) break;
+    }
+    vpc_terminal_stop();
 }
 
 // ---- The cell screen -----------------------------------------------------------------

@@ -141,6 +141,36 @@ TEST_F(RemoteKernel, APasteLargerThanTheQueueWaitsInThePortNotLost)
     EXPECT_EQ(got, expected);
 }
 
+TEST_F(RemoteKernel, AFullQueueLeavesTheCallersBytesOnTheLine)
+{
+    // 20,000 bytes pasted while the program takes no keys: the queue fills, the driver's
+    // buffer fills, the rest stays on the line; then everything arrives, in order.
+    std::string pasted;
+    for (int i = 0; i < 20000; ++i) pasted.push_back(static_cast<char>('!' + i % 90));
+    vline_type(&line, pasted);
+    for (int nRun = 0; nRun < 50; ++nRun) pt_kernel();
+    EXPECT_FALSE(line.typed.empty()) << "the line keeps what the driver has no room for";
+    std::string got;
+    for (int nRun = 0; nRun < 100000 && got.size() < pasted.size(); ++nRun) {
+        pt_kernel();
+        const std::string events = vpc_kernel_take_events();
+        for (size_t i = 1; i < events.size(); i += 2) got.push_back(events[i]);
+    }
+    EXPECT_EQ(got, pasted);
+}
+
+TEST_F(RemoteKernel, AVtCallersBackspaceKeyIsBackspace)
+{
+    vline_type(&line, "a\x7f\b");
+    pt_kernel();
+    EXPECT_EQ(vpc_kernel_take_events(), "Ra" "R\x7f" "R\b") << "a BBS terminal's DEL is Delete";
+    pt_control.pt_term_vt = TRUE;
+    vline_type(&line, "a\x7f\b");
+    vpc_kernel_queue("\x7f", false);
+    pt_kernel();
+    EXPECT_EQ(vpc_kernel_take_events(), "L\x7f" "Ra" "R\b" "R\b");
+}
+
 TEST_F(LocalKernel, StopAndPauseKeysAreRemembered)
 {
     struct { char ch; char expected; } cases[] = {

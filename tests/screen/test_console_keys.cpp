@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pc/host/console.h"
+#include "pc/host/cp437.h"
 #include "pc/keyboard.h"
 
 namespace {
@@ -107,24 +108,24 @@ TEST(ConsoleKeys, GarbageIsTakenWithoutAKeyAndNeverOverruns)
 
 TEST(ConsoleGlyphs, CodePage437IsShownAsUnicode)
 {
-    EXPECT_EQ(pc_console_glyph(0), U' ');
-    EXPECT_EQ(pc_console_glyph(255), U' ');
-    EXPECT_EQ(pc_console_glyph(1), U'\u263A');
-    EXPECT_EQ(pc_console_glyph('A'), U'A');
-    EXPECT_EQ(pc_console_glyph(0x7F), U'\u2302');
-    EXPECT_EQ(pc_console_glyph(0x82), U'\u00E9');
-    EXPECT_EQ(pc_console_glyph(0xB0), U'\u2591');
-    EXPECT_EQ(pc_console_glyph(0xC4), U'\u2500');
-    EXPECT_EQ(pc_console_glyph(0xD6), U'\u2553');
-    EXPECT_EQ(pc_console_glyph(0xDB), U'\u2588');
-    EXPECT_EQ(pc_console_glyph(0xE1), U'\u00DF');
-    EXPECT_EQ(pc_console_glyph(0xFE), U'\u25A0');
+    EXPECT_EQ(pc_cp437_glyph(0), U' ');
+    EXPECT_EQ(pc_cp437_glyph(255), U' ');
+    EXPECT_EQ(pc_cp437_glyph(1), U'\u263A');
+    EXPECT_EQ(pc_cp437_glyph('A'), U'A');
+    EXPECT_EQ(pc_cp437_glyph(0x7F), U'\u2302');
+    EXPECT_EQ(pc_cp437_glyph(0x82), U'\u00E9');
+    EXPECT_EQ(pc_cp437_glyph(0xB0), U'\u2591');
+    EXPECT_EQ(pc_cp437_glyph(0xC4), U'\u2500');
+    EXPECT_EQ(pc_cp437_glyph(0xD6), U'\u2553');
+    EXPECT_EQ(pc_cp437_glyph(0xDB), U'\u2588');
+    EXPECT_EQ(pc_cp437_glyph(0xE1), U'\u00DF');
+    EXPECT_EQ(pc_cp437_glyph(0xFE), U'\u25A0');
     // Apart from the two blanks, every code has a glyph of its own that maps back.
     std::set<char32_t> seen;
     for (int code = 1; code < 255; ++code) {
-        EXPECT_TRUE(seen.insert(pc_console_glyph(static_cast<uint8_t>(code))).second) << code;
+        EXPECT_TRUE(seen.insert(pc_cp437_glyph(static_cast<uint8_t>(code))).second) << code;
         if (code >= 0x80) {
-            EXPECT_EQ(pc_console_cp437_from_unicode(pc_console_glyph(static_cast<uint8_t>(code))), code);
+            EXPECT_EQ(pc_cp437_from_unicode(pc_cp437_glyph(static_cast<uint8_t>(code))), code);
         }
     }
 }

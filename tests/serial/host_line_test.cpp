@@ -20,21 +20,9 @@
 #include "pc/clock.h"
 #include "pc/host/line.h"
 #include "pc/line.h"
+#include "socket_pair.h"
 
 namespace {
-
-constexpr char IAC = char(255), DONT = char(254), DO = char(253), WONT = char(252),
-               WILL = char(251), SB = char(250), SE = char(240);
-
-struct Pair {
-    int door = -1, peer = -1;
-    Pair() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, &door), 0); }
-    ~Pair()
-    {
-        if (door >= 0) close(door);
-        if (peer >= 0) close(peer);
-    }
-};
 
 // Everything the peer can read now (the door side has already written it).
 std::string Drain(int fd)
@@ -57,19 +45,6 @@ void Send(int fd, const std::string& s)
         ASSERT_GT(n, 0);
         done += size_t(n);
     }
-}
-
-// Reads what the line has decoded, until `want` bytes or nothing more comes.
-std::string ReadLine(pc_line& l, size_t want)
-{
-    std::string out;
-    uint8_t buf[512];
-    for (int pass = 0; pass < 10000 && out.size() < want; ++pass) {
-        const long n = l.read(l.ctx, buf, sizeof buf);
-        if (n < 0) break;
-        out.append(reinterpret_cast<char*>(buf), size_t(n));
-    }
-    return out;
 }
 
 struct LineTest : ::testing::Test {

@@ -426,3 +426,41 @@ TEST_F(Startup, CustomDropFileFromAReaderSkipsTheSearchAndTheCallerDefaults)
     EXPECT_STREQ(pt_control.user_name, "Custom Caller");
     EXPECT_EQ(hSerialPort, nullptr);
 }
+
+TEST_F(Startup, TheCallersTerminalComesFromTheLine)
+{
+    line.terminal = {true, true, true, "XTERM-256COLOR"};
+    StartRemote();
+    EXPECT_TRUE(pt_control.pt_term_vt);
+    EXPECT_TRUE(pt_control.pt_term_utf8);
+    EXPECT_TRUE(pt_control.pt_term_can_scroll);
+    EXPECT_STREQ(pt_control.pt_term_type, "XTERM-256COLOR");
+    EXPECT_EQ(line.utf8_set, -1) << "an ANSI caller keeps the translation";
+}
+
+TEST_F(Startup, ABbsTerminalLeavesTheFlagsClear)
+{
+    line.terminal = {false, false, false, "ansi-bbs"};
+    StartRemote();
+    EXPECT_FALSE(pt_control.pt_term_vt);
+    EXPECT_FALSE(pt_control.pt_term_utf8);
+    EXPECT_FALSE(pt_control.pt_term_can_scroll);
+    EXPECT_STREQ(pt_control.pt_term_type, "ansi-bbs");
+}
+
+TEST_F(Startup, AnAvatarCallerStaysWithCodePage437)
+{
+    // AVATAR codes carry attributes and counts as bytes of any value.
+    vline_attach(&line, 0);
+    line.terminal = {true, true, true, "xterm"};
+    pt_control.pt_info_type = INFO_CUSTOM_FILE;
+    pt_control.port = 0;
+    pt_control.baud = 38400;
+    pt_control.user_avatar = TRUE;
+    pt_control.pt_nocopyright = TRUE;
+    pt_init();
+    ASSERT_NE(hSerialPort, nullptr);
+    EXPECT_TRUE(pt_control.pt_term_vt);
+    EXPECT_FALSE(pt_control.pt_term_utf8);
+    EXPECT_EQ(line.utf8_set, 0);
+}

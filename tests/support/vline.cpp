@@ -83,6 +83,18 @@ void v_set_rts(void* ctx, bool high)
     v->rts = high;
 }
 
+void v_terminal(void* ctx, pc_line_terminal* out)
+{
+    *out = of(ctx)->terminal;
+}
+
+void v_set_utf8(void* ctx, bool on)
+{
+    VLine* v = of(ctx);
+    v->utf8_set = on ? 1 : 0;
+    v->terminal.utf8 = on;
+}
+
 }  // namespace
 
 void vline_attach(VLine* line, uint8_t port)
@@ -100,6 +112,8 @@ void vline_attach(VLine* line, uint8_t port)
     l.set_flow = v_set_flow;
     l.modem_lines = v_modem_lines;
     l.set_rts = v_set_rts;
+    l.terminal = v_terminal;
+    l.set_utf8 = v_set_utf8;
     pc_line_attach(port, &l);
 }
 

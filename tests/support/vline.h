@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "pc/line.h"
+
 struct VLine {
     std::string sent;              // everything the kit sent, in order
     std::string typed;             // what the caller typed that the driver has not read
@@ -29,6 +31,8 @@ struct VLine {
     bool ri = false;
     bool rts = true;               // the UART's RTS as last set
     int rts_drops = 0;
+    pc_line_terminal terminal{};   // what the line says of the caller's terminal
+    int utf8_set = -1;             // the last translation switch the kit made, -1 if none
 };
 
 // Plugs the line into COM(port + 1). The VLine must outlive the test.

@@ -71,7 +71,7 @@ std::vector<std::string> vpc_editor_expected_rows(const tPTEditState &State)
         const size_t nLine = static_cast<size_t>(State.unFirstShownLine) + unRow;
         std::string row = nLine < lines.size() ? lines[nLine] : std::string();
         for (char &ch : row)
-            if (static_cast<uint8_t>(ch) < 0x20) ch = ' ';
+            if (static_cast<uint8_t>(ch) < 0x20 || ch == 0x7F) ch = ' ';
         row.resize(State.unAreaWidth, ' ');
         rows.push_back(row);
     }

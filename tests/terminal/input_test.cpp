@@ -41,6 +41,13 @@ TEST_F(InputTest, CompleteSequencesAreDeliveredTheMomentTheyArrive)
         {"\x1bOB", 0x50},     {"\x1bOC", 0x4D},     {"\x1bOD", 0x4B},     {"\x1bOH", 0x47},
         {"\x1bOK", 0x4F},     {"\x16\t", 0x52},     {"\x7f", 0x53},       {"\x05", 0x48},
         {"\x18", 0x50},       {"\x13", 0x4B},       {"\x04", 0x4D},       {"\x07", 0x53},
+        // As today's terminals send the keys.
+        {"\x1b[1~", 0x47},   {"\x1b[7~", 0x47},   {"\x1b[4~", 0x4F},   {"\x1b[8~", 0x4F},
+        {"\x1b[2~", 0x52},   {"\x1b[3~", 0x53},   {"\x1b[5~", 0x49},   {"\x1b[6~", 0x51},
+        {"\x1b[F", 0x4F},    {"\x1b[V", 0x49},    {"\x1b[U", 0x51},    {"\x1b[@", 0x52},
+        {"\x1bOF", 0x4F},    {"\x1b[11~", 0x3B},  {"\x1b[12~", 0x3C},  {"\x1b[13~", 0x3D},
+        {"\x1b[14~", 0x3E},  {"\x1b[15~", 0x3F},  {"\x1b[23~", 0x85},  {"\x1b[24~", 0x86},
+        {"\x1b[[A", 0x3B},   {"\x1b[[E", 0x3F},
     };
     for (const Case &c : aCases) {
         vpc_terminal_queue(c.pszBytes);
@@ -48,6 +55,23 @@ TEST_F(InputTest, CompleteSequencesAreDeliveredTheMomentTheyArrive)
         EXPECT_EQ(Get(0), Key(c.nScan)) << c.pszBytes + 1;
         EXPECT_EQ(pc_clock_ms(), msBefore) << "no wait for " << c.pszBytes + 1;
         EXPECT_FALSE(PTInQueueWaiting(hPTInputQueue));
+    }
+}
+
+TEST_F(InputTest, NoEntryRepeatsOrHidesAnother)
+{
+    // Only two entries begin longer ones, as the classic table has them: Home (ESC [H)
+    // the Page Down of ESC [H ESC [2J, and Ctrl-V the Insert of Ctrl-V Tab.
+    for (const tPTKeySequence &a : aKeySequences) {
+        for (const tPTKeySequence &b : aKeySequences) {
+            if (&a == &b) continue;
+            const std::string sa = a.pszSequence, sb = b.pszSequence;
+            EXPECT_NE(sa, sb);
+            if (sb.size() > sa.size() && sb.compare(0, sa.size(), sa) == 0) {
+                EXPECT_TRUE((sa == "\x1b[H" && sb == "\x1b[H\x1b[2J") || (sa == "\x16" && sb == "\x16\t"))
+                    << sa.substr(1) << " begins " << sb.substr(1);
+            }
+        }
     }
 }
 
@@ -89,14 +113,85 @@ TEST_F(InputTest, APendingEscapeSurvivesCallsThatDoNotWait)
     EXPECT_EQ(Get(0), Char(0x1b)) << "delivered once the latency is over";
 }
 
-TEST_F(InputTest, EscapeThenAnUnknownCharacterSwallowsIt)
+TEST_F(InputTest, EscapeThenAnUnknownCharacterGivesBoth)
 {
     vpc_terminal_queue("\x1bx");
+    const uint64_t msBefore = pc_clock_ms();
+    EXPECT_EQ(Get(0), Char(0x1b)) << "ESC x begins no entry: no wait for the latency";
+    EXPECT_EQ(Get(0), Char('x'));
+    EXPECT_EQ(pc_clock_ms(), msBefore);
+    vpc_terminal_queue("\x1b\x1b[B");
+    EXPECT_EQ(Get(0), Char(0x1b));
+    EXPECT_EQ(Get(0), Key(0x50)) << "the second ESC began a sequence of its own";
+}
+
+TEST_F(InputTest, TextAfterAnyControlSequenceArrivesWhole)
+{
+    // Keys of today's terminals, known or not, each followed by text typed at once or
+    // seconds later: nothing of the text is lost.
+    struct Case {
+        const char *pszSequence;
+        int nScan;   // -1: no entry knows it, it is read whole and dropped
+    } const aCases[] = {
+        {"\x1b[3~", 0x53},      {"\x1b[Z", -1},          {"\x1b[?1049h", -1},
+        {"\x1b[200~", -1},      {"\x1b[38;5;100m", -1},  {"\x1bOz", -1},
+        {"\x1b[1;5C", 0x4D},    {"\x1b[3;2~", 0x53},     {"\x1b[1;2P", 0x3B},
+        {"\x1b[15;5~", 0x3F},   {"\x1b[24;2~", 0x86},    {"\x1b[ q", -1},
+        {"\x1b[12;40R", -1},    {"\x1b[[B", 0x3C},
+    };
+    for (const Case &c : aCases) {
+        for (uint64_t msLater : {uint64_t{0}, uint64_t{3000}}) {
+            vpc_terminal_queue(c.pszSequence);
+            if (msLater != 0) {
+                if (c.nScan >= 0) {
+                    EXPECT_EQ(Get(0), Key(c.nScan)) << c.pszSequence + 1;
+                }
+                EXPECT_EQ(Get(0), std::make_pair(-1, 0)) << c.pszSequence + 1;
+                pc_clock_advance_ms(msLater);
+            }
+            vpc_terminal_queue("hello, world");
+            if (msLater == 0 && c.nScan >= 0) {
+                EXPECT_EQ(Get(0), Key(c.nScan)) << c.pszSequence + 1;
+            }
+            std::string text;
+            for (std::pair<int, int> e = Get(0); e.first != -1; e = Get(0)) {
+                EXPECT_EQ(e.first, kPTEventCharacter) << c.pszSequence + 1;
+                text += static_cast<char>(e.second);
+            }
+            EXPECT_EQ(text, "hello, world") << c.pszSequence + 1 << " then " << msLater << " ms";
+        }
+    }
+}
+
+TEST_F(InputTest, AGatheredStartThatStopsMatchingGivesItsLongestKeyAndDecodesTheRest)
+{
+    vpc_terminal_queue("\x1b[H\x1b[A");   // Home, then up: not Page Down
+    EXPECT_EQ(Get(0), Key(0x47));
+    EXPECT_EQ(Get(0), Key(0x48));
+    vpc_terminal_queue("\x1b[H\x1bx");
+    EXPECT_EQ(Get(0), Key(0x47));
+    EXPECT_EQ(Get(0), Char(0x1b));
+    EXPECT_EQ(Get(0), Char('x'));
+    vpc_terminal_queue("\x1b[[Zq");   // no Linux console key: ESC [[ is dropped
+    EXPECT_EQ(Get(0), Char('Z'));
+    EXPECT_EQ(Get(0), Char('q'));
+    vpc_terminal_queue(std::string("\x1b[\0;", 4));   // a local extended key cuts it short
+    EXPECT_EQ(Get(0), Char(0x1b));
+    EXPECT_EQ(Get(0), Char('['));
+    EXPECT_EQ(Get(0), Key(';'));
+}
+
+TEST_F(InputTest, AnUnfinishedSequenceComesOutAsTypedOnceTheLatencyIsOver)
+{
+    vpc_terminal_queue("\x1b[1");
     EXPECT_EQ(Get(0), std::make_pair(-1, 0));
     pc_clock_advance_ms(300);
-    EXPECT_EQ(Get(0), std::make_pair(-1, 0));
-    vpc_terminal_queue("y");
-    EXPECT_EQ(Get(100), std::make_pair(-1, 0)) << "later characters join the sequence";
+    for (int ch : {0x1b, int{'['}, int{'1'}}) EXPECT_EQ(Get(0), Char(ch));
+    vpc_terminal_queue("\x1b[");
+    const uint64_t msBefore = pc_clock_ms();
+    EXPECT_EQ(Get(), Char(0x1b)) << "an unlimited wait delivers it too";
+    EXPECT_GE(pc_clock_ms() - msBefore, 220u);
+    EXPECT_EQ(Get(0), Char('['));
 }
 
 TEST_F(InputTest, HomeWaitsBecausePageDownBeginsWithIt)
@@ -194,10 +289,16 @@ TEST_F(InputTest, LimitsOfTheWait)
     EXPECT_EQ(pt_control.pt_error, 3);
 }
 
-TEST_F(InputTest, AnOverlongSequenceIsDroppedWithTheNextCharacter)
+TEST_F(InputTest, AnOverlongControlSequenceIsDroppedWhole)
 {
     vpc_terminal_queue("\x1b[1234567" "zq");
     EXPECT_EQ(Get(), Char('q'));
+    vpc_terminal_queue("\x1b[" + std::string(60, '1') + ";" + std::string(40, '2') + "mok");
+    EXPECT_EQ(Get(0), Char('o')) << "longer than any kept sequence, and still read to its end";
+    EXPECT_EQ(Get(0), Char('k'));
+    vpc_terminal_queue("\x1b[" + std::string(100, '9') + "\rz");
+    EXPECT_EQ(Get(0), Char('\r')) << "a byte that belongs to no sequence ends it";
+    EXPECT_EQ(Get(0), Char('z'));
     vpc_terminal_queue("\x1b[A");
     EXPECT_EQ(Get(), Key(0x48)) << "decoding starts afresh";
 }

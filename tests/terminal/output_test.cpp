@@ -144,6 +144,16 @@ TEST_F(OutputTest, ClearScreenSendsFormFeedAndTheFullColourAgain)
     EXPECT_EQ(pt_control.pt_cur_attrib, 0x1F);
 }
 
+TEST_F(OutputTest, AVtCallersScreenIsClearedAndHomedAsWell)
+{
+    // A VT-class terminal takes the form feed as a line feed.
+    Remote(VpcTerm::kAnsi);
+    pt_control.pt_term_vt = TRUE;
+    pt_control.pt_cur_attrib = 0x07;
+    pt_clr_scr();
+    EXPECT_EQ(Sent(), "\x0c\x1b[2J\x1b[H\x1b[0;37;40m");
+}
+
 TEST_F(OutputTest, ClearScreenForRipAndForPlainTerminals)
 {
     Remote(VpcTerm::kPlain);

@@ -1,0 +1,38 @@
+// The line tests' far end: a connected pair of local sockets, the door's end and the
+// caller's, the TELNET command bytes, and reading what a line has decoded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pc/line.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+struct Pair {
+    int door = -1, peer = -1;
+    Pair() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, &door), 0); }
+    ~Pair()
+    {
+        if (door >= 0) close(door);
+        if (peer >= 0) close(peer);
+    }
+};
+
+constexpr char IAC = char(255), DONT = char(254), DO = char(253), WONT = char(252),
+               WILL = char(251), SB = char(250), SE = char(240);
+
+// Reads what the line has decoded, until `want` bytes or nothing more comes.
+inline std::string ReadLine(pc_line& l, size_t want)
+{
+    std::string out;
+    uint8_t buf[512];
+    for (int pass = 0; pass < 10000 && out.size() < want; ++pass) {
+        const long n = l.read(l.ctx, buf, sizeof buf);
+        if (n < 0) break;
+        out.append(reinterpret_cast<char*>(buf), size_t(n));
+    }
+    return out;
+}
