@@ -9,6 +9,7 @@
 #include "pc/ems.h"
 #include "pc/env.h"
 #include "pc/host/dos.h"
+#include "pc/pic.h"
 
 namespace {
 
@@ -202,10 +203,12 @@ void build(const pc_mem_setup& setup)
     m.setup = setup;
     m.built = true;
     std::fill(m.bytes.begin(), m.bytes.end(), 0);
-    // Every vector starts at an address of its own in the BIOS.
+    // Every vector starts at an address of its own in the BIOS, the IRQs' at its handler
+    // for an unexpected interrupt (pc/pic.h).
     for (unsigned v = 0; v < 256; ++v) {
-        put_word(v * 4, static_cast<uint16_t>(0x1000 + v * 8));
-        put_word(v * 4 + 2, 0xF000);
+        const bool irq = (v & 0xF8) == kPcIrqVectorsMaster || (v & 0xF8) == kPcIrqVectorsSlave;
+        put_word(v * 4, irq ? kPcBiosUnexpectedInterrupt : static_cast<uint16_t>(0x1000 + v * 8));
+        put_word(v * 4 + 2, kPcBiosSegment);
     }
     const uint16_t env_mcb = kPcMemFirstBlock;
     m.environment = static_cast<uint16_t>(env_mcb + 1);

@@ -60,7 +60,8 @@ uint16_t pc_dos_free(uint16_t segment);
 // INT 21h 4Ah: resize the block at segment, taking in the free blocks after it;
 // 0, kPcDosNoMemory (the most it can have in *largest), kPcDosBadBlock, kPcDosMcbDestroyed.
 uint16_t pc_dos_resize(uint16_t segment, uint16_t paragraphs, uint16_t* largest);
-// INT 21h 35h / 25h: interrupt vectors in the table at 0000:0000.
+// INT 21h 35h / 25h: interrupt vectors in the table at 0000:0000, as segment:offset. The
+// same vectors as the handler form of these calls (pc/pic.h) reads and writes.
 void pc_dos_get_vector(uint8_t vector, uint16_t* segment, uint16_t* offset);
 void pc_dos_set_vector(uint8_t vector, uint16_t segment, uint16_t offset);
 

@@ -1,11 +1,13 @@
-// The interrupt flag, the vector table and the two 8259 controllers in their PC set-up:
-// edge detection is left out (a request is a level, which is what lets a handler that
-// ends early be entered again), fully nested priorities, the slave on IRQ 2.
+// The interrupt flag, the handlers' far addresses and the two 8259 controllers in their PC
+// set-up: edge detection is left out (a request is a level, which is what lets a handler
+// that ends early be entered again), fully nested priorities, the slave on IRQ 2.
 #include "pc/pic.h"
 
-#include <array>
+#include <cstdlib>
+#include <vector>
 
 #include "pc/idle.h"
+#include "pc/memory.h"
 #include "pc/uart.h"
 
 namespace {
@@ -23,30 +25,28 @@ struct Controller {
 struct PicState {
     bool interrupts_on = true;
     // The masks a PC BIOS leaves: timer, keyboard, cascade and the disk unmasked.
-    Controller master{0xB8, 0, 0, 0x08};
-    Controller slave{0x9D, 0, 0, 0x70};
-    std::array<pc_interrupt_handler, 256> vectors{};
+    Controller master{0xB8, 0, 0, kPcIrqVectorsMaster};
+    Controller slave{0x9D, 0, 0, kPcIrqVectorsSlave};
     uint32_t delivered = 0;
 };
 
 constexpr uint8_t kCascadeBit = 0x04;
 
-void unexpected_interrupt(void);
-
-constexpr PicState make_state()
-{
-    PicState s;
-    for (int irq = 0; irq < 8; ++irq) {
-        s.vectors[size_t(s.master.vector_base + irq)] = unexpected_interrupt;
-        s.vectors[size_t(s.slave.vector_base + irq)] = unexpected_interrupt;
-    }
-    return s;
-}
-
 // Constant-initialised: ready before any other start-up code can reach a pc call.
-constinit PicState pic_state = make_state();
+constinit PicState pic_state;
 
 PicState& state() { return pic_state; }
+
+// The handlers installed so far; handler i is at kPcHandlerSegment:4*i. An entry is never
+// dropped, so a far address saved anywhere (a memory reset, a spawn) keeps its meaning.
+std::vector<pc_interrupt_handler>& handlers()
+{
+    // Never destroyed: exit handlers may still restore vectors.
+    static std::vector<pc_interrupt_handler>& h = *new std::vector<pc_interrupt_handler>;
+    return h;
+}
+
+constexpr size_t kHandlerStep = 4;
 
 // The highest-priority request above everything in service, or -1.
 int highest(const Controller& c, uint8_t requests)
@@ -83,6 +83,40 @@ void end_of_interrupt(Controller& c)
 {
     const int level = in_service(c);
     if (level >= 0) c.isr = uint8_t(c.isr & ~(1u << level));
+}
+
+void unexpected_interrupt(void);
+
+void far_address_of(pc_interrupt_handler handler, uint16_t* segment, uint16_t* offset)
+{
+    *segment = 0;
+    *offset = 0;
+    if (handler == nullptr) return;
+    if (handler == unexpected_interrupt) {
+        *segment = kPcBiosSegment;
+        *offset = kPcBiosUnexpectedInterrupt;
+        return;
+    }
+    std::vector<pc_interrupt_handler>& h = handlers();
+    size_t i = 0;
+    while (i < h.size() && h[i] != handler) ++i;
+    if (i == h.size()) {
+        // Every handler is a function of this program: running out of the segment's
+        // 16384 addresses is a fault of the program, not of its input.
+        if (h.size() >= 0x10000 / kHandlerStep) std::abort();
+        h.push_back(handler);
+    }
+    *segment = kPcHandlerSegment;
+    *offset = uint16_t(i * kHandlerStep);
+}
+
+pc_interrupt_handler handler_at(uint16_t segment, uint16_t offset)
+{
+    if (segment == kPcBiosSegment && offset == kPcBiosUnexpectedInterrupt)
+        return unexpected_interrupt;
+    if (segment != kPcHandlerSegment || offset % kHandlerStep != 0) return nullptr;
+    const size_t i = offset / kHandlerStep;
+    return i < handlers().size() ? handlers()[i] : nullptr;
 }
 
 // The BIOS's handler for an IRQ nobody claimed: it masks the line so that a device
@@ -180,7 +214,7 @@ void pc_interrupt_point(void)
         ++s.delivered;
         // The processor clears the flag on entry and IRET restores it.
         s.interrupts_on = false;
-        const pc_interrupt_handler handler = s.vectors[vector];
+        const pc_interrupt_handler handler = pc_dos_get_vector(vector);
         (handler != nullptr ? handler : unexpected_interrupt)();
         s.interrupts_on = true;
     }
@@ -196,11 +230,18 @@ void pc_cpu_halt(void)
     pc_interrupt_point();
 }
 
-pc_interrupt_handler pc_dos_get_vector(uint8_t vector) { return state().vectors[vector]; }
+pc_interrupt_handler pc_dos_get_vector(uint8_t vector)
+{
+    uint16_t segment = 0, offset = 0;
+    pc_dos_get_vector(vector, &segment, &offset);
+    return handler_at(segment, offset);
+}
 
 void pc_dos_set_vector(uint8_t vector, pc_interrupt_handler handler)
 {
-    state().vectors[vector] = handler;
+    uint16_t segment = 0, offset = 0;
+    far_address_of(handler, &segment, &offset);
+    pc_dos_set_vector(vector, segment, offset);
 }
 
 void pc_pic_set_requests(uint16_t lines)

@@ -11,8 +11,18 @@
 
 #include <cstdint>
 
-// An interrupt handler: a far address in the vector table.
+// An interrupt handler: code of this program that an IRQ's vector can lead to.
 typedef void (*pc_interrupt_handler)(void);
+
+// The vectors the BIOS gives the IRQs: 08h-0Fh for IRQ 0-7, 70h-77h for IRQ 8-15.
+inline constexpr uint8_t kPcIrqVectorsMaster = 0x08;
+inline constexpr uint8_t kPcIrqVectorsSlave = 0x70;
+// Where handlers sit as far addresses: the BIOS's handler for an unexpected interrupt in
+// its ROM, and every handler the program installs at an address of its own in a segment
+// above conventional memory and the EMS frame that nothing else uses.
+inline constexpr uint16_t kPcBiosSegment = 0xF000;
+inline constexpr uint16_t kPcBiosUnexpectedInterrupt = 0x0F00;
+inline constexpr uint16_t kPcHandlerSegment = 0xE000;
 
 // CLI and STI. Setting the flag delivers what became due while it was clear.
 void pc_disable(void);
@@ -25,8 +35,14 @@ bool pc_interrupts_enabled(void);
 void pc_cpu_halt(void);
 
 // INT 21h 35h: the vector's handler (ES:BX). INT 21h 25h: sets it (DS:DX).
-// At start the IRQ vectors hold the BIOS's handler for an unexpected interrupt, which
-// masks the IRQ at its controller and ends the interrupt; the others are null.
+// The one vector table is the one in memory at 0000:0000 (pc/memory.h, whose forms of
+// these calls read and write it as segment:offset): setting a handler writes the handler's
+// far address, getting maps the far address back, null for an address that is no handler
+// of this program (a child's, the BIOS's other entry points, 0000:0000). Setting null
+// writes 0000:0000. At start the IRQ vectors hold the BIOS's handler for an unexpected
+// interrupt, which masks the IRQ at its controller and ends the interrupt. An IRQ whose
+// vector leads to no handler of this program (code that cannot run here) is handled as
+// that: masked and ended, so a device left requesting cannot hold the processor.
 pc_interrupt_handler pc_dos_get_vector(uint8_t vector);
 void pc_dos_set_vector(uint8_t vector, pc_interrupt_handler handler);
 

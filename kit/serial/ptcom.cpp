@@ -10,6 +10,7 @@
 
 #include "pc/fossil.h"
 #include "pc/line.h"
+#include "pc/memory.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
 
@@ -81,7 +82,8 @@ WORD wDataPort, wIERPort, wIIRPort, wLCRPort, wMCRPort, wLSRPort, wMSRPort;
 BYTE btIRQ = 0, btIntVector = 0, btIntMask = 0;
 WORD wMaskPort = 0;
 BYTE btSavedIER = 0, btSavedMCR = 0, btSavedMask = 0;
-pc_interrupt_handler pfSavedVector = nullptr;
+// The vector as it was, as a far address: it may be code that is not the kit's (a TSR's).
+WORD wSavedVectorSegment = 0, wSavedVectorOffset = 0;
 
 BOOL UsingRTSCTS(void) { return (btUARTFlow & kUARTFlowRTSCTS) != 0; }
 
@@ -186,7 +188,7 @@ tPTResult PTComUARTOpen(tPortHandle hPort)
     RingEmpty(TXRing);
     pc_enable();
 
-    pfSavedVector = pc_dos_get_vector(btIntVector);
+    pc_dos_get_vector(btIntVector, &wSavedVectorSegment, &wSavedVectorOffset);
     pc_dos_set_vector(btIntVector, PTComUARTInterrupt);
 
     pc_outp(wLCRPort, hPort->btWordFormat);
@@ -240,7 +242,7 @@ void PTComUARTClose(void)
     const BYTE btMask = pc_inp(wMaskPort);
     pc_outp(wMaskPort, BYTE((btMask & ~btIntMask) | (btSavedMask & btIntMask)));
     pc_enable();
-    pc_dos_set_vector(btIntVector, pfSavedVector);
+    pc_dos_set_vector(btIntVector, wSavedVectorSegment, wSavedVectorOffset);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "pc/memory.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
 
@@ -140,6 +141,66 @@ TEST_F(PicTest, VectorsAreSetAndReadBack)
     Request(4);
     pc_interrupt_point();
     EXPECT_EQ(pc_inp(0x21), 0x10);
+}
+
+uint16_t Segment(uint8_t vector)
+{
+    uint16_t segment = 0, offset = 0;
+    pc_dos_get_vector(vector, &segment, &offset);
+    return segment;
+}
+
+uint16_t Offset(uint8_t vector)
+{
+    uint16_t segment = 0, offset = 0;
+    pc_dos_get_vector(vector, &segment, &offset);
+    return offset;
+}
+
+TEST_F(PicTest, HandlersAreFarAddressesInTheOneTable)
+{
+    EXPECT_EQ(Segment(0x0C), kPcHandlerSegment);
+    EXPECT_EQ(Segment(0x0B), kPcHandlerSegment);
+    EXPECT_NE(Offset(0x0C), Offset(0x0B));
+    EXPECT_EQ(Segment(0x0F), kPcBiosSegment);
+    EXPECT_EQ(Offset(0x0F), kPcBiosUnexpectedInterrupt);
+    EXPECT_EQ(pc_dos_get_vector(0x21), nullptr);   // a BIOS entry point that is no handler
+    const uint16_t offset = Offset(0x0C);
+
+    // A child's handler cannot run here: the IRQ is masked and ended, nothing is called.
+    pc_dos_set_vector(0x0C, 0x1234, 0x5678);
+    EXPECT_EQ(pc_dos_get_vector(0x0C), nullptr);
+    Request(4);
+    pc_interrupt_point();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(pc_inp(0x21), 0x10);
+    EXPECT_EQ(pc_pic_in_service(), 0);
+
+    // The far address put back as segment:offset is the handler again.
+    pc_dos_set_vector(0x0C, kPcHandlerSegment, offset);
+    EXPECT_EQ(pc_dos_get_vector(0x0C), Handler<4>);
+    pc_outp(0x21, 0x00);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].irq, 4);
+}
+
+TEST_F(PicTest, AMemoryResetLeavesTheBiosHandlerAndFarAddressesKeepTheirMeaning)
+{
+    const uint16_t offset = Offset(0x0C);
+    pc_mem_reset(nullptr);
+    EXPECT_EQ(Segment(0x0C), kPcBiosSegment);
+    EXPECT_EQ(pc_dos_get_vector(0x0C), pc_dos_get_vector(0x0F));
+    EXPECT_NE(pc_dos_get_vector(0x0C), nullptr);
+    EXPECT_EQ(pc_dos_get_vector(0x72), pc_dos_get_vector(0x0F));
+    Request(4);   // the old handler is gone from the table: the BIOS masks the IRQ
+    pc_interrupt_point();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(pc_inp(0x21), 0x10);
+
+    pc_dos_set_vector(0x0C, kPcHandlerSegment, offset);
+    EXPECT_EQ(pc_dos_get_vector(0x0C), Handler<4>);
+    pc_outp(0x21, 0x00);
+    EXPECT_EQ(calls.size(), 1u);
 }
 
 }  // namespace

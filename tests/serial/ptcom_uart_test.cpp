@@ -11,6 +11,7 @@
 #include "pc/clock.h"
 #include "pc/idle.h"
 #include "pc/line.h"
+#include "pc/memory.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
 #include "pc/uart.h"
@@ -296,6 +297,18 @@ TEST_F(UARTTest, ClosingRestoresTheExactVectorMaskBitAndRegisters)
     vline_type(&line, "again");
     Idle();
     EXPECT_EQ(ReadAll(), "again");
+}
+
+TEST_F(UARTTest, ClosingRestoresAVectorOfOtherCodeAsItsFarAddress)
+{
+    pc_dos_set_vector(0x0C, 0x1234, 0x5678);   // a resident program's handler
+    Open();
+    EXPECT_EQ(pc_dos_get_vector(0x0C), PTComUARTInterrupt);
+    PTComClose(h);
+    uint16_t wSegment = 0, wOffset = 0;
+    pc_dos_get_vector(0x0C, &wSegment, &wOffset);
+    EXPECT_EQ(wSegment, 0x1234);
+    EXPECT_EQ(wOffset, 0x5678);
 }
 
 TEST_F(UARTTest, NoUARTAtTheAddressGives7AndAddressZeroGives6)

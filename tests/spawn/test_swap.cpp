@@ -11,6 +11,8 @@
 
 #include "pc/dosfile.h"
 #include "pc/env.h"
+#include "pc/idle.h"
+#include "pc/pic.h"
 #include "spawn/spawn_fixture.h"
 
 namespace fs = std::filesystem;
@@ -235,6 +237,40 @@ TEST_F(SwapTest, VectorsPointAtTheStubsIretWhileTheChildRunsAndComeBack)
         EXPECT_EQ(seg, 0x4000) << int(v);
         EXPECT_EQ(off, 0x100 + v) << int(v);
     }
+}
+
+TEST_F(SwapTest, TheUARTHandlerIsAFarAddressTheSpawnKeepsAndGivesBack)
+{
+    tPortHandle h = nullptr;
+    ASSERT_EQ(PTComAlloc(&h), kPTRCSuccess);
+    PTComSetPreferredMethod(h, kComMethodUART);
+    vline_attach(&line, 0);
+    ASSERT_EQ(PTComOpen(h), kPTRCSuccess);
+    ASSERT_EQ(h->nMethod, kComMethodUART);
+    static uint16_t s_seg, s_off;
+    pc_dos_get_vector(0x0C, &s_seg, &s_off);   // the handler 25h installed, as ES:BX
+    EXPECT_EQ(s_seg, kPcHandlerSegment);
+    ASSERT_EQ(addvect(0x0C, kPTVectorFrozen), 0);
+    g_child_body = [] {
+        uint16_t seg = 0, off = 0;
+        pc_dos_get_vector(0x0C, &seg, &off);
+        EXPECT_EQ(seg, s_seg);
+        EXPECT_EQ(off, s_off);
+        pc_dos_set_vector(0x0C, 0x1234, 0x5678);   // a child that takes the line's IRQ
+        EXPECT_EQ(pc_dos_get_vector(0x0C), nullptr);
+        return pc_dos_child{};
+    };
+    EXPECT_EQ(Spawn(), 0);
+    EXPECT_EQ(pc_dos_get_vector(0x0C), PTComUARTInterrupt);
+    // What the caller types after the child reaches the door through the handler.
+    vline_type(&line, "back");
+    pc_dos_idle();
+    char ach[8];
+    WORD n = 0;
+    PTComGetBuffer(h, reinterpret_cast<BYTE *>(ach), sizeof ach, &n);
+    EXPECT_EQ(std::string(ach, n), "back");
+    PTComClose(h);
+    PTComFree(h);
 }
 
 TEST(SwapVectorTable, AddvectChecksItsArgumentsAndHasFourteenSlots)
