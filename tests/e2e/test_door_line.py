@@ -32,27 +32,34 @@ def answer_shown(c):
 
 def test_real_telnet_client():
     port = e2e.free_port()
-    with door(port) as t, e2e.Tmux(["telnet", "127.0.0.1", str(port)]) as tc:
-        r.check("telnet client: the greeting reaches it",
-                e2e.wait_for(lambda: "Hello, Ada Lovelace" in tc.text()
-                             and PROMPT.rstrip() in tc.text()), tc.text())
-        tc.send_keys("green", literal=True)
-        # Before Enter: the client has gone to character mode and the door echoes.
-        r.check("telnet client: keys reach the door one by one",
-                e2e.wait_for(lambda: PROMPT + "green" in t.text(), 5), t.text())
-        r.check("telnet client: the door's echo shows once",
-                e2e.wait_for(lambda: PROMPT + "green" in tc.text(), 5)
-                and "ggrr" not in tc.text(), tc.text())
-        tc.send_keys("Enter")
-        r.check("telnet client: Enter ends the answer",
-                e2e.wait_for(lambda: "So it is green. A fine choice." in t.text(), 5), t.text())
-        r.check("telnet client: sees the reply",
-                e2e.wait_for(lambda: "So it is green. A fine choice." in tc.text(), 5), tc.text())
-        tc.send_keys("q", literal=True)
-        r.check("telnet client: errorlevel 0", t.wait_exit() == 0, t.exit_status())
-        r.check("telnet client: told the connection closed",
-                e2e.wait_for(lambda: "Connection closed by foreign host." in tc.text(), 5),
-                tc.text())
+    with door(port) as t:
+        # The client connects once: it must not try before the door listens.
+        r.check("telnet client: the door listens", e2e.wait_for(lambda: e2e.listening(port)))
+        with e2e.Tmux(["telnet", "127.0.0.1", str(port)]) as tc:
+            telnet_session(t, tc)
+
+
+def telnet_session(t, tc):
+    r.check("telnet client: the greeting reaches it",
+            e2e.wait_for(lambda: "Hello, Ada Lovelace" in tc.text()
+                         and PROMPT.rstrip() in tc.text()), tc.text())
+    tc.send_keys("green", literal=True)
+    # Before Enter: the client has gone to character mode and the door echoes.
+    r.check("telnet client: keys reach the door one by one",
+            e2e.wait_for(lambda: PROMPT + "green" in t.text(), 5), t.text())
+    r.check("telnet client: the door's echo shows once",
+            e2e.wait_for(lambda: PROMPT + "green" in tc.text(), 5)
+            and "ggrr" not in tc.text(), tc.text())
+    tc.send_keys("Enter")
+    r.check("telnet client: Enter ends the answer",
+            e2e.wait_for(lambda: "So it is green. A fine choice." in t.text(), 5), t.text())
+    r.check("telnet client: sees the reply",
+            e2e.wait_for(lambda: "So it is green. A fine choice." in tc.text(), 5), tc.text())
+    tc.send_keys("q", literal=True)
+    r.check("telnet client: errorlevel 0", t.wait_exit() == 0, t.exit_status())
+    r.check("telnet client: told the connection closed",
+            e2e.wait_for(lambda: "Connection closed by foreign host." in tc.text(), 5),
+            tc.text())
 
 
 def options_flood():
