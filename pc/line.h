@@ -34,6 +34,11 @@ struct pc_line {
 void pc_line_attach(uint8_t port, const pc_line* line);
 // The line in a port, looking up PORTICO_COM<port + 1> on first use; null if none.
 pc_line* pc_line_get(uint8_t port);
+// A drop file names the line itself: COM(port + 1) is the host handle the BBS left
+// open, speaking TELNET or raw bytes (fd:N,telnet or fd:N). An explicit
+// PORTICO_COM<port + 1>, or a line already plugged in, wins; then nothing changes and
+// the result is false.
+bool pc_line_offer_handle(uint8_t port, int handle, bool telnet);
 // Why the last line from the environment could not be made ("" if it could).
 const char* pc_line_error(void);
 // A line that fails to open says why here (read back through pc_line_error).

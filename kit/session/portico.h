@@ -32,6 +32,7 @@ enum : BYTE {
     INFO_DOOR_SYS_LONG      = 10,
     INFO_EXITINFO_RA2       = 11,
     INFO_TRIBBS_SYS         = 12,
+    INFO_DOOR32_SYS         = 13,   // read only: BBSes do not read it back
     INFO_NONE               = 100,
 };
 
