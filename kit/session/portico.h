@@ -403,6 +403,8 @@ constexpr const char *kPTDefaultLogfileMessages[kPTNumLogMessages] = {
 #include "kit/session/ptdropf.h"
 #include "kit/session/ptexinfo.h"
 #include "kit/session/ptsys.h"
+#include "kit/session/ptcfgfile.h"
+#include "kit/session/ptlog.h"
 #include "kit/kernel/ptkrnl.h"
 #include "kit/kernel/ptplat.h"
 #include "kit/kernel/ptinque.h"
