@@ -37,6 +37,11 @@ void pc_console_resume(void);
 // ---- Pieces, exposed for tests ------------------------------------------------------
 // The Unicode character shown for a code page 437 code (0 and 255 show as a space).
 char32_t pc_console_glyph(uint8_t code);
+// The ASCII character shown instead on a terminal whose locale is not UTF-8.
+char pc_console_ascii_glyph(uint8_t code);
+// Whether the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8; the console draws
+// with pc_console_glyph then, else with pc_console_ascii_glyph.
+bool pc_console_utf8_locale(void);
 // Code page 437 code of a Unicode character, or -1 when it has none.
 int pc_console_cp437_from_unicode(char32_t ch);
 
