@@ -1,5 +1,6 @@
 // The configuration file reader: where it finds its file, what each keyword sets, what
 // the command line still decides, bad lines, and a custom drop file.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -122,6 +123,38 @@ TEST_F(ConfigFile, EveryKindOfKeywordSetsItsMember)
     EXPECT_TRUE(c.pt_swapping_noems);
     EXPECT_STREQ(c.pt_disable_dtr, "ATZ");
     EXPECT_STREQ(c.info_path, "/bbs/node4");
+}
+
+TEST_F(ConfigFile, TheSampleFileReadsCleanlyWithEverySettingTakenIn)
+{
+    // Every ";Keyword value" line of the shipped sample, with its ';' taken away.
+    std::ifstream in(PORTICO_SOURCE_DIR "/doc/quillet.cfg");
+    ASSERT_TRUE(in.good());
+    std::string strText, strLine;
+    int nSettings = 0;
+    while (std::getline(in, strLine)) {
+        if (strLine.size() > 1 && strLine[0] == ';' && std::isalpha(static_cast<unsigned char>(strLine[1]))) {
+            strLine.erase(0, 1);
+            ++nSettings;
+        }
+        strText += strLine + "\n";
+    }
+    std::filesystem::create_directories("bbs/msgs");
+    std::filesystem::create_directories("bbs/node1");
+    std::ofstream("bbs/node1/caller.txt") << "Ada Lovelace\nCOM1\n38400\n30\nY\n";
+    // The sample's paths, here.
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"/var/log/bbs/", "/"},
+                                   {"/bbs/", "/bbs/"}}) {
+        for (size_t at = 0; (at = strText.find(" " + from, at)) != std::string::npos;
+             at += session_dir().size() + to.size())
+            strText.replace(at + 1, from.size(), session_dir() + to);
+    }
+    vline_attach(&line, 0);
+    EXPECT_EQ(Start(strText), "");
+    EXPECT_GE(nSettings, kPTNumCfgText - 2);   // the seven paging days count one each
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_CUSTOM_FILE);
+    EXPECT_STREQ(pt_control.user_name, "Ada Lovelace");
+    EXPECT_EQ(pt_control.pt_inactivity, 300);
 }
 
 TEST_F(ConfigFile, NoFileChangesNothing)
