@@ -44,7 +44,7 @@ static_assert(kLineRIP == kPTNumCfgLines - 1);
 constexpr size_t kLineSize = 256;
 constexpr int kMaxCustomLines = 64;
 constexpr int kMaxWarnings = 16;
-constexpr size_t kWarningSize = 240;
+constexpr size_t kWarningSize = 400;
 constexpr DWORD kCustomDefaultBPS = 38400;   // a custom file that names a port but no speed
 
 struct tCfgState {
@@ -117,15 +117,19 @@ void Report(const char *pszWhat, const char *pszValue = nullptr)
         Shown(pszValue, szValue + 2, sizeof szValue - 3);
         std::strcat(szValue, "\"");
     }
+    // Room for the longest file name, keyword, text and value together.
     char szMessage[kWarningSize];
+    int nLength;
     if (Cfg.nLine == 0)
-        std::snprintf(szMessage, sizeof szMessage, "%s%s", pszWhat, szValue);
+        nLength = std::snprintf(szMessage, sizeof szMessage, "%s%s", pszWhat, szValue);
     else if (Cfg.pszKeyword == nullptr)
-        std::snprintf(szMessage, sizeof szMessage, "%s, line %d: %s%s; line ignored",
-                      Cfg.szFile, Cfg.nLine, pszWhat, szValue);
+        nLength = std::snprintf(szMessage, sizeof szMessage, "%s, line %d: %s%s; line ignored",
+                                Cfg.szFile, Cfg.nLine, pszWhat, szValue);
     else
-        std::snprintf(szMessage, sizeof szMessage, "%s, line %d: %s: %s%s; line ignored",
-                      Cfg.szFile, Cfg.nLine, Cfg.pszKeyword, pszWhat, szValue);
+        nLength = std::snprintf(szMessage, sizeof szMessage, "%s, line %d: %s: %s%s; line ignored",
+                                Cfg.szFile, Cfg.nLine, Cfg.pszKeyword, pszWhat, szValue);
+    if (nLength < 0)
+        return;
     std::fprintf(stderr, "%s: %s\n", pt_control.pt_prog_name, szMessage);
     if (Cfg.nWarnings < kMaxWarnings)
         PTStringCopy(Cfg.aszWarnings[Cfg.nWarnings++], szMessage, kWarningSize);
