@@ -90,30 +90,30 @@ TEST_F(ConfigFile, EveryKindOfKeywordSetsItsMember)
     EXPECT_EQ(strErrors, "");
     const tPTControl &c = pt_control;
     EXPECT_TRUE(c.pt_force_local);
-    EXPECT_EQ(c.pt_inactivity, 45);                 // after start-up's own 200
+    EXPECT_EQ(+c.pt_inactivity, 45);                 // after start-up's own 200
     EXPECT_EQ(+c.pt_chat_color2, 0x1E);
     EXPECT_EQ(+c.pt_chat_color1, 0x04);
     EXPECT_EQ(+c.pt_menu_border_col, 0x70);
     EXPECT_EQ(+c.pt_menu_title_col, 0x74);          // not in the file: the default
-    EXPECT_EQ(c.pt_maxtime, 30);
-    EXPECT_EQ(c.pt_node, 4);
+    EXPECT_EQ(+c.pt_maxtime, 30);
+    EXPECT_EQ(+c.pt_node, 4);
     EXPECT_STREQ(c.sysop_name, "Charles Babbage");
     EXPECT_STREQ(c.system_name, "The Analytical Engine");
     EXPECT_STREQ(c.user_name, "Charles Babbage");   // local mode: the forced sysop name
     EXPECT_STREQ(c.user_location, "The Analytical Engine");
     // The virtual clock's day is a Monday.
-    EXPECT_EQ(c.pt_pagestartmin, 9 * 60 + 30);
-    EXPECT_EQ(c.pt_pageendmin, 17 * 60);
+    EXPECT_EQ(+c.pt_pagestartmin, 9 * 60 + 30);
+    EXPECT_EQ(+c.pt_pageendmin, 17 * 60);
     EXPECT_EQ(+c.pt_page_len, 5);
     EXPECT_EQ(pfCurrentPersonality, pdef_portico);
     EXPECT_STREQ(c.pt_logfile_name, "node.log");
-    EXPECT_EQ(c.pt_logfile, pt_logfile_open);
+    EXPECT_EQ(+c.pt_logfile, pt_logfile_open);
     EXPECT_FALSE(c.pt_logfile_disable);
     EXPECT_TRUE(c.pt_no_fossil);
-    EXPECT_EQ(c.pt_com_address, 0x2F8);
+    EXPECT_EQ(+c.pt_com_address, 0x2F8);
     EXPECT_EQ(+c.pt_com_irq, 3);
-    EXPECT_EQ(c.pt_com_rx_buf, 1024);
-    EXPECT_EQ(c.pt_com_tx_buf, 4096);
+    EXPECT_EQ(+c.pt_com_rx_buf, 1024);
+    EXPECT_EQ(+c.pt_com_tx_buf, 4096);
     EXPECT_FALSE(c.pt_com_no_fifo);
     EXPECT_EQ(+c.pt_com_fifo_trigger, 8);
     EXPECT_EQ(dwForcedBPS, 57600u);
@@ -154,14 +154,14 @@ TEST_F(ConfigFile, TheSampleFileReadsCleanlyWithEverySettingTakenIn)
     EXPECT_GE(nSettings, kPTNumCfgText - 2);   // the seven paging days count one each
     EXPECT_EQ(+pt_control.pt_info_type, INFO_CUSTOM_FILE);
     EXPECT_STREQ(pt_control.user_name, "Ada Lovelace");
-    EXPECT_EQ(pt_control.pt_inactivity, 300);
+    EXPECT_EQ(+pt_control.pt_inactivity, 300);
 }
 
 TEST_F(ConfigFile, NoFileChangesNothing)
 {
     StartLocal();
-    EXPECT_EQ(pt_control.pt_inactivity, 200);
-    EXPECT_EQ(pt_control.pt_logfile, nullptr);
+    EXPECT_EQ(+pt_control.pt_inactivity, 200);
+    EXPECT_EQ(+pt_control.pt_logfile, nullptr);
     EXPECT_EQ(+pt_control.pt_chat_color2, 0x0F);
 }
 
@@ -186,7 +186,7 @@ TEST_F(ConfigFile, FoundWithMinusCElseBesideTheProgramElseHere)
         if (!c.args.empty())
             ParseArgs(c.args);
         pt_init();
-        EXPECT_EQ(pt_control.pt_inactivity, c.nExpected);
+        EXPECT_EQ(+pt_control.pt_inactivity, c.nExpected);
         pt_control.pt_noexit = TRUE;
         pt_exit(0, FALSE);
     }
@@ -223,7 +223,7 @@ TEST_F(ConfigFile, ABadLineIsReportedAndTheOthersStillApply)
     for (const char *psz : apszExpected)
         EXPECT_NE(strErrors.find(std::string("Portico: ") + psz), std::string::npos)
             << psz << "\n" << strErrors;
-    EXPECT_EQ(pt_control.pt_inactivity, 200);
+    EXPECT_EQ(+pt_control.pt_inactivity, 200);
     EXPECT_EQ(+pt_control.pt_chat_color2, 0x0F);
     EXPECT_EQ(+pt_control.pt_page_len, 5);
     EXPECT_EQ(+pt_control.pt_chat_color1, 0x0B);
@@ -242,7 +242,7 @@ TEST_F(ConfigFile, BinaryGarbageAndOverlongLinesAreReportedNeverFatal)
         Start("LocalMode\n" + std::string(400, 'A') + "\n" + strGarbage + "\nInactivityTimeout 60\n");
     EXPECT_NE(strErrors.find("line 2: longer than 255 characters"), std::string::npos);
     EXPECT_TRUE(bPTInitialized);
-    EXPECT_EQ(pt_control.pt_inactivity, 60);
+    EXPECT_EQ(+pt_control.pt_inactivity, 60);
 }
 
 TEST_F(ConfigFile, UnknownKeywordsGoToTheDoorsHook)
@@ -260,8 +260,8 @@ TEST_F(ConfigFile, TheCommandLineWins)
     Start("LocalMode\nNode 4\nMaximumDoorTime 30\nBBSDir /bbs/node4\nPortIRQ 4\nLockedBPS 9600\n"
           "SerialPort COM3\n",
           {"-N", "2", "-MAXTIME", "20", "-D", "/drop", "-IRQ", "5", "-B", "2400", "-P", "1"});
-    EXPECT_EQ(pt_control.pt_node, 2);
-    EXPECT_EQ(pt_control.pt_maxtime, 20);
+    EXPECT_EQ(+pt_control.pt_node, 2);
+    EXPECT_EQ(+pt_control.pt_maxtime, 20);
     EXPECT_STREQ(pt_control.info_path, "/drop");
     EXPECT_EQ(+pt_control.pt_com_irq, 5);
     EXPECT_EQ(dwForcedBPS, 2400u);
