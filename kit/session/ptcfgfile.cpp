@@ -625,9 +625,14 @@ void ReadFile(FILE *pf)
 
 // ---- Finding the file ----------------------------------------------------------------
 
+// Opened rather than looked up: a program's name need not be a DOS 8.3 name.
 BOOL Readable(const char *pszPath)
 {
-    return !PTFileAccessMode(pszPath, 4);
+    FILE *pf = pc_crt_fopen(pszPath, "r");
+    if (pf == nullptr)
+        return FALSE;
+    std::fclose(pf);
+    return TRUE;
 }
 
 // <program>.cfg beside the program, else in the current directory; FALSE when neither

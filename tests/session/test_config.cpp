@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
-        pc_dos_set_program_name((session_dir() + "/bin/mydoor").c_str());
+        pc_dos_set_program_name((session_dir() + "/bin/my-door.bin").c_str());
         pt_control.pt_config_file = pt_read_config_file;
         pt_control.pt_disable |= PT_NO_NAME_PROMPT;
         pt_control.pt_nocopyright = TRUE;
@@ -41,11 +41,11 @@ protected:
         SessionTest::TearDown();
         pc_dos_set_program_name(nullptr);
     }
-    // Starts the kit with the file text in mydoor.cfg in the current directory; returns
+    // Starts the kit with the file text in my-door.cfg in the current directory; returns
     // what the reader reported on standard error.
     std::string Start(const std::string &text, std::vector<std::string> args = {})
     {
-        WriteText("mydoor.cfg", text);
+        WriteText("my-door.cfg", text);
         if (!args.empty())
             ParseArgs(std::move(args));
         testing::internal::CaptureStderr();
@@ -167,8 +167,9 @@ TEST_F(ConfigFile, NoFileChangesNothing)
 
 TEST_F(ConfigFile, FoundWithMinusCElseBesideTheProgramElseHere)
 {
-    WriteText("bin/mydoor.cfg", "LocalMode\nInactivityTimeout 11\n");
-    WriteText("MYDOOR.CFG", "LocalMode\nInactivityTimeout 22\n");
+    // Not a DOS 8.3 name, and in another letter case here.
+    WriteText("bin/my-door.cfg", "LocalMode\nInactivityTimeout 11\n");
+    WriteText("MY-DOOR.CFG", "LocalMode\nInactivityTimeout 22\n");
     WriteText("elsewhere/door.cfg", "LocalMode\nInactivityTimeout 33\n");
     struct Case {
         std::vector<std::string> args;
@@ -177,7 +178,7 @@ TEST_F(ConfigFile, FoundWithMinusCElseBesideTheProgramElseHere)
     } const cases[] = {
         {{"-C", "elsewhere/door.cfg"}, nullptr, 33},
         {{}, nullptr, 11},
-        {{}, "bin/mydoor.cfg", 22},   // not beside the program: the current directory's
+        {{}, "bin/my-door.cfg", 22},   // not beside the program: the current directory's
     };
     for (const auto &c : cases) {
         if (c.pszRemove != nullptr)
@@ -209,16 +210,16 @@ TEST_F(ConfigFile, ABadLineIsReportedAndTheOthersStillApply)
         "SystemName " + std::string(60, 'x') + "\n"
         "ChatSysopColour bright cyan\n");
     const char *apszExpected[] = {
-        "mydoor.cfg, line 2: InactivityTimeout: expects a number from 0 to 32767, not \"soon\"; line ignored",
-        "mydoor.cfg, line 3: ChatUserColour: expects a colour such as \"bright white on blue\", not \"purple on green\"; line ignored",
-        "mydoor.cfg, line 4: not a keyword: \"Colour\"; line ignored",
-        "mydoor.cfg, line 6: MondayPagingHours: expects a start and end time",
-        "mydoor.cfg, line 7: DisableLogging: expects Yes or No, not \"maybe\"",
-        "mydoor.cfg, line 8: FIFOTriggerSize: expects 1, 4, 8 or 14, not \"5\"",
-        "mydoor.cfg, line 9: SysopName: needs a value; line ignored",
-        "mydoor.cfg, line 10: SerialPort:",
-        "mydoor.cfg, line 11: Personality: expects Standard or RemoteAccess, not \"?? nobody\"",
-        "mydoor.cfg, line 12: SystemName: is longer than 39 characters:",
+        "my-door.cfg, line 2: InactivityTimeout: expects a number from 0 to 32767, not \"soon\"; line ignored",
+        "my-door.cfg, line 3: ChatUserColour: expects a colour such as \"bright white on blue\", not \"purple on green\"; line ignored",
+        "my-door.cfg, line 4: not a keyword: \"Colour\"; line ignored",
+        "my-door.cfg, line 6: MondayPagingHours: expects a start and end time",
+        "my-door.cfg, line 7: DisableLogging: expects Yes or No, not \"maybe\"",
+        "my-door.cfg, line 8: FIFOTriggerSize: expects 1, 4, 8 or 14, not \"5\"",
+        "my-door.cfg, line 9: SysopName: needs a value; line ignored",
+        "my-door.cfg, line 10: SerialPort:",
+        "my-door.cfg, line 11: Personality: expects Standard or RemoteAccess, not \"?? nobody\"",
+        "my-door.cfg, line 12: SystemName: is longer than 39 characters:",
     };
     for (const char *psz : apszExpected)
         EXPECT_NE(strErrors.find(std::string("Portico: ") + psz), std::string::npos)
