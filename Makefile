@@ -1,24 +1,31 @@
 # Quillet and the Portico door kit.
-#   make demo   build Quillet and start it in local mode on a sample message
-#   make test   install what is missing, build, run every test (plain, then sanitized)
-#   make fuzz   build the libFuzzer targets with clang and run each for a while
+#   make          build Quillet (build/quillet) and the kit (build/libportico.a)
+#   make demo     build Quillet and start it in local mode on a sample message
+#   make install  install Quillet, the kit, its CMake and pkg-config files and the manual
+#                 (PREFIX=/usr/local, DESTDIR for a staged installation)
+#   make test     install what is missing, build, run every test (plain, then sanitized)
+#   make fuzz     build the libFuzzer targets with clang and run each for a while
 
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
+PREFIX     ?= /usr/local
 
-# Debian packages the build, the tests and the benchmarks need.
-PACKAGES = cmake make g++ pkg-config libtelnet-dev googletest libgtest-dev libgmock-dev \
-           libbenchmark-dev python3 python3-pyte tmux inetutils-telnet clang libclang-rt-dev
+# Debian packages Quillet needs to build and run, and those only the tests, the
+# benchmarks and the fuzzing need.
+BUILD_PACKAGES = cmake make g++ pkg-config libtelnet-dev
+TEST_PACKAGES  = googletest libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pyte \
+                 tmux inetutils-telnet clang libclang-rt-dev groff-base man-db
+.PHONY: all deps deps-test build build-kit test test-plain test-sanitize demo install fuzz bench clean
 
-.PHONY: all deps build test test-plain test-sanitize demo fuzz bench clean
+all: build-kit
 
-all: build
-
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# Installs those of the Debian packages $(1) that are missing (as root; as another user it
+# names them and stops).
+define install-missing
+	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -29,31 +36,44 @@ deps:
 	  export DEBIAN_FRONTEND=noninteractive; \
 	  apt-get update -qq && apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+endef
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+deps:
+	$(call install-missing,$(BUILD_PACKAGES))
+
+deps-test:
+	$(call install-missing,$(BUILD_PACKAGES) $(TEST_PACKAGES))
+
+# Quillet and the kit alone: what a sysop needs.
+build-kit: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS) --target portico quillet
+
+build: deps-test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPORTICO_TESTS=ON -DPORTICO_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-test-sanitize: deps
-	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DPORTICO_SANITIZE=ON
+test-sanitize: deps-test
+	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DPORTICO_SANITIZE=ON -DPORTICO_TESTS=ON
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900
 
 test: test-plain test-sanitize
 
-demo: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS) --target quillet
+demo: build-kit
 	@sh app/demo.sh $(BUILD)/quillet
+
+install: build-kit
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done
 
-fuzz: deps
+fuzz: deps-test
 	CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPORTICO_FUZZ=ON
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	@for f in $(BUILD_FUZZ)/fuzz_*; do \

@@ -58,7 +58,13 @@ int QuilletMain(int argc, char *argv[])
 
     pt_parse_cmd_line(argc, argv);
     pt_control.pt_default_personality = pdef_ra;
+    // quillet.cfg (or the file -C names) may change these, the chat colours among them.
+    pt_control.pt_config_file = pt_read_config_file;
+    pt_control.pt_chat_color1 = abtWindowColor[1];
+    pt_control.pt_chat_color2 = abtWindowColor[0];
     pt_init();
+    abtWindowColor[0] = pt_control.pt_chat_color2;
+    abtWindowColor[1] = pt_control.pt_chat_color1;
 
     pt_control.pt_cbefore_chat = FullScreenChat;
     pt_control.pt_after_chat = nullptr;

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the drop-file readers and writers. The first byte picks the
 // file: 0 DORINFO1.DEF, 1 CHAIN.TXT, 2 SFDOORS.DAT, 3 DOOR.SYS, 4 CALLINFO.BBS,
 // 5 TRIBBS.SYS, 6 EXITINFO.BBS (the rest of the input up to a 0xFF 0xFE pair is the
-// record, what follows is DORINFO1.DEF). The file is read, written back and read again;
+// record, what follows is DORINFO1.DEF), 7 DOOR32.SYS. The file is read, written back and read again;
 // every text member must stay terminated inside its field.
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +17,8 @@
 namespace {
 
 const char *const apszFiles[] = {"DORINFO1.DEF", "CHAIN.TXT",  "SFDOORS.DAT", "DOOR.SYS",
-                                 "CALLINFO.BBS", "TRIBBS.SYS", "EXITINFO.BBS"};
+                                 "CALLINFO.BBS", "TRIBBS.SYS", "EXITINFO.BBS", "DOOR32.SYS"};
+constexpr size_t kExitInfoChoice = 6;
 
 std::filesystem::path ScratchDirectory()
 {
@@ -82,10 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const char *pszName : apszFiles)
         std::filesystem::remove(dir / pszName, ec);
 
-    size_t nChoice = data[0] % 7;
+    size_t nChoice = data[0] % (sizeof apszFiles / sizeof apszFiles[0]);
     const uint8_t *pbtBody = data + 1;
     size_t nBody = size - 1;
-    if (nChoice == 6) {
+    if (nChoice == kExitInfoChoice) {
         size_t nRecord = nBody;
         for (size_t i = 0; i + 1 < nBody; ++i)
             if (pbtBody[i] == 0xFF && pbtBody[i + 1] == 0xFE) {

@@ -523,6 +523,28 @@ void pc_dos_exit(uint8_t code)
     std::exit(code);
 }
 
+namespace {
+std::string& program_name_override()
+{
+    static std::string name;
+    return name;
+}
+}  // namespace
+
+bool pc_dos_program_name(char* buffer, size_t size)
+{
+    const std::string name =
+        program_name_override().empty() ? pc_host_program_path() : program_name_override();
+    if (name.empty() || buffer == nullptr || name.size() >= size) return false;
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return true;
+}
+
+void pc_dos_set_program_name(const char* name)
+{
+    program_name_override() = name != nullptr ? name : "";
+}
+
 void pc_dos_add_exit_handler(void (*handler)(void))
 {
     if (handler == nullptr) return;

@@ -72,6 +72,12 @@ void pc_dos_set_free_clusters(int32_t clusters);
 // Handlers run by pc_dos_exit (and at normal process exit); each runs once.
 void pc_dos_add_exit_handler(void (*handler)(void));
 
+// The program's own full name, as DOS 3 and later leave it after the environment block
+// (on the host: the running program's file). False when it does not fit or is unknown.
+bool pc_dos_program_name(char* buffer, size_t size);
+// For tests: the name pc_dos_program_name gives from now on (null: the real one).
+void pc_dos_set_program_name(const char* name);
+
 // The host path for a DOS name: existing components are matched without regard to
 // case; a name that does not exist yet keeps its spelling (less a trailing '.') in
 // the directory found for it. False when it does not fit or a directory on the way

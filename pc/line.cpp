@@ -2,7 +2,6 @@
 #include "pc/line.h"
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -24,6 +23,12 @@ struct Slot {
 std::array<Slot, kPorts> slots;
 std::string last_error;
 std::array<uint16_t, 4> bios_words = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+
+// The environment variable that names the line in a port.
+std::string env_name(uint8_t port)
+{
+    return "PORTICO_COM" + std::to_string(unsigned(port) + 1);
+}
 
 void unplug(Slot& slot)
 {
@@ -53,9 +58,8 @@ pc_line* pc_line_get(uint8_t port)
     Slot& slot = slots[port];
     if (!slot.looked_up) {
         slot.looked_up = true;
-        char name[16];
-        std::snprintf(name, sizeof name, "PORTICO_COM%u", unsigned(port) + 1);
-        const char* value = std::getenv(name);
+        const std::string name = env_name(port);
+        const char* value = std::getenv(name.c_str());
         if (value != nullptr && value[0] != '\0') {
             std::string why;
             if (pc_host_line_make(value, &slot.line, &why)) {
@@ -116,6 +120,25 @@ void pc_line_set_utf8(uint8_t port, bool on)
 {
     pc_line* line = pc_line_get(port);
     if (line != nullptr && line->set_utf8 != nullptr) line->set_utf8(line->ctx, on);
+}
+
+bool pc_line_offer_handle(uint8_t port, int handle, bool telnet)
+{
+    if (port >= kPorts || handle < 0) return false;
+    Slot& slot = slots[port];
+    const char* named = std::getenv(env_name(port).c_str());
+    if (slot.present || (named != nullptr && named[0] != '\0')) return false;
+    const std::string value = "fd:" + std::to_string(handle) + (telnet ? ",telnet" : "");
+    std::string why;
+    pc_line line{};
+    if (!pc_host_line_make(value.c_str(), &line, &why)) {
+        last_error = value + ": " + why;
+        return false;
+    }
+    slot.line = line;
+    slot.present = slot.looked_up = true;
+    last_error.clear();
+    return true;
 }
 
 const char* pc_line_error(void) { return last_error.c_str(); }

@@ -67,6 +67,11 @@ pc_line* pc_line_bring_up(uint8_t port);
 // The modem status lines of a line that is up (kPcLineCTS | kPcLineDSR | kPcLineDCD
 // for a line without modem lines, DCD following its carrier).
 uint8_t pc_line_modem_lines(pc_line* line);
+// A drop file names the line itself: COM(port + 1) is the host handle the BBS left
+// open, speaking TELNET or raw bytes (fd:N,telnet or fd:N). An explicit
+// PORTICO_COM<port + 1>, or a line already plugged in, wins; then nothing changes and
+// the result is false.
+bool pc_line_offer_handle(uint8_t port, int handle, bool telnet);
 // Why the last line from the environment could not be made ("" if it could).
 const char* pc_line_error(void);
 // A line that fails to open says why here (read back through pc_line_error).

@@ -32,6 +32,7 @@ enum : BYTE {
     INFO_DOOR_SYS_LONG      = 10,
     INFO_EXITINFO_RA2       = 11,
     INFO_TRIBBS_SYS         = 12,
+    INFO_DOOR32_SYS         = 13,   // read only: BBSes do not read it back
     INFO_NONE               = 100,
 };
 
@@ -402,6 +403,8 @@ constexpr const char *kPTDefaultLogfileMessages[kPTNumLogMessages] = {
 #include "kit/session/ptdropf.h"
 #include "kit/session/ptexinfo.h"
 #include "kit/session/ptsys.h"
+#include "kit/session/ptcfgfile.h"
+#include "kit/session/ptlog.h"
 #include "kit/kernel/ptkrnl.h"
 #include "kit/kernel/ptplat.h"
 #include "kit/kernel/ptinque.h"

@@ -31,6 +31,7 @@ enum tCmdOption : INT16 {
     kOptBBSName,
     kOptHandle,
     kOptSilent,
+    kOptVersion,
 };
 
 struct tCmdOptionName {
@@ -61,6 +62,7 @@ constexpr tCmdOptionName aOptionNames[] = {
     {"BBSNAME", kOptBBSName},
     {"HANDLE", kOptHandle},
     {"SILENT", kOptSilent},
+    {"VERSION", kOptVersion},
 };
 
 constexpr const char *apszHelpLines[] = {
@@ -86,6 +88,7 @@ constexpr const char *apszHelpLines[] = {
     " -TIMELEFT x      - User's time remaining online.\n",
     " -SECURITY x      - User's security level.\n",
     " -LOCATION x      - Location from which user is calling.\n",
+    " -VERSION         - Shows the program's version and exits.\n",
     " -?, -H or -HELP  - Displays command-line help and exits.\n",
 };
 
@@ -105,6 +108,14 @@ BOOL SameWord(const char *pszA, const char *pszB)
 
 tCmdOption ClassifyArgument(const char *pszArg)
 {
+    // The two long options every Linux program understands.
+    if (pszArg[0] == '-' && pszArg[1] == '-') {
+        if (SameWord(pszArg + 2, "HELP"))
+            return kOptHelp;
+        if (SameWord(pszArg + 2, "VERSION"))
+            return kOptVersion;
+        return kOptNone;
+    }
     if (pszArg[0] != '-' && pszArg[0] != '/')
         return kOptNone;
     for (const tCmdOptionName &Entry : aOptionNames)
@@ -164,6 +175,22 @@ INT32 ParseLong(const char *psz, BYTE btBase)
     }
     std::fflush(stdout);
     PTProcessExit(1);
+}
+
+// The program's name and version, its copyright line and the kit it is built on; the
+// drop file is not looked for.
+[[noreturn]] void ShowVersion(void)
+{
+    const tPTControl &c = pt_control;
+    const char *pszName = c.pt_prog_name[0] != '\0' ? c.pt_prog_name : "Portico";
+    std::printf("%.39s%s%.39s\n", pszName, c.pt_prog_version[0] != '\0' ? " " : "",
+                c.pt_prog_version);
+    if (c.pt_prog_copyright[0] != '\0')
+        std::printf("%.39s\n", c.pt_prog_copyright);
+    const size_t nBanner = std::strcspn(szPTBanner, "\r\n");
+    std::printf("Built on the %.*s\n", static_cast<int>(nBanner), szPTBanner);
+    std::fflush(stdout);
+    PTProcessExit(0);
 }
 
 void AppendBounded(char *pszDest, const char *pszSource, size_t nSize)
@@ -301,6 +328,8 @@ void pt_parse_cmd_line(int nArgCount, char *papszArgs[])
         case kOptSilent:
             pt_control.pt_silent_mode = TRUE;
             break;
+        case kOptVersion:
+            ShowVersion();
         }
     }
 }

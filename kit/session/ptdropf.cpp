@@ -9,6 +9,7 @@
 #include "kit/session/ptexinfo.h"
 #include "pc/crt.h"
 #include "pc/env.h"
+#include "pc/line.h"
 
 char szDropFilePath[120];
 char szExitinfoBBSPath[120];
@@ -28,6 +29,7 @@ constexpr INT16 kIndexDoorSys = 5;
 constexpr INT16 kIndexCallinfoBBS = 6;
 constexpr INT16 kIndexSFSysopDat = 10;
 constexpr INT16 kIndexTribbsSys = 11;
+constexpr INT16 kIndexDoor32Sys = 12;
 
 constexpr size_t kRawSlotSize = 81;
 constexpr int kRawSlots = 25;
@@ -39,6 +41,7 @@ const char *const apszCandidateNames[kPTDropFileCandidates] = {
     "EXITINFO.BBS", szNodeDorinfoName, "DORINFO1.DEF", "CHAIN.TXT",
     "SFDOORS.DAT",  "DOOR.SYS",        "CALLINFO.BBS", "SFMAIN.DAT",
     "SFFILE.DAT",   "SFMESS.DAT",      "SFSYSOP.DAT",  "TRIBBS.SYS",
+    "DOOR32.SYS",
 };
 
 // Continuation lines of DOOR.SYS line 24 (each line holding a ',' is followed by more),
@@ -720,6 +723,90 @@ void WriteTribbsSys(FILE *pf)
     PutYFlag(pf, pt_control.user_rip);
 }
 
+// ---- DOOR32.SYS ----------------------------------------------------------------------
+// Eleven lines, all mandatory, and read only: the BBSes that write it do not read it
+// back. Line 1 is the kind of line (0 local, 1 serial, 2 telnet), line 2 the host
+// handle the BBS left open for it.
+
+constexpr long long kDoor32Local = 0;
+constexpr long long kDoor32Serial = 1;
+constexpr long long kDoor32Telnet = 2;
+// A socket has no modem speed; a BBS that writes 0 for one still has a caller on it.
+constexpr DWORD kDoor32SocketBPS = 115200;
+
+// The line holds a number and nothing else but blanks.
+BOOL LineIsNumber()
+{
+    const char *pch = szDropFileLine;
+    while (*pch == ' ' || *pch == '\t')
+        ++pch;
+    if (*pch == '-' || *pch == '+')
+        ++pch;
+    if (*pch < '0' || *pch > '9')
+        return FALSE;
+    while (*pch >= '0' && *pch <= '9')
+        ++pch;
+    while (*pch == ' ' || *pch == '\t' || *pch == '\r' || *pch == '\n')
+        ++pch;
+    return *pch == '\0';
+}
+
+BOOL ReadDoor32Sys()
+{
+    pt_control.pt_info_type = INFO_DOOR32_SYS;
+    long long llType = kDoor32Local;
+    long long llHandle = 0;
+    for (int nLine = 1; nLine <= 11; ++nLine) {
+        if (!ReadLine())
+            return FALSE;
+        switch (nLine) {
+        case 1:
+            llType = LineNumber();
+            if (!LineIsNumber() || llType < kDoor32Local || llType > kDoor32Telnet)
+                return FALSE;
+            break;
+        case 2:
+            llHandle = LineNumber();
+            if (!LineIsNumber() || llHandle < 0 || llHandle > 65535)
+                return FALSE;
+            break;
+        case 3: PT_TAKE_NUMBER(pt_control.baud); break;
+        case 4: TakeText(pt_control.system_name, 39); break;
+        case 5: PT_TAKE_NUMBER(pt_control.user_num); break;
+        case 6: TakeText(pt_control.user_name, 35); break;
+        case 7: TakeText(pt_control.user_handle, 35); break;
+        case 8: PT_TAKE_NUMBER(pt_control.user_security); break;
+        case 9: PT_TAKE_NUMBER(pt_control.user_timelimit); break;
+        case 10: {
+            // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 the best the door has (ANSI here).
+            const long long llEmulation = LineNumber();
+            pt_control.user_ansi = llEmulation >= 1 ? 1 : 0;
+            pt_control.user_avatar = llEmulation == 2 ? 1 : 0;
+            pt_control.user_rip = llEmulation == 3 ? 1 : 0;
+            break;
+        }
+        case 11: PT_TAKE_NUMBER(pt_control.pt_node); break;
+        }
+    }
+
+    pt_control.pt_open_handle = static_cast<DWORD>(llHandle);
+    if (llType == kDoor32Local) {
+        pt_control.port = -1;
+        pt_control.baud = 0;
+        return TRUE;
+    }
+    if (pt_control.baud == 0)
+        pt_control.baud = kDoor32SocketBPS;
+    pt_control.pt_connect_speed = pt_control.baud;
+    // COM1 is the handle, unless the sysop named a port on the command line, or the
+    // environment names what is plugged into COM1.
+    if (!(wPreSetInfo & kPTPreSetPort)) {
+        pt_control.port = 0;
+        pc_line_offer_handle(0, static_cast<int>(llHandle), llType == kDoor32Telnet);
+    }
+    return TRUE;
+}
+
 // ---- Dispatch ------------------------------------------------------------------------
 
 // Opens szDropFilePath as a DOS text file and runs one reader over it.
@@ -943,6 +1030,8 @@ BOOL ReadByIndex(INT16 nIndex)
         return ReadWith(ReadCallinfoBBS);
     case kIndexTribbsSys:
         return ReadWith(ReadTribbsSys);
+    case kIndexDoor32Sys:
+        return ReadWith(ReadDoor32Sys);
     default:
         if (nIndex == kIndexSFDoorsDat || (nIndex > kIndexCallinfoBBS && nIndex <= kIndexSFSysopDat))
             return ReadWith(PTReadSFDoorsDat);

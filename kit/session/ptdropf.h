@@ -5,7 +5,7 @@
 #include "kit/session/pttypes.h"
 
 // Number of candidate names searched for, in the order they are matched.
-constexpr INT16 kPTDropFileCandidates = 12;
+constexpr INT16 kPTDropFileCandidates = 13;
 
 extern char szDropFilePath[120];      // full path of the drop file found
 extern char szExitinfoBBSPath[120];   // directory it was found in (EXITINFO.BBS, DORINFO1.DEF)

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -39,6 +40,7 @@ struct ConsoleState {
     int out_fd = -1;
     struct termios saved {};
     bool has_modes = false;
+    bool utf8 = true;
     std::array<uint8_t, pc_video_screen_bytes> shadow{};
     bool shadow_valid = false;
     pc_video_cursor_view drawn_cursor{-1, -1, false};
@@ -319,6 +321,7 @@ bool pc_console_open_on(int in_fd, int out_fd)
     c.in_fd = in_fd;
     c.out_fd = out_fd;
     c.pending_count = 0;
+    c.utf8 = pc_console_utf8_locale();
     pc_idle_add_fd(in_fd);
     pc_idle_add_hook(IdleHook);
     pc_idle_add_before_wait_hook(pc_console_refresh);
@@ -355,6 +358,20 @@ void pc_console_close(void)
     c.out_fd = -1;
     c.active = false;
     c.suspended = false;
+}
+
+bool pc_console_utf8_locale(void)
+{
+    for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char *value = std::getenv(name);
+        if (value == nullptr || value[0] == '\0')
+            continue;
+        std::string lower(value);
+        for (char &ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+    }
+    return false;
 }
 
 bool pc_console_active(void)
@@ -437,7 +454,10 @@ void pc_console_refresh(void)
                     out.append(sgr, pc_console_attribute_sgr(attr, sgr, sizeof(sgr)));
                     attribute = attr;
                 }
-                pc_utf8_append(out, pc_cp437_glyph(ch));
+                if (c.utf8)
+                    pc_utf8_append(out, pc_cp437_glyph(ch));
+                else
+                    out.push_back(pc_console_ascii_glyph(ch));
                 at_row = row;
                 at_column = column + 1 < c.columns ? column + 1 : -1;
             }

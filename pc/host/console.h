@@ -35,6 +35,13 @@ void pc_console_suspend(void);
 void pc_console_resume(void);
 
 // ---- Pieces, exposed for tests ------------------------------------------------------
+// The ASCII character shown instead of a code page 437 glyph on a terminal whose locale
+// is not UTF-8.
+char pc_console_ascii_glyph(uint8_t code);
+// Whether the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8; the console draws
+// code page 437 as Unicode then, else with pc_console_ascii_glyph.
+bool pc_console_utf8_locale(void);
+
 struct pc_console_key {
     uint16_t code;   // BIOS key code; 0 when the bytes were taken but give no key
     uint8_t shift;   // shift-state bits the key was pressed with

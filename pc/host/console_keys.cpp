@@ -11,6 +11,14 @@ namespace {
 
 
 
+// ASCII stand-ins for the codes outside 20h-7Eh, for a terminal that cannot show UTF-8:
+// lines and corners of boxes become - | +, shades and blocks #, letters lose accents.
+constexpr char kAsciiLow[] = " oo*****#o#oo***><|!PS-|^v><+-^v";
+constexpr char kAsciiHigh[] =
+    "CueaaaaceeeiiiAA" "EaAooouuyOUcLYPf" "aiounNao?--?" "?!<>" "###|++++++|+++++"
+    "++++-++++++++-++" "+++++++++++#####" "aBGpSsutFTOd8fen" "=+><||/~o..vn2# ";
+static_assert(sizeof kAsciiLow - 1 == 0x20 && sizeof kAsciiHigh - 1 == 0x80);
+
 // Scan codes of the US keyboard for the printable characters 20h to 7Eh; shifted and
 // unshifted characters of a key share its scan code.
 constexpr std::array<uint8_t, 95> kPrintableScan = [] {
@@ -266,6 +274,17 @@ size_t DecodeUtf8(const uint8_t *bytes, size_t count, bool more_may_follow, pc_c
 }
 
 }  // namespace
+
+char pc_console_ascii_glyph(uint8_t code)
+{
+    if (code < 0x20)
+        return kAsciiLow[code];
+    if (code == 0x7F)
+        return '^';
+    if (code >= 0x80)
+        return kAsciiHigh[code - 0x80];
+    return static_cast<char>(code);
+}
 
 size_t pc_console_decode_key(const uint8_t *bytes, size_t count, bool more_may_follow,
                              pc_console_key *key)

@@ -63,6 +63,13 @@ std::string pc_host_getcwd(void)
     return std::string(buffer.data());
 }
 
+std::string pc_host_program_path(void)
+{
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    return n > 0 ? std::string(buffer.data(), size_t(n)) : std::string();
+}
+
 bool pc_host_chdir(const std::string& path)
 {
     return chdir(path.c_str()) == 0;
@@ -200,10 +207,3 @@ std::vector<std::string> pc_host_environment(void)
     return strings;
 }
 
-std::string pc_host_program_path(void)
-{
-    std::vector<char> buffer(PATH_MAX + 1);
-    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0) return std::string();
-    return std::string(buffer.data(), static_cast<size_t>(n));
-}

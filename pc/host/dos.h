@@ -23,6 +23,8 @@ bool pc_host_is_directory(const std::string& path);
 // The current directory (absolute); empty on failure.
 std::string pc_host_getcwd(void);
 bool pc_host_chdir(const std::string& path);
+// The running program's own file (absolute); empty when the host cannot say.
+std::string pc_host_program_path(void);
 // 0, or the host's errno.
 int pc_host_unlink(const std::string& path);
 int pc_host_rename(const std::string& from, const std::string& to);
@@ -57,5 +59,3 @@ const char* pc_host_getenv(const char* name);
 void pc_host_setenv(const char* name, const char* value);   // null value removes it
 // Every "NAME=value" string of the environment, in the host's order.
 std::vector<std::string> pc_host_environment(void);
-// The running program's own file (absolute); empty when the host cannot say.
-std::string pc_host_program_path(void);

@@ -109,7 +109,8 @@ class Tmux:
     def start(self):
         args = ["new-session", "-d", "-x", str(self.width), "-y", str(self.height),
                 "-c", self.cwd]
-        env = {"TERM": "xterm-256color"}
+        # A UTF-8 terminal unless a test says otherwise, whatever the locale of the run.
+        env = {"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "", "LC_CTYPE": ""}
         env.update(self.env)
         for key, value in env.items():
             args += ["-e", "%s=%s" % (key, value)]

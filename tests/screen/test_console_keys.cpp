@@ -2,6 +2,7 @@
 // Unicode, PC attributes to terminal colours.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -127,6 +128,57 @@ TEST(ConsoleGlyphs, CodePage437IsShownAsUnicode)
         if (code >= 0x80) {
             EXPECT_EQ(pc_cp437_from_unicode(pc_cp437_glyph(static_cast<uint8_t>(code))), code);
         }
+    }
+}
+
+TEST(ConsoleGlyphs, WithoutUtf8BoxesAndBlocksHaveAsciiStandIns)
+{
+    // The boxes the kit draws (single and double lines) and the shades and blocks.
+    for (uint8_t code : {0xC4, 0xCD})
+        EXPECT_EQ(pc_console_ascii_glyph(code), '-') << int(code);
+    for (uint8_t code : {0xB3, 0xBA})
+        EXPECT_EQ(pc_console_ascii_glyph(code), '|') << int(code);
+    for (uint8_t code : {0xDA, 0xBF, 0xC0, 0xD9, 0xC9, 0xBB, 0xC8, 0xBC, 0xC5, 0xCE, 0xC3, 0xB4})
+        EXPECT_EQ(pc_console_ascii_glyph(code), '+') << int(code);
+    for (uint8_t code : {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xFE})
+        EXPECT_EQ(pc_console_ascii_glyph(code), '#') << int(code);
+    EXPECT_EQ(pc_console_ascii_glyph(0x82), 'e');
+    EXPECT_EQ(pc_console_ascii_glyph(0), ' ');
+    EXPECT_EQ(pc_console_ascii_glyph(255), ' ');
+    // Every code shows as one printable ASCII character, and ASCII as itself.
+    for (int code = 0; code < 256; ++code) {
+        const char ch = pc_console_ascii_glyph(static_cast<uint8_t>(code));
+        EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << code;
+        if (code >= 0x20 && code < 0x7F) {
+            EXPECT_EQ(ch, static_cast<char>(code));
+        }
+    }
+}
+
+TEST(ConsoleGlyphs, TheLocaleSaysWhetherTheTerminalTakesUtf8)
+{
+    struct Case {
+        const char *pszAll, *pszCtype, *pszLang;
+        bool bUtf8;
+    } const cases[] = {
+        {nullptr, nullptr, "C.UTF-8", true},   {nullptr, nullptr, "en_GB.utf8", true},
+        {nullptr, nullptr, "C", false},        {nullptr, nullptr, nullptr, false},
+        {"", "", "de_DE.UTF-8", true},         {"C", nullptr, "C.UTF-8", false},
+        {nullptr, "POSIX", "C.UTF-8", false},  {nullptr, "en_US.UTF-8", "C", true},
+        {nullptr, nullptr, "en_US.ISO-8859-1", false},
+    };
+    for (const auto &c : cases) {
+        const std::pair<const char *, const char *> vars[] = {
+            {"LC_ALL", c.pszAll}, {"LC_CTYPE", c.pszCtype}, {"LANG", c.pszLang}};
+        for (const auto &[pszName, pszValue] : vars) {
+            if (pszValue != nullptr)
+                setenv(pszName, pszValue, 1);
+            else
+                unsetenv(pszName);
+        }
+        EXPECT_EQ(pc_console_utf8_locale(), c.bUtf8)
+            << (c.pszAll ? c.pszAll : "-") << " " << (c.pszCtype ? c.pszCtype : "-") << " "
+            << (c.pszLang ? c.pszLang : "-");
     }
 }
 

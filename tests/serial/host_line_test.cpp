@@ -19,6 +19,7 @@
 #include "kit/session/portico.h"
 #include "pc/clock.h"
 #include "pc/host/line.h"
+#include "pc/keyboard.h"
 #include "pc/line.h"
 #include "socket_pair.h"
 
@@ -45,6 +46,20 @@ void Send(int fd, const std::string& s)
         ASSERT_GT(n, 0);
         done += size_t(n);
     }
+}
+
+// A loopback address with a port nobody listens on now.
+sockaddr_in FreePort()
+{
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
+    close(probe);
+    return a;
 }
 
 struct LineTest : ::testing::Test {
@@ -277,14 +292,7 @@ TEST_F(LineTest, ConnectReachesABridgeAndRefusalIsAFailure)
 TEST_F(LineTest, TelnetListenerTakesOneCaller)
 {
     // Find a free port, then let the line listen on it in a thread while this one calls.
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
-    close(probe);
+    sockaddr_in a = FreePort();
 
     Make("telnet:127.0.0.1:" + std::to_string(ntohs(a.sin_port)));
     std::atomic<int> opened{-1};
@@ -308,6 +316,18 @@ TEST_F(LineTest, TelnetListenerTakesOneCaller)
     close(caller);
     EXPECT_EQ(ReadLine(line, 1), "");
     EXPECT_FALSE(line.carrier(line.ctx));
+}
+
+TEST_F(LineTest, EscapeGivesUpWaitingForACaller)
+{
+    // Keys typed before Escape are taken with it; nobody ever calls.
+    pc_keyboard_push('x');
+    pc_keyboard_push(0x011B);
+    Make("telnet:127.0.0.1:" + std::to_string(ntohs(FreePort().sin_port)));
+    EXPECT_FALSE(line.open(line.ctx));
+    EXPECT_EQ(std::string(pc_line_error()).find("the sysop gave up waiting for a caller on 127.0.0.1:"),
+              0u) << pc_line_error();
+    EXPECT_FALSE(pc_int16_key_waiting(nullptr));
 }
 
 TEST_F(LineTest, ListenOnAPortInUseFails)

@@ -184,13 +184,33 @@ TEST(CmdLineExit, HelpPrintsEveryLineAndEndsWithCode1)
         " -TIMELEFT x      - User's time remaining online.\n"
         " -SECURITY x      - User's security level.\n"
         " -LOCATION x      - Location from which user is calling.\n"
+        " -VERSION         - Shows the program's version and exits.\n"
         " -?, -H or -HELP  - Displays command-line help and exits.\n";
-    for (const char* pszOption : {"/?", "-h", "-Help"}) {
+    for (const char* pszOption : {"/?", "-h", "-Help", "--help"}) {
         const SessionChild r = ParseInChild({"-N", "2", pszOption, "-N"});
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, szHelp) << pszOption;
     }
+}
+
+TEST(CmdLineExit, VersionPrintsTheProgramAndTheKitAndEndsWithCode0)
+{
+    SetText(pt_control.pt_prog_name, sizeof pt_control.pt_prog_name, "Quillet");
+    SetText(pt_control.pt_prog_version, sizeof pt_control.pt_prog_version, "Version 1.00");
+    SetText(pt_control.pt_prog_copyright, sizeof pt_control.pt_prog_copyright, "(C) Us");
+    const std::string strBanner(szPTBanner, std::strcspn(szPTBanner, "\r\n"));
+    for (const char* pszOption : {"-VERSION", "--version", "/version"}) {
+        // Before any other option is acted on, and with no drop file anywhere.
+        const SessionChild r = ParseInChild({pszOption, "-N"});
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.exit_code, 0) << pszOption;
+        EXPECT_EQ(r.out, "Quillet Version 1.00\n(C) Us\nBuilt on the " + strBanner + "\n")
+            << pszOption;
+    }
+    // Other long options are plain words.
+    Parse({"--local", "--n"});
+    EXPECT_FALSE(pt_control.pt_force_local);
 }
 
 TEST(CmdLineExit, ProgramsOwnHelpTextIsPrintedAsItStands)
