@@ -51,6 +51,7 @@ struct Ring {
 struct Port {
     bool call_up = false;    // the line's call was brought up by the first 04h
     bool failed = false;     // the line could not be brought up: no driver
+    bool told_no_line = false;   // the sysop has been told what to set for this port
     bool gone = false;       // the connection is gone for good
     uint8_t flow = 0;
     int wait_fd = -1;        // the line's host handle, while the idle call waits on it
@@ -220,6 +221,11 @@ uint16_t pc_fossil_init(uint8_t port)
             if (pc_line_error()[0] != '\0') {
                 std::fprintf(stderr, "COM%u: %s\n", unsigned(port) + 1, pc_line_error());
                 p.failed = true;
+            } else if (!p.told_no_line) {
+                // Nothing is plugged in: say which variable names the line.
+                std::fprintf(stderr, "COM%u has no line: set PORTICO_COM%u\n", unsigned(port) + 1,
+                             unsigned(port) + 1);
+                p.told_no_line = true;
             }
             return 0;
         }

@@ -304,6 +304,7 @@ struct tPTControl {
     const char *pt_time_warning;
     const char *pt_want_chat;
     const char *pt_cmd_line_help;
+    const char *pt_text_full;   // told once when the editor's text can take no more
 
     // Colours (PC text attributes)
     BYTE   pt_chat_color1;

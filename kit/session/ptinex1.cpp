@@ -180,6 +180,7 @@ void ApplyDefaults(void)
     c.pt_offline = "[OFFLINE] ";
     c.pt_paging = "\n\rPaging system operator for chat";
     c.pt_press_key = "Press [Enter] to continue";
+    c.pt_text_full = "The text is full: nothing more can be added.";
     c.pt_sending_rip = "Sending RIP file: ";
     c.pt_status_line[0] = szStatusLine0;
     c.pt_status_line[1] = "%s of %s at %lu BPS";
