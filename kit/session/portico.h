@@ -61,7 +61,7 @@ constexpr int kPTMaxHotKeys        = 16;
 #pragma pack(push, 1)
 struct tPTControl {
     // Serial port and drop-file location
-    char   info_path[60];
+    char   info_path[kPTMaxPath];
     DWORD  baud;
     DWORD  pt_connect_speed;
     INT16  pt_com_address;

@@ -388,6 +388,20 @@ void StartSession(void)
     if (c.pt_connect_speed == 0)
         c.pt_connect_speed = c.baud;
 
+    // What start-up itself filled in (defaults, a forced speed or port) is not news for
+    // the BBS: the drop file gets only what the session changes from here. The members
+    // are taken as pt_exit will have them, with the held-back minutes and the file's
+    // speed back in place.
+    {
+        const INT16 nTimeLimit = c.user_timelimit;
+        const DWORD dwBaud = c.baud;
+        c.user_timelimit = static_cast<INT16>(c.user_timelimit + c.pt_maxtime_deduction);
+        c.baud = dwFileBPS;
+        PTDropFileMarkUnchanged();
+        c.user_timelimit = nTimeLimit;
+        c.baud = dwBaud;
+    }
+
     if (pfSetPersonality == nullptr || !pfSetPersonality(szDesiredPersonality)) {
         pfCurrentPersonality =
             c.pt_default_personality != nullptr ? c.pt_default_personality : pdef_portico;

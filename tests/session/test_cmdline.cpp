@@ -116,8 +116,12 @@ TEST(CmdLine, WordsAreCutToTheFieldAndTheWordAfterAFullFieldIsUsedUp)
     EXPECT_EQ(std::strlen(pt_control.user_name), 35u);
     Parse({"-BBSNAME", std::string(60, 's')});
     EXPECT_EQ(std::strlen(pt_control.system_name), 39u);
-    Parse({"-D", std::string(70, 'd'), "-C", std::string(90, 'c')});
-    EXPECT_EQ(std::strlen(pt_control.info_path), 59u);
+    // A drop-file path of any length the platform takes, and no longer.
+    Parse({"-D", std::string(300, 'd'), "-C", std::string(90, 'c')});
+    EXPECT_EQ(std::string(pt_control.info_path), std::string(300, 'd'));
+    Parse({"-D", std::string(kPTMaxPath + 10, 'd')});
+    EXPECT_EQ(std::strlen(pt_control.info_path), kPTMaxPath - 1);
+    Parse({"-D", std::string(90, 'd'), "-C", std::string(90, 'c')});
     EXPECT_EQ(std::strlen(pt_control.pt_config_filename), 79u);
 }
 
@@ -210,7 +214,7 @@ TEST(CmdLine, GarbageArgumentsAreWordsAndNeverOverrunAField)
            "-USERNAME", "", "", "x", "-D", strBinary, "-N", "\x80\x81"});
     EXPECT_EQ(std::strlen(pt_control.user_location), 25u);
     EXPECT_STREQ(pt_control.user_name, "  x");
-    EXPECT_EQ(std::strlen(pt_control.info_path), 59u);
+    EXPECT_EQ(std::string(pt_control.info_path), strBinary);
     EXPECT_EQ(+pt_control.pt_node, 0);
     EXPECT_FALSE(pt_control.pt_force_local);
 }
