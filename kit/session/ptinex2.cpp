@@ -6,6 +6,7 @@
 #include "kit/session/portico.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
+#include "pc/video.h"
 #include "pc/dos.h"
 
 BOOL  bExitInProgress = FALSE;
@@ -102,9 +103,11 @@ void pt_exit(INT16 nExitCode, BOOL bHangUp)
     PTScrnShutdown();
 
     // Said once the sysop's screen is given back, where it stays to be read.
-    if (!bDropFileWritten)
-        std::fprintf(stderr, "%s: Unable to write back the door information (drop) file: %s.\n",
+    if (!bDropFileWritten) {
+        pc_video_close_display();
+        std::fprintf(stderr, "%s: Unable to write back the drop file: %s.\n",
                      c.pt_prog_name, pc_crt_error_text(nWriteError));
+    }
 
     if (bPTPortOpened) {
         PTComClose(hSerialPort);
