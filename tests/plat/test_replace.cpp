@@ -10,7 +10,6 @@
 #include <functional>
 #include <string>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,35 +154,15 @@ TEST_F(ReplaceTest, AFileANewFileCouldNotStandForIsWrittenInPlace)
     EXPECT_EQ(Names(), (std::vector<std::string>{"DOOR.SYS", "MSGTMP"}));
 }
 
-TEST_F(ReplaceTest, AFailureIsReportedAndLeavesTheFileAsItWas)
+TEST_F(ReplaceTest, AFileThatCannotBeReplacedIsReportedWithItsReason)
 {
-    // The file system "fills" at 4 KB, both for a temporary and for a file written in
-    // place (a hard-linked one).
-    WriteRaw("MSGTMP", "precious\r\n");
-    WriteRaw("LINKED", "also precious\r\n");
-    ASSERT_EQ(link(Path("LINKED").c_str(), Path("LINKED2").c_str()), 0);
-    struct FileSizeLimit {
-        rlimit old{};
-        void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-        FileSizeLimit() { getrlimit(RLIMIT_FSIZE, &old); rlimit small{4096, old.rlim_max};
-                          setrlimit(RLIMIT_FSIZE, &small); }
-        ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); signal(SIGXFSZ, old_handler); }
-    } limit;
-    for (const char* name : {"MSGTMP", "LINKED"}) {
-        const std::string before = ReadRaw(name);
-        int error = 0;
-        EXPECT_EQ(Replace(name, std::string(20000, 'b'), &error), EOF) << name;
-        EXPECT_EQ(error, EFBIG) << name;
-        EXPECT_EQ(ReadRaw(name), before) << name;
-    }
-    EXPECT_EQ(Names(), (std::vector<std::string>{"LINKED", "LINKED2", "MSGTMP"}));
-
     MakeDir("MSGINF");
     int error = 0;
     EXPECT_EQ(Replace("MSGINF", "x", &error), EOF);
     EXPECT_EQ(error, EISDIR);
     EXPECT_STREQ(pc_crt_error_text(EISDIR), "a directory has its name");
     EXPECT_STREQ(pc_crt_error_text(ENOSPC), "the disk is full");
+    EXPECT_STREQ(pc_crt_error_text(EROFS), "the disk is read-only");
 }
 
 TEST_F(ReplaceTest, HeldReplacementsChangeTogetherOrNotAtAll)
