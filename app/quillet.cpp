@@ -224,10 +224,8 @@ void EditFile(const char *pszFilename)
 
     DrawHeader();
     pt_set_attrib(btTextColor);
-    if (bTextTooLong) {
+    if (bTextTooLong)
         pt_show_notice("Message too long: only its first 65,534 characters can be edited and sent.");
-        pt_set_attrib(btTextColor);
-    }
 
     tPTEditOptions EditOptions;
     memset(&EditOptions, 0, sizeof EditOptions);

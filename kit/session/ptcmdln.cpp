@@ -160,7 +160,7 @@ BYTE StartUpFailureLevel(void)
     PTProcessExit(StartUpFailureLevel());
 }
 
-// With the errorlevel table set, the help also says what each errorlevel means.
+// With the errorlevel table set, the kit's help also says what each errorlevel means.
 void ShowErrorLevels(void)
 {
     if (pt_control.pt_errorlevel[0] == 0)
@@ -189,8 +189,8 @@ void ShowErrorLevels(void)
     } else {
         for (const char *pszLine : apszHelpLines)
             std::fputs(pszLine, stdout);
+        ShowErrorLevels();
     }
-    ShowErrorLevels();
     std::fflush(stdout);
     PTProcessExit(1);
 }

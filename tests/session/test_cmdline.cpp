@@ -1,4 +1,5 @@
 // The command line: every option's effect, words, numbers, the help and the exits.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,27 @@ TEST(CmdLineExit, HelpPrintsEveryLineAndEndsWithCode1)
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, szHelp) << pszOption;
     }
+}
+
+TEST(CmdLineExit, WithAnErrorlevelTableTheHelpNamesItAndAMissingValueIsAStartUpFailure)
+{
+    static constexpr BYTE abtTable[8] = {1, 7, 1, 2, 3, 4, 5, 6};
+    memcpy(pt_control.pt_errorlevel, abtTable, sizeof abtTable);
+    const SessionChild missing = ParseInChild({"-N"});
+    ASSERT_TRUE(missing.exited);
+    EXPECT_EQ(missing.exit_code, 7);
+    EXPECT_EQ(missing.out, "Missing parameter for option: -N\n");
+
+    const SessionChild help = ParseInChild({"-?"});
+    EXPECT_EQ(help.exit_code, 1);
+    EXPECT_NE(help.out.find(" -?, -H or -HELP  - Displays command-line help and exits.\n"
+                            "ERRORLEVELS (a door that ends by itself gives its own, usually 0)\n"
+                            "   7              - The door could not start (no drop file, no line, ...).\n"
+                            "   1              - The caller dropped carrier.\n"),
+              std::string::npos)
+        << help.out;
+    EXPECT_NE(help.out.find("   6              - The program ended without closing the session.\n"),
+              std::string::npos);
 }
 
 TEST(CmdLineExit, ProgramsOwnHelpTextIsPrintedAsItStands)
