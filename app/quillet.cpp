@@ -3,10 +3,13 @@
 // both are written back only when the caller chooses to send.
 #include "app/quillet.h"
 
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "kit/session/portico.h"
 #include "pc/clock.h"
@@ -48,6 +51,35 @@ char szLine[300];
 // one more byte for the terminator.
 static constexpr size_t kMaxTextLength = 65534;
 
+// Set by LoadFile when the text file holds more than the editor can.
+BOOL bTextTooLong;
+
+// What MSGINF held: each of the six lines whole (and whether it was there at all), what
+// the header globals made of them, and whatever follows line 6. A line whose field the
+// session did not change is written back exactly as the BBS wrote it.
+namespace {
+constexpr int kHeaderLines = 6;
+struct tHeaderFile {
+    std::array<std::string, kHeaderLines> asLine;
+    std::array<bool, kHeaderLines> abPresent{};
+    std::array<std::string, kHeaderLines> asAsRead;
+    std::string sRest;
+};
+tHeaderFile HeaderFile;
+
+// The header globals as SaveMessageInfo writes them, one line each.
+std::array<std::string, kHeaderLines> HeaderAsText(void)
+{
+    return {szMessageFrom, szMessageTo, szMessageSubject, std::to_string(unMessageNum),
+            szAreaName, bPrivate ? "YES" : "NO"};
+}
+}  // namespace
+
+// Errorlevels: reason 1 (the door could not start) is 7, every other exit as the kit has
+// them (carrier lost 1, sysop hang-up or lock-out 2, time used up 3, inactivity 4, back
+// to the BBS 5, ended without closing the session 6); a sent or cancelled message is 0.
+static constexpr BYTE abtErrorLevels[8] = {1, 7, 1, 2, 3, 4, 5, 6};
+
 
 int QuilletMain(int argc, char *argv[])
 {
@@ -56,6 +88,7 @@ int QuilletMain(int argc, char *argv[])
     PTStringCopy(pt_control.pt_prog_copyright, "(C) 2026 The Quillet developers",
                  sizeof pt_control.pt_prog_copyright);
 
+    memcpy(pt_control.pt_errorlevel, abtErrorLevels, sizeof abtErrorLevels);
     pt_parse_cmd_line(argc, argv);
     pt_control.pt_default_personality = pdef_ra;
     // quillet.cfg (or the file -C names) may change these, the chat colours among them.
@@ -129,14 +162,64 @@ static void DrawHeader(void)
     pt_clr_line();
 }
 
+// Both files are replaced, or neither: 0, or why not (an errno).
+static int SaveMessage(const char *pszFilename, const char *pszText)
+{
+    pc_crt_hold_replacements();
+    if (!SaveFile(pszFilename, pszText) || !SaveMessageInfo(pszInfoFilename)) {
+        const int nError = errno != 0 ? errno : EIO;
+        pc_crt_cancel_replacements();
+        return nError;
+    }
+    return pc_crt_commit_replacements();
+}
+
+// The file being edited, and its text as the editor holds it now (the editor may move
+// the block as the text grows). Send saves from the menu, so that when the save fails
+// the caller is still in the editor, the cursor where it was.
+static const char *pszEditFilename;
+static char *pszEditText;
+
+static void *EditRealloc(void *pBlock, size_t unSize)
+{
+    void *pNew = realloc(pBlock, unSize);
+    if (pNew != nullptr)
+        pszEditText = (char *)pNew;
+    return pNew;
+}
+
+// Send: TRUE once both files are written. Otherwise the caller and the sysop are told
+// why, nothing was written, and the text stays to send again or cancel.
+static BOOL SendMessage(void)
+{
+    if (pszEditText == nullptr)
+        return TRUE;
+    const int nError = SaveMessage(pszEditFilename, pszEditText);
+    if (nError == 0)
+        return TRUE;
+    const std::string sWhy = std::string("Unable to save the message: ") + pc_crt_error_text(nError) + ".";
+    pt_show_notice(sWhy.c_str());
+    return FALSE;
+}
+
 void EditFile(const char *pszFilename)
 {
     char *pszBuffer = nullptr;
     size_t BufferSize = 0;
 
+    // What a save killed in the middle left beside the files (the files themselves are
+    // whole: old or new).
+    pc_crt_remove_stale_temporaries(pszFilename);
+    pc_crt_remove_stale_temporaries(pszInfoFilename);
+
     LoadFile(pszFilename, &pszBuffer, &BufferSize);
     LoadMessageInfo(pszInfoFilename);
 
+    // A BBS may leave an empty file for a new message: that is a new message too.
+    if (pszBuffer != nullptr && BufferSize == 0) {
+        free(pszBuffer);
+        pszBuffer = nullptr;
+    }
     if (pszBuffer == nullptr) {
         pszBuffer = (char *)malloc(4000);
         if (pszBuffer == nullptr)
@@ -147,6 +230,8 @@ void EditFile(const char *pszFilename)
 
     DrawHeader();
     pt_set_attrib(btTextColor);
+    if (bTextTooLong)
+        pt_show_notice("Message too long: only its first 65,534 characters can be edited and sent.");
 
     tPTEditOptions EditOptions;
     memset(&EditOptions, 0, sizeof EditOptions);
@@ -156,15 +241,14 @@ void EditFile(const char *pszFilename)
     EditOptions.nAreaBottom = 23;
     EditOptions.TextFormat = FORMAT_PARAGRAPH_BREAKS;
     EditOptions.pfMenuCallback = MenuFunction;
-    EditOptions.pfBufferRealloc = realloc;
+    EditOptions.pfBufferRealloc = EditRealloc;
     EditOptions.dwEditFlags = 0;
 
+    pszEditFilename = pszFilename;
+    pszEditText = pszBuffer;
     pt_multiline_edit(pszBuffer, (WORD)BufferSize, &EditOptions);
-
-    if (bSave && EditOptions.pszFinalBuffer != nullptr) {
-        SaveFile(pszFilename, EditOptions.pszFinalBuffer);
-        SaveMessageInfo(pszInfoFilename);
-    }
+    pszEditFilename = nullptr;
+    pszEditText = nullptr;
 
     // An editor that refused the text hands nothing back; the block is still ours then.
     if (EditOptions.pszFinalBuffer != nullptr)
@@ -175,15 +259,18 @@ void EditFile(const char *pszFilename)
 
 void LoadFile(const char *pszFilename, char **ppszFileContents, size_t *pBufferSize)
 {
+    bTextTooLong = FALSE;
     FILE *pFile = pc_crt_fopen(pszFilename, "r");
     if (pFile == nullptr)
         return;
 
     // Count what text mode delivers: no carriage returns, nothing after a Ctrl-Z. A text
-    // longer than the editor can hold is cut.
+    // longer than the editor can hold is cut, and the caller is told.
     size_t unCount = 0;
     while (unCount < kMaxTextLength && fgetc(pFile) != EOF)
         ++unCount;
+    if (unCount == kMaxTextLength && fgetc(pFile) != EOF)
+        bTextTooLong = TRUE;
 
     if (fseek(pFile, 0, SEEK_SET) != 0) {
         fclose(pFile);
@@ -202,31 +289,40 @@ void LoadFile(const char *pszFilename, char **ppszFileContents, size_t *pBufferS
     *pBufferSize = unRead;
 }
 
-void SaveFile(const char *pszFilename, const char *pszFileContents)
+BOOL SaveFile(const char *pszFilename, const char *pszFileContents)
 {
-    // Written to a temporary beside the file and renamed over it only once complete, so a
-    // full disk or a crash while saving leaves the BBS's file as it was.
+    // The file is replaced as a whole when the stream closes (through a temporary beside
+    // it), so a full disk or a crash while saving leaves the BBS's file as it was.
+    errno = 0;
     FILE *pFile = pc_crt_fopen_atomic(pszFilename, "w");
     if (pFile == nullptr)
-        return;
+        return FALSE;
     size_t unLength = strlen(pszFileContents);
     if (fwrite(pszFileContents, 1, unLength, pFile) != unLength) {
+        const int nError = errno;
         pc_crt_abandon(pFile);
-        return;
+        errno = nError;
+        return FALSE;
     }
-    fclose(pFile);
+    return fclose(pFile) == 0;
 }
 
-void ReadLine(FILE *pFile, char *pszDest, int SizeOfDest)
+BOOL ReadLine(FILE *pFile, char *pszDest, int SizeOfDest, std::string *psWhole)
 {
-    // A line that cannot be read leaves szLine as it was: the field then gets the
-    // previous line's text again.
-    if (fgets(szLine, sizeof szLine, pFile) != nullptr) {
-        size_t unLength = strlen(szLine);
-        if (unLength > 0 && szLine[unLength - 1] == '\n')
-            szLine[unLength - 1] = '\0';
+    // The whole line, however long: one line of the file is one field. A line that is
+    // not there gives an empty field.
+    psWhole->clear();
+    int nChar = EOF;
+    BOOL bAny = FALSE;
+    while ((nChar = fgetc(pFile)) != EOF) {
+        bAny = TRUE;
+        if (nChar == '\n')
+            break;
+        psWhole->push_back((char)nChar);
     }
-    PTStringCopy(pszDest, szLine, (INT16)SizeOfDest);
+    PTStringCopy(szLine, psWhole->c_str(), (INT16)sizeof szLine);
+    PTStringCopy(pszDest, psWhole->c_str(), (INT16)SizeOfDest);
+    return bAny;
 }
 
 // Leading blanks, an optional sign, digits; stops at the first other character. Only the
@@ -255,6 +351,7 @@ static bool EqualsIgnoringCase(const char *pszA, const char *pszB)
 
 void LoadMessageInfo(const char *pszFilename)
 {
+    HeaderFile = tHeaderFile{};
     FILE *pFile = pc_crt_fopen(pszFilename, "r");
     if (pFile == nullptr) {
         pt_printf("Unable to load MSGINF. Press [Enter] to continue.\n\r");
@@ -263,34 +360,48 @@ void LoadMessageInfo(const char *pszFilename)
     }
 
     char szTemp[30];
-    ReadLine(pFile, szMessageFrom, sizeof szMessageFrom);
-    ReadLine(pFile, szMessageTo, sizeof szMessageTo);
-    ReadLine(pFile, szMessageSubject, sizeof szMessageSubject);
-    ReadLine(pFile, szTemp, sizeof szTemp);
-    unMessageNum = ParseMessageNumber(szTemp);
-    ReadLine(pFile, szAreaName, sizeof szAreaName);
-    ReadLine(pFile, szTemp, sizeof szTemp);
-    bPrivate = EqualsIgnoringCase(szTemp, "YES");
-
+    struct {
+        char *pszField;
+        int nSize;
+    } const aFields[kHeaderLines] = {
+        {szMessageFrom, sizeof szMessageFrom}, {szMessageTo, sizeof szMessageTo},
+        {szMessageSubject, sizeof szMessageSubject}, {szTemp, sizeof szTemp},
+        {szAreaName, sizeof szAreaName}, {szTemp, sizeof szTemp},
+    };
+    for (int i = 0; i < kHeaderLines; ++i) {
+        HeaderFile.abPresent[i] = ReadLine(pFile, aFields[i].pszField, aFields[i].nSize, &HeaderFile.asLine[i]);
+        if (i == 3)
+            unMessageNum = ParseMessageNumber(szTemp);
+        else if (i == 5)
+            bPrivate = EqualsIgnoringCase(szTemp, "YES");
+    }
+    for (int nChar; (nChar = fgetc(pFile)) != EOF;)
+        HeaderFile.sRest.push_back((char)nChar);
     fclose(pFile);
+    HeaderFile.asAsRead = HeaderAsText();
 }
 
-void SaveMessageInfo(const char *pszFilename)
+BOOL SaveMessageInfo(const char *pszFilename)
 {
+    errno = 0;
     FILE *pFile = pc_crt_fopen_atomic(pszFilename, "w");
     if (pFile == nullptr)
-        return;
-    fprintf(pFile, "%s\n", szMessageFrom);
-    fprintf(pFile, "%s\n", szMessageTo);
-    fprintf(pFile, "%s\n", szMessageSubject);
-    fprintf(pFile, "%u\n", (unsigned)unMessageNum);
-    fprintf(pFile, "%s\n", szAreaName);
-    fputs(bPrivate ? "YES\n" : "NO\n", pFile);
-    if (ferror(pFile)) {
-        pc_crt_abandon(pFile);
-        return;
+        return FALSE;
+    const std::array<std::string, kHeaderLines> asNow = HeaderAsText();
+    for (int i = 0; i < kHeaderLines; ++i) {
+        const bool bAsRead = HeaderFile.abPresent[i] && asNow[i] == HeaderFile.asAsRead[i];
+        const std::string &sLine = bAsRead ? HeaderFile.asLine[i] : asNow[i];
+        fwrite(sLine.data(), 1, sLine.size(), pFile);
+        fputc('\n', pFile);
     }
-    fclose(pFile);
+    fwrite(HeaderFile.sRest.data(), 1, HeaderFile.sRest.size(), pFile);
+    if (ferror(pFile)) {
+        const int nError = errno;
+        pc_crt_abandon(pFile);
+        errno = nError;
+        return FALSE;
+    }
+    return fclose(pFile) == 0;
 }
 
 // ---- The menu and the help window ----------------------------------------------------
@@ -309,9 +420,9 @@ static void OnlineHelp(void)
         {10, "               terminal doesn't support these keys, you can also"},
         {11, "               ^E for up, ^S for left, ^D for right, ^X for down."},
         {12, "     [DELETE]: Deletes text to the right of the cursor. If your"},
-        {13, "               terminal doesn't suppor this key, you can also use"},
+        {13, "               terminal doesn't support this key, you can also use"},
         {14, "               ^G."},
-        {15, "  [BACKSPACE]: Moves cursor right, deleting characters."},
+        {15, "  [BACKSPACE]: Moves cursor left, deleting characters."},
         {16, "        [TAB]: Advances cursor to next tab stop."},
         {17, "     [ESCAPE]: Activates menu. ^Z can be used as an alternative."},
     };
@@ -333,7 +444,7 @@ tPTEditMenuResult MenuFunction(void *pUnused)
     (void)pUnused;
     int nChoice = pt_popup_menu("Quillet Menu", "^Send Message|^Cancel Message|^Help", 44, 2, 0,
                                 POPUP_ESCAPE_CANCELS);
-    if (nChoice == 1) {
+    if (nChoice == 1 && SendMessage()) {
         bSave = TRUE;
         return EDIT_MENU_EXIT_EDITOR;
     }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "kit/session/portico.h"
 
@@ -23,6 +24,7 @@ extern char szAreaName[41];
 extern BOOL bPrivate;
 extern BOOL bSave;
 extern char szLine[300];
+extern BOOL bTextTooLong;
 
 extern BYTE btCursorWindow;
 extern int anCursorCol[2], anCursorLine[2], anWordLength[2];
@@ -35,10 +37,13 @@ extern INT16 nPreShellRow, nPreShellColumn;
 int QuilletMain(int argc, char *argv[]);
 void EditFile(const char *pszFilename);
 void LoadFile(const char *pszFilename, char **ppszFileContents, size_t *pBufferSize);
-void SaveFile(const char *pszFilename, const char *pszFileContents);
+// The savers replace their file as a whole; FALSE (errno saying why) when they could not.
+BOOL SaveFile(const char *pszFilename, const char *pszFileContents);
 void LoadMessageInfo(const char *pszFilename);
-void ReadLine(FILE *pFile, char *pszDest, int SizeOfDest);
-void SaveMessageInfo(const char *pszFilename);
+// One header line, whole, into *psWhole; its first SizeOfDest - 1 characters into the
+// field. FALSE (and an empty field) when the file has no more lines.
+BOOL ReadLine(FILE *pFile, char *pszDest, int SizeOfDest, std::string *psWhole);
+BOOL SaveMessageInfo(const char *pszFilename);
 void DisplayPrivateFlag(void);
 
 tPTEditMenuResult MenuFunction(void *pUnused);

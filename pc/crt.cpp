@@ -9,6 +9,7 @@
 
 #include "pc/dos.h"
 #include "pc/host/dos.h"
+#include "pc/host/replace.h"
 
 namespace {
 
@@ -21,10 +22,10 @@ struct crt_stream {
     bool at_ctrl_z = false;     // a text read met Ctrl-Z: the file ends there
     int64_t logical = 0;        // text: position counted in translated bytes
     bool write_failed = false;
-    // Streams that replace their target when closed.
+    // Streams that replace their target when closed collect the new contents here.
     bool atomic = false;
     bool abandon = false;
-    std::string temp_path;
+    std::string contents;
     std::string target_path;
     FILE* file = nullptr;
 };
@@ -33,6 +34,44 @@ std::vector<crt_stream*>& atomic_streams()
 {
     static std::vector<crt_stream*>& streams = *new std::vector<crt_stream*>;  // outlives exit
     return streams;
+}
+
+// While replacements are held, closing a replacing stream only prepares its replacement.
+bool g_holding = false;
+std::vector<pc_host_replacement*>& held_replacements()
+{
+    static std::vector<pc_host_replacement*>& held = *new std::vector<pc_host_replacement*>;
+    return held;
+}
+
+// The stream's bytes as the file receives them.
+void append_translated(crt_stream* s, const char* buffer, size_t size)
+{
+    if (!s->text) {
+        s->contents.append(buffer, size);
+        return;
+    }
+    for (size_t i = 0; i < size; ++i) {
+        if (buffer[i] == '\n') s->contents.push_back('\r');
+        s->contents.push_back(buffer[i]);
+    }
+}
+
+int close_replacing(crt_stream* s)
+{
+    auto& list = atomic_streams();
+    list.erase(std::remove(list.begin(), list.end(), s), list.end());
+    if (s->abandon) return 0;
+    pc_host_replacement* replacement = nullptr;
+    int error = pc_host_replace_prepare(s->target_path, s->contents.data(), s->contents.size(),
+                                        &replacement);
+    if (error == 0) {
+        if (g_holding) held_replacements().push_back(replacement);
+        else error = pc_host_replace_commit(replacement);
+    }
+    if (error == 0) return 0;
+    pc_host_set_errno(error);
+    return EOF;
 }
 
 // The raw offset of a translated text position (CR not counted, the text ending at
@@ -87,6 +126,11 @@ ssize_t stream_write(void* cookie, const char* buffer, size_t size)
 {
     crt_stream* s = static_cast<crt_stream*>(cookie);
     if (s->write_failed) return 0;
+    if (s->atomic) {
+        append_translated(s, buffer, size);
+        s->logical += (int64_t)size;
+        return (ssize_t)size;
+    }
     if (!s->text) {
         if (pc_host_write(s->fd, buffer, size) < 0) {
             s->write_failed = true;
@@ -114,6 +158,12 @@ ssize_t stream_write(void* cookie, const char* buffer, size_t size)
 int stream_seek(void* cookie, off64_t* position, int whence)
 {
     crt_stream* s = static_cast<crt_stream*>(cookie);
+    if (s->atomic) {
+        // Written in one go at the close: only the position can be asked for.
+        if (whence != SEEK_CUR || *position != 0) { pc_host_set_errno(ESPIPE); return -1; }
+        *position = s->logical;
+        return 0;
+    }
     if (!s->text) {
         int64_t result = pc_host_seek(s->fd, *position, whence);
         if (result < 0) return -1;
@@ -150,15 +200,7 @@ int stream_close(void* cookie)
     crt_stream* s = static_cast<crt_stream*>(cookie);
     int result = 0;
     if (s->atomic) {
-        auto& list = atomic_streams();
-        list.erase(std::remove(list.begin(), list.end(), s), list.end());
-        bool ok = !s->abandon && !s->write_failed && pc_host_sync(s->fd);
-        if (pc_host_close(s->fd) != 0) ok = false;
-        if (ok && pc_host_rename(s->temp_path, s->target_path) != 0) ok = false;
-        if (!ok) {
-            pc_host_unlink(s->temp_path);
-            if (!s->abandon) result = EOF;
-        }
+        result = close_replacing(s);
     } else if (pc_host_close(s->fd) != 0 || s->write_failed) {
         result = EOF;
     }
@@ -245,19 +287,12 @@ FILE* pc_crt_fopen_atomic(const char* dos_name, const char* mode)
     if (!host_name(dos_name, &host)) { pc_host_set_errno(ENOENT); return nullptr; }
     if (pc_host_is_directory(host)) { pc_host_set_errno(EISDIR); return nullptr; }
     crt_stream* s = new crt_stream;
-    s->fd = pc_host_open_temp_beside(host, &s->temp_path);
-    if (s->fd < 0) {
-        delete s;
-        return nullptr;
-    }
     s->text = parsed.text;
     s->atomic = true;
     s->target_path = host;
     FILE* file = make_stream(s, "w");
     if (file == nullptr) {
         int error = pc_host_errno();
-        pc_host_close(s->fd);
-        pc_host_unlink(s->temp_path);
         delete s;
         pc_host_set_errno(error);
         return nullptr;
@@ -277,4 +312,56 @@ void pc_crt_abandon(FILE* stream)
         }
     }
     fclose(stream);
+}
+
+void pc_crt_hold_replacements(void)
+{
+    g_holding = true;
+}
+
+int pc_crt_commit_replacements(void)
+{
+    g_holding = false;
+    int first_error = 0;
+    for (pc_host_replacement* replacement : held_replacements()) {
+        // After one failed, the rest are dropped: the files stay as a set.
+        if (first_error != 0) pc_host_replace_cancel(replacement);
+        else first_error = pc_host_replace_commit(replacement);
+    }
+    held_replacements().clear();
+    return first_error;
+}
+
+void pc_crt_cancel_replacements(void)
+{
+    g_holding = false;
+    for (pc_host_replacement* replacement : held_replacements()) pc_host_replace_cancel(replacement);
+    held_replacements().clear();
+}
+
+void pc_crt_remove_stale_temporaries(const char* dos_name)
+{
+    std::string host;
+    if (host_name(dos_name, &host)) pc_host_replace_clean(host);
+}
+
+const char* pc_crt_error_text(int error)
+{
+    switch (error) {
+    case ENOSPC: return "the disk is full";
+    case EDQUOT: return "the disk quota is used up";
+    case EROFS: return "the disk is read-only";
+    case EACCES:
+    case EPERM: return "permission to write it is denied";
+    case EISDIR: return "a directory has its name";
+    case ENOENT:
+    case ENOTDIR: return "its directory does not exist";
+    case EFBIG: return "the file would be too large";
+    case EIO: return "the disk reported an error";
+    case ENAMETOOLONG: return "its name is too long";
+    case EMFILE:
+    case ENFILE: return "too many files are open";
+    case ENOMEM: return "there is not enough memory";
+    default: return "the file could not be written";
+    }
 }

@@ -10,10 +10,27 @@
 // "r+", "w+", "a+", each with 'b' or 't'. Null (errno set) on failure.
 FILE* pc_crt_fopen(const char* dos_name, const char* mode);
 
-// Like pc_crt_fopen for "w", "wt" or "wb", but the bytes go to a temporary in the
-// target's directory: fclose() flushes it, forces it to disk and renames it over the
-// target. If any write failed, fclose returns EOF, the temporary is removed and the
-// target stays as it was.
+// Like pc_crt_fopen for "w", "wt" or "wb", but the target is replaced as a whole when
+// the stream is closed (pc/host/replace.h: through a temporary beside it, or in place
+// where a new file could not keep its links, owner or mode; a symbolic link's target
+// is the file replaced). Until then the target is untouched. fclose returns EOF with
+// errno set when the target could not be replaced; it is then as it was.
 FILE* pc_crt_fopen_atomic(const char* dos_name, const char* mode);
 // Closes a stream from pc_crt_fopen_atomic without touching the target.
 void pc_crt_abandon(FILE* stream);
+
+// Files that must change together. After pc_crt_hold_replacements, closing a stream
+// from pc_crt_fopen_atomic only gets its replacement ready (fclose still reports a
+// failure to do so); pc_crt_commit_replacements then puts them all in place in the
+// order they were closed (0, or the errno of the first that failed, the rest being
+// dropped), pc_crt_cancel_replacements drops them all.
+void pc_crt_hold_replacements(void);
+int  pc_crt_commit_replacements(void);
+void pc_crt_cancel_replacements(void);
+
+// Removes what an earlier replacement of the file left behind when its program was
+// killed in the middle of it.
+void pc_crt_remove_stale_temporaries(const char* dos_name);
+
+// Why a file could not be written, in plain words for a user ("the disk is full").
+const char* pc_crt_error_text(int error);

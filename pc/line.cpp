@@ -18,6 +18,7 @@ struct Slot {
     bool up = false;        // the call was brought up
     bool failed = false;    // it could not be: the port has no line
     bool bad_value = false; // PORTICO_COMn names no line we can make
+    bool told_no_line = false;  // the sysop has been told which variable names the line
 };
 
 std::array<Slot, kPorts> slots;
@@ -85,6 +86,11 @@ pc_line* pc_line_bring_up(uint8_t port)
         if (slot.bad_value) {
             std::fprintf(stderr, "COM%u: %s\n", unsigned(port) + 1, pc_line_error());
             slot.failed = true;
+        } else if (!slot.told_no_line) {
+            // Nothing is plugged in: say which variable names the line.
+            std::fprintf(stderr, "COM%u has no line: set PORTICO_COM%u\n", unsigned(port) + 1,
+                         unsigned(port) + 1);
+            slot.told_no_line = true;
         }
         return nullptr;
     }

@@ -121,6 +121,11 @@ bool pc_video_open_display(void)
     return pc_console_open();
 }
 
+void pc_video_close_display(void)
+{
+    pc_console_close();
+}
+
 uint8_t *pc_video_memory(void)
 {
     VideoState &s = video();

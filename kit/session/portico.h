@@ -62,7 +62,7 @@ constexpr int kPTMaxHotKeys        = 16;
 #pragma pack(push, 1)
 struct tPTControl {
     // Serial port and drop-file location
-    char   info_path[60];
+    char   info_path[kPTMaxPath];
     DWORD  baud;
     DWORD  pt_connect_speed;
     INT16  pt_com_address;
@@ -305,6 +305,7 @@ struct tPTControl {
     const char *pt_time_warning;
     const char *pt_want_chat;
     const char *pt_cmd_line_help;
+    const char *pt_text_full;   // told once when the editor's text can take no more
 
     // Colours (PC text attributes)
     BYTE   pt_chat_color1;

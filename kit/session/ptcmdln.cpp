@@ -157,11 +157,39 @@ INT32 ParseLong(const char *psz, BYTE btBase)
     return static_cast<INT32>(dwValue);
 }
 
+// A door that set its errorlevel table has an errorlevel of its own for a door that
+// could not start; 1 would tell its BBS that the caller dropped carrier.
+BYTE StartUpFailureLevel(void)
+{
+    return pt_control.pt_errorlevel[0] != 0 ? pt_control.pt_errorlevel[1] : 1;
+}
+
 [[noreturn]] void MissingParameter(const char *pszOption)
 {
     std::printf("Missing parameter for option: %s\n", pszOption);
     std::fflush(stdout);
-    PTProcessExit(1);
+    PTProcessExit(StartUpFailureLevel());
+}
+
+// With the errorlevel table set, the kit's help also says what each errorlevel means.
+void ShowErrorLevels(void)
+{
+    if (pt_control.pt_errorlevel[0] == 0)
+        return;
+    static constexpr const char *apszReasons[8] = {
+        nullptr,
+        "The door could not start (no drop file, no line, ...)",
+        "The caller dropped carrier",
+        "The sysop hung up or locked the caller out",
+        "The caller's time ran out",
+        "The caller was inactive too long",
+        "The sysop returned the caller to the BBS",
+        "The program ended without closing the session",
+    };
+    std::fputs("ERRORLEVELS (a door that ends by itself gives its own, usually 0)\n", stdout);
+    for (int nReason = 1; nReason < 8; ++nReason)
+        std::printf(" %3u              - %s.\n", static_cast<unsigned>(pt_control.pt_errorlevel[nReason]),
+                    apszReasons[nReason]);
 }
 
 [[noreturn]] void ShowHelp(void)
@@ -172,6 +200,7 @@ INT32 ParseLong(const char *psz, BYTE btBase)
     } else {
         for (const char *pszLine : apszHelpLines)
             std::fputs(pszLine, stdout);
+        ShowErrorLevels();
     }
     std::fflush(stdout);
     PTProcessExit(1);

@@ -1,9 +1,12 @@
 // Drop files: search, text formats, dispatch and write-back.
 #include "kit/session/ptdropf.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "kit/session/portico.h"
 #include "kit/session/ptexinfo.h"
@@ -11,8 +14,8 @@
 #include "pc/env.h"
 #include "pc/line.h"
 
-char szDropFilePath[120];
-char szExitinfoBBSPath[120];
+char szDropFilePath[kPTMaxPath];
+char szExitinfoBBSPath[kPTMaxPath];
 BYTE btDoorSYSLock;
 BOOL bIsSysop;
 BOOL bIsCoSysop;
@@ -44,34 +47,108 @@ const char *const apszCandidateNames[kPTDropFileCandidates] = {
     "DOOR32.SYS",
 };
 
-// Continuation lines of DOOR.SYS line 24 (each line holding a ',' is followed by more),
-// kept so that writing the file back loses none of them.
-char szDoorSYSLine24Extra[1024];
+// The text drop file as read: each line as it lies in the file, with its own line end,
+// and what follows the last line (from a Ctrl-Z on, or CRs after the last line feed).
+// Writing it back changes only the lines whose members the session changed: a line is
+// written anew only where the writer makes it differently from when the file was read.
+constexpr size_t kMaxDropFileBytes = 1 << 20;
+std::vector<std::string> asFileLines;
+std::string sFileTail;
+BOOL bFileWhole;         // all of the file is held (one larger than any BBS writes is not)
+size_t nNextFileLine;
+std::vector<std::string> asWrittenAsRead;
 
-FILE *pfDropFile;
+void SplitFileLines(const std::string &sBytes);
 
-// Reads one line into szDropFileLine: up to 254 characters and its line feed. The rest of
-// a longer line is read and dropped, so that one over-long line never shifts the lines
-// after it; NUL bytes are dropped. FALSE at the end of the file.
+// Takes the file's bytes in; its lines are those up to the first Ctrl-Z, where a DOS
+// text file ends.
+BOOL LoadFileLines(const char *pszPath)
+{
+    asFileLines.clear();
+    sFileTail.clear();
+    nNextFileLine = 0;
+    FILE *pf = pc_crt_fopen(pszPath, "rb");
+    if (pf == nullptr)
+        return FALSE;
+    std::string sBytes;
+    char achChunk[4096];
+    size_t nRead;
+    while (sBytes.size() <= kMaxDropFileBytes && (nRead = std::fread(achChunk, 1, sizeof achChunk, pf)) > 0)
+        sBytes.append(achChunk, nRead);
+    std::fclose(pf);
+    bFileWhole = sBytes.size() <= kMaxDropFileBytes;
+    SplitFileLines(sBytes);
+    return TRUE;
+}
+
+// The lines of a file's bytes, each with its own line end, and what follows the last.
+void SplitFileLines(const std::string &sBytes)
+{
+    asFileLines.clear();
+    size_t nEnd = sBytes.find('\x1A');
+    if (nEnd == std::string::npos)
+        nEnd = sBytes.size();
+    size_t nStart = 0;
+    while (nStart < nEnd) {
+        size_t nFeed = sBytes.find('\n', nStart);
+        if (nFeed == std::string::npos || nFeed >= nEnd) {
+            // A last line without a line end; carriage returns alone make no line.
+            if (sBytes.find_first_not_of('\r', nStart) >= nEnd)
+                break;
+            nFeed = nEnd - 1;
+        }
+        asFileLines.push_back(sBytes.substr(nStart, nFeed + 1 - nStart));
+        nStart = nFeed + 1;
+    }
+    sFileTail = sBytes.substr(nStart);
+}
+
+// Reads the next line into szDropFileLine as a DOS text file delivers it (carriage
+// returns dropped): up to 254 characters and its line feed. The rest of a longer line is
+// dropped, so that one over-long line never shifts the lines after it; NUL bytes are
+// dropped. FALSE at the end of the file.
 BOOL ReadLine()
 {
-    size_t nLength = 0;
-    int nChar = EOF;
-    BOOL bAny = FALSE;
-    while ((nChar = std::fgetc(pfDropFile)) != EOF) {
-        bAny = TRUE;
-        if (nChar == '\n')
-            break;
-        if (nChar != '\0' && nLength < sizeof(szDropFileLine) - 2)
-            szDropFileLine[nLength++] = static_cast<char>(nChar);
-    }
-    if (!bAny) {
+    if (nNextFileLine >= asFileLines.size()) {
         szDropFileLine[0] = '\0';
         return FALSE;
+    }
+    const std::string &sLine = asFileLines[nNextFileLine++];
+    size_t nLength = 0;
+    for (char ch : sLine) {
+        if (ch == '\n')
+            break;
+        if (ch != '\0' && ch != '\r' && nLength < sizeof(szDropFileLine) - 2)
+            szDropFileLine[nLength++] = ch;
     }
     szDropFileLine[nLength++] = '\n';
     szDropFileLine[nLength] = '\0';
     return TRUE;
+}
+
+// A line's own end: its line feed and the carriage returns before it ("" for a last
+// line that has none).
+std::string LineEndOf(const std::string &sLine)
+{
+    if (sLine.empty() || sLine.back() != '\n')
+        return std::string();
+    size_t nEnd = sLine.size() - 1;
+    while (nEnd > 0 && sLine[nEnd - 1] == '\r')
+        --nEnd;
+    return sLine.substr(nEnd);
+}
+
+// The lines a writer makes, each without its line end.
+typedef std::vector<std::string> tDropLines;
+
+__attribute__((format(printf, 2, 3))) void Put(tDropLines &out, const char *pszFormat, ...)
+{
+    char szLine[512];
+    va_list args;
+    va_start(args, pszFormat);
+    std::vsnprintf(szLine, sizeof szLine, pszFormat, args);
+    va_end(args);
+    out.emplace_back(szLine);
 }
 
 // The line without its line end.
@@ -198,20 +275,28 @@ BOOL RawEmpty(int nSlot)
     return Raw(nSlot)[0] == '\0';
 }
 
-// A raw slot is printed as it was read; an empty one (a line that was missing) still
-// makes a line, so later lines stay where the reader expects them.
-void PutRaw(FILE *pf, int nSlot)
+// A raw slot as it was read, without its line end; an empty one (a line that was
+// missing) still makes a line, so later lines stay where the reader expects them.
+void PutRaw(tDropLines &out, int nSlot)
 {
-    if (RawEmpty(nSlot))
-        std::fputs("\n", pf);
-    else
-        std::fputs(Raw(nSlot), pf);
+    std::string sLine = Raw(nSlot);
+    while (!sLine.empty() && (sLine.back() == '\n' || sLine.back() == '\r'))
+        sLine.pop_back();
+    out.push_back(sLine);
 }
 
-void PutText(FILE *pf, const char *psz)
+void PutText(tDropLines &out, const char *psz)
 {
-    std::fputs(psz, pf);
-    std::fputs("\n", pf);
+    out.emplace_back(psz);
+}
+
+// A member upper-cased on the way out; the member keeps its own case for the session.
+template <size_t N> void PutUpper(tDropLines &out, const char (&szMember)[N])
+{
+    char szUpper[N];
+    PTStringCopy(szUpper, szMember, static_cast<INT16>(N));
+    UpperCase(szUpper);
+    PutText(out, szUpper);
 }
 
 // ---- DORINFOx.DEF --------------------------------------------------------------------
@@ -285,41 +370,41 @@ BOOL ReadChainTxt()
     return TRUE;
 }
 
-void WriteChainTxt(FILE *pf)
+void WriteChainTxt(tDropLines &out)
 {
-    std::fprintf(pf, "%d\n", static_cast<int>(pt_control.user_num));
-    PutText(pf, pt_control.user_handle);
-    PutText(pf, pt_control.user_name);
-    PutText(pf, pt_control.user_callsign);
-    PutRaw(pf, 0);
+    Put(out, "%d", static_cast<int>(pt_control.user_num));
+    PutText(out, pt_control.user_handle);
+    PutText(out, pt_control.user_name);
+    PutText(out, pt_control.user_callsign);
+    PutRaw(out, 0);
     if (pt_control.user_sex != 0)
-        std::fprintf(pf, "%c\n", static_cast<char>(pt_control.user_sex));
+        Put(out, "%c", static_cast<char>(pt_control.user_sex));
     else
-        std::fputs("\n", pf);
-    PutRaw(pf, 1);
-    PutText(pf, pt_control.user_lastdate);
-    std::fprintf(pf, "%d\n", static_cast<int>(pt_control.user_screenwidth));
-    std::fprintf(pf, "%d\n", static_cast<int>(pt_control.user_screen_length));
-    std::fprintf(pf, "%d\n", static_cast<int>(pt_control.user_security));
-    std::fprintf(pf, "%d\n", static_cast<int>(bIsSysop));
-    std::fprintf(pf, "%d\n", static_cast<int>(bIsCoSysop));
-    std::fprintf(pf, "%d\n", static_cast<int>(pt_control.user_ansi));
-    std::fputs(pt_control.baud == 0 ? "0\n" : "1\n", pf);
+        Put(out, "%s", "");
+    PutRaw(out, 1);
+    PutText(out, pt_control.user_lastdate);
+    Put(out, "%d", static_cast<int>(pt_control.user_screenwidth));
+    Put(out, "%d", static_cast<int>(pt_control.user_screen_length));
+    Put(out, "%d", static_cast<int>(pt_control.user_security));
+    Put(out, "%d", static_cast<int>(bIsSysop));
+    Put(out, "%d", static_cast<int>(bIsCoSysop));
+    Put(out, "%d", static_cast<int>(pt_control.user_ansi));
+    PutText(out, pt_control.baud == 0 ? "0" : "1");
     // Seconds left: 32-bit, since minutes x 60 overflows 16 bits above 546 minutes.
-    std::fprintf(pf, "    %ld.00\n", static_cast<long>(pt_control.user_timelimit) * 60L);
-    PutRaw(pf, 3);
-    PutRaw(pf, 4);
-    PutRaw(pf, 5);
+    Put(out, "    %ld.00", static_cast<long>(pt_control.user_timelimit) * 60L);
+    PutRaw(out, 3);
+    PutRaw(out, 4);
+    PutRaw(out, 5);
     if (pt_control.baud == 0)
-        std::fputs("KB\n", pf);
+        PutText(out, "KB");
     else
-        std::fprintf(pf, "%lu\n", static_cast<unsigned long>(pt_control.baud));
-    std::fprintf(pf, "%d\n", pt_control.port + 1);
-    PutRaw(pf, 6);
-    PutText(pf, pt_control.user_password);
-    PutRaw(pf, 2);
+        Put(out, "%lu", static_cast<unsigned long>(pt_control.baud));
+    Put(out, "%d", pt_control.port + 1);
+    PutRaw(out, 6);
+    PutText(out, pt_control.user_password);
+    PutRaw(out, 2);
     for (int nSlot = 7; nSlot <= 12; ++nSlot)
-        PutRaw(pf, nSlot);
+        PutRaw(out, nSlot);
 }
 
 // ---- SFDOORS.DAT ---------------------------------------------------------------------
@@ -329,54 +414,54 @@ BYTE TrueFlag()
     return FirstUpper() == 'T' ? 1 : 0;
 }
 
-void PutTrueFlag(FILE *pf, BYTE btFlag)
+void PutTrueFlag(tDropLines &out, BYTE btFlag)
 {
-    std::fputs(btFlag ? "TRUE\n" : "FALSE\n", pf);
+    PutText(out, btFlag ? "TRUE" : "FALSE");
 }
 
-void WriteSFDoorsDat(FILE *pf)
+void WriteSFDoorsDat(tDropLines &out)
 {
-    std::fprintf(pf, "%u\n", static_cast<unsigned>(pt_control.user_num));
-    PutText(pf, pt_control.user_name);
-    PutText(pf, pt_control.user_password);
-    PutRaw(pf, 0);
-    std::fprintf(pf, "%lu\n", static_cast<unsigned long>(pt_control.baud));
-    std::fprintf(pf, "%d\n", pt_control.port + 1);
-    std::fprintf(pf, "%d\n", static_cast<int>(pt_control.user_timelimit));
-    PutRaw(pf, 13);
-    PutRaw(pf, 14);
-    PutTrueFlag(pf, pt_control.user_ansi);
-    std::fprintf(pf, "%u\n", static_cast<unsigned>(pt_control.user_security));
-    std::fprintf(pf, "%lu\n", static_cast<unsigned long>(pt_control.user_uploads));
-    std::fprintf(pf, "%lu\n", static_cast<unsigned long>(pt_control.user_downloads));
-    PutRaw(pf, 1);
-    PutRaw(pf, 2);
-    PutRaw(pf, 3);
-    PutTrueFlag(pf, pt_control.sysop_next);
-    PutRaw(pf, 4);
-    PutRaw(pf, 5);
-    PutRaw(pf, 6);
-    PutTrueFlag(pf, pt_control.user_error_free);
-    std::fprintf(pf, "%u\n", static_cast<unsigned>(pt_control.user_msg_area));
-    std::fprintf(pf, "%u\n", static_cast<unsigned>(pt_control.user_file_area));
-    std::fprintf(pf, "%u\n", static_cast<unsigned>(pt_control.pt_node));
-    PutRaw(pf, 10);
-    PutRaw(pf, 11);
-    PutRaw(pf, 12);
-    std::fprintf(pf, "%lu\n", static_cast<unsigned long>(pt_control.user_todayk));
-    std::fprintf(pf, "%lu\n", static_cast<unsigned long>(pt_control.user_upk));
-    std::fprintf(pf, "%lu\n", static_cast<unsigned long>(pt_control.user_downk));
-    PutText(pf, pt_control.user_homephone);
-    PutText(pf, pt_control.user_location);
+    Put(out, "%u", static_cast<unsigned>(pt_control.user_num));
+    PutText(out, pt_control.user_name);
+    PutText(out, pt_control.user_password);
+    PutRaw(out, 0);
+    Put(out, "%lu", static_cast<unsigned long>(pt_control.baud));
+    Put(out, "%d", pt_control.port + 1);
+    Put(out, "%d", static_cast<int>(pt_control.user_timelimit));
+    PutRaw(out, 13);
+    PutRaw(out, 14);
+    PutTrueFlag(out, pt_control.user_ansi);
+    Put(out, "%u", static_cast<unsigned>(pt_control.user_security));
+    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_uploads));
+    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_downloads));
+    PutRaw(out, 1);
+    PutRaw(out, 2);
+    PutRaw(out, 3);
+    PutTrueFlag(out, pt_control.sysop_next);
+    PutRaw(out, 4);
+    PutRaw(out, 5);
+    PutRaw(out, 6);
+    PutTrueFlag(out, pt_control.user_error_free);
+    Put(out, "%u", static_cast<unsigned>(pt_control.user_msg_area));
+    Put(out, "%u", static_cast<unsigned>(pt_control.user_file_area));
+    Put(out, "%u", static_cast<unsigned>(pt_control.pt_node));
+    PutRaw(out, 10);
+    PutRaw(out, 11);
+    PutRaw(out, 12);
+    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_todayk));
+    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_upk));
+    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_downk));
+    PutText(out, pt_control.user_homephone);
+    PutText(out, pt_control.user_location);
     if (RawEmpty(15))
         return;
-    PutRaw(pf, 15);
-    PutTrueFlag(pf, pt_control.user_rip);
-    PutTrueFlag(pf, pt_control.user_wantchat);
-    PutRaw(pf, 17);
-    std::fprintf(pf, "%d\n", static_cast<int>(pt_control.pt_com_irq));
-    std::fprintf(pf, "%d\n", static_cast<int>(pt_control.pt_com_address));
-    PutRaw(pf, 18);
+    PutRaw(out, 15);
+    PutTrueFlag(out, pt_control.user_rip);
+    PutTrueFlag(out, pt_control.user_wantchat);
+    PutRaw(out, 17);
+    Put(out, "%d", static_cast<int>(pt_control.pt_com_irq));
+    Put(out, "%d", static_cast<int>(pt_control.pt_com_address));
+    PutRaw(out, 18);
 }
 
 // ---- DOOR.SYS ------------------------------------------------------------------------
@@ -399,7 +484,6 @@ BOOL ReadDoorSysShort()
 BOOL ReadDoorSysLong()
 {
     pt_control.pt_info_type = INFO_DOOR_SYS;
-    szDoorSYSLine24Extra[0] = '\0';
     DWORD dwLine2Speed = 0;
     pt_control.port = LinePort(3);
     for (int nLine = 2; nLine <= 52; ++nLine) {
@@ -464,18 +548,8 @@ BOOL ReadDoorSysLong()
         case 21: PT_TAKE_NUMBER(pt_control.user_screen_length); break;
         case 22: KeepRaw(8); break;
         case 23: KeepRaw(9); break;
-        case 24:
-            KeepRaw(10);
-            while (std::strchr(szDropFileLine, ',') != nullptr) {
-                size_t nUsed = std::strlen(szDoorSYSLine24Extra);
-                size_t nSlot = std::strlen(Raw(10));
-                if (nUsed + nSlot < sizeof(szDoorSYSLine24Extra))
-                    std::memcpy(szDoorSYSLine24Extra + nUsed, Raw(10), nSlot + 1);
-                if (!ReadLine())
-                    return FALSE;
-                KeepRaw(10);
-            }
-            break;
+        // One line whatever it holds: a list with commas here is one line of the file.
+        case 24: KeepRaw(10); break;
         case 25: TakeName(pt_control.user_subdate, 8); break;
         case 26: PT_TAKE_NUMBER(pt_control.user_num); break;
         case 27: KeepRaw(6); break;
@@ -525,89 +599,86 @@ BOOL ReadDoorSys()
     return ReadDoorSysShort();
 }
 
-void WriteDoorSysShort(FILE *pf)
+void WriteDoorSysShort(tDropLines &out)
 {
-    PutText(pf, pt_control.user_name);
+    PutText(out, pt_control.user_name);
     if (pt_control.baud == 0)
-        std::fputs("-1\n", pf);
+        PutText(out, "-1");
     else
-        std::fprintf(pf, "%d\n", pt_control.port + 1);
-    std::fprintf(pf, "%lu\n", static_cast<unsigned long>(pt_control.baud));
-    std::fprintf(pf, "%d\n", static_cast<int>(pt_control.user_timelimit));
-    std::fputs(pt_control.user_ansi ? "G\n" : "M\n", pf);
+        Put(out, "%d", pt_control.port + 1);
+    Put(out, "%lu", static_cast<unsigned long>(pt_control.baud));
+    Put(out, "%d", static_cast<int>(pt_control.user_timelimit));
+    PutText(out, pt_control.user_ansi ? "G" : "M");
 }
 
-void WriteDoorSysLong(FILE *pf)
+void WriteDoorSysLong(tDropLines &out)
 {
     if (pt_control.baud == 0)
-        std::fputs("COM0:\n", pf);
+        PutText(out, "COM0:");
     else
-        std::fprintf(pf, "COM%d:\n", pt_control.port + 1);
-    PutRaw(pf, 0);
-    PutRaw(pf, 1);
-    std::fprintf(pf, "%u\n", static_cast<unsigned>(pt_control.pt_node));
+        Put(out, "COM%d:", pt_control.port + 1);
+    PutRaw(out, 0);
+    PutRaw(out, 1);
+    Put(out, "%u", static_cast<unsigned>(pt_control.pt_node));
     if (btDoorSYSLock == 1)
-        std::fputs("N\n", pf);
+        PutText(out, "N");
     else if (btDoorSYSLock == 2)
-        std::fputs("Y\n", pf);
+        PutText(out, "Y");
     else
-        std::fprintf(pf, "%lu\n", static_cast<unsigned long>(pt_control.baud));
-    PutRaw(pf, 3);
-    PutRaw(pf, 4);
-    PutRaw(pf, 5);
-    PutRaw(pf, 22);
-    UpperCase(pt_control.user_name);
-    PutText(pf, pt_control.user_name);
-    PutText(pf, pt_control.user_location);
-    PutText(pf, pt_control.user_homephone);
-    PutText(pf, pt_control.user_dataphone);
-    PutText(pf, pt_control.user_password);
-    std::fprintf(pf, "%u\n", static_cast<unsigned>(pt_control.user_security));
-    std::fprintf(pf, "%lu\n", static_cast<unsigned long>(pt_control.user_numcalls));
-    PutText(pf, pt_control.user_lastdate);
+        Put(out, "%lu", static_cast<unsigned long>(pt_control.baud));
+    PutRaw(out, 3);
+    PutRaw(out, 4);
+    PutRaw(out, 5);
+    PutRaw(out, 22);
+    PutUpper(out, pt_control.user_name);
+    PutText(out, pt_control.user_location);
+    PutText(out, pt_control.user_homephone);
+    PutText(out, pt_control.user_dataphone);
+    PutText(out, pt_control.user_password);
+    Put(out, "%u", static_cast<unsigned>(pt_control.user_security));
+    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_numcalls));
+    PutText(out, pt_control.user_lastdate);
     // Seconds left; the minutes may be negative once the time is used up.
-    std::fprintf(pf, "%ld\n", static_cast<long>(pt_control.user_timelimit) * 60L);
-    std::fprintf(pf, "%d\n", static_cast<int>(pt_control.user_timelimit));
+    Put(out, "%ld", static_cast<long>(pt_control.user_timelimit) * 60L);
+    Put(out, "%d", static_cast<int>(pt_control.user_timelimit));
     if (pt_control.user_rip)
-        std::fputs("RIP\n", pf);
+        PutText(out, "RIP");
     else
-        std::fputs(pt_control.user_ansi ? "GR\n" : "NG\n", pf);
-    std::fprintf(pf, "%d\n", static_cast<int>(pt_control.user_screen_length));
-    PutRaw(pf, 8);
-    PutRaw(pf, 9);
-    std::fputs(szDoorSYSLine24Extra, pf);
-    PutRaw(pf, 10);
-    PutText(pf, pt_control.user_subdate);
-    std::fprintf(pf, "%u\n", static_cast<unsigned>(pt_control.user_num));
-    PutRaw(pf, 6);
-    std::fprintf(pf, "%lu\n", static_cast<unsigned long>(pt_control.user_uploads));
-    std::fprintf(pf, "%lu\n", static_cast<unsigned long>(pt_control.user_downloads));
-    std::fprintf(pf, "%lu\n", static_cast<unsigned long>(pt_control.user_todayk));
-    PutRaw(pf, 21);
+        PutText(out, pt_control.user_ansi ? "GR" : "NG");
+    Put(out, "%d", static_cast<int>(pt_control.user_screen_length));
+    PutRaw(out, 8);
+    PutRaw(out, 9);
+    PutRaw(out, 10);
+    PutText(out, pt_control.user_subdate);
+    Put(out, "%u", static_cast<unsigned>(pt_control.user_num));
+    PutRaw(out, 6);
+    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_uploads));
+    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_downloads));
+    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_todayk));
+    PutRaw(out, 21);
     if (pt_control.pt_info_type != INFO_DOOR_SYS_LONG)
         return;
-    PutText(pf, pt_control.user_birthday);
-    PutRaw(pf, 11);
-    PutRaw(pf, 12);
-    PutText(pf, pt_control.sysop_name);
-    UpperCase(pt_control.user_handle);
-    PutText(pf, pt_control.user_handle);
-    PutText(pf, pt_control.event_starttime);
-    std::fputs(pt_control.user_error_free ? "Y\n" : "N\n", pf);
-    PutRaw(pf, 7);
-    PutRaw(pf, 13);
-    PutRaw(pf, 14);
-    PutRaw(pf, 15);
-    PutRaw(pf, 16);
-    PutText(pf, pt_control.user_logintime);
-    PutText(pf, pt_control.user_lasttime);
-    PutRaw(pf, 18);
-    PutRaw(pf, 19);
-    std::fprintf(pf, "%lu\n", static_cast<unsigned long>(pt_control.user_upk));
-    std::fprintf(pf, "%lu\n", static_cast<unsigned long>(pt_control.user_downk));
-    PutText(pf, pt_control.user_comment);
-    PutRaw(pf, 20);
-    std::fprintf(pf, "%u\n", static_cast<unsigned>(pt_control.user_messages));
+    PutText(out, pt_control.user_birthday);
+    PutRaw(out, 11);
+    PutRaw(out, 12);
+    PutText(out, pt_control.sysop_name);
+    PutUpper(out, pt_control.user_handle);
+    PutText(out, pt_control.event_starttime);
+    PutText(out, pt_control.user_error_free ? "Y" : "N");
+    PutRaw(out, 7);
+    PutRaw(out, 13);
+    PutRaw(out, 14);
+    PutRaw(out, 15);
+    PutRaw(out, 16);
+    PutText(out, pt_control.user_logintime);
+    PutText(out, pt_control.user_lasttime);
+    PutRaw(out, 18);
+    PutRaw(out, 19);
+    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_upk));
+    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_downk));
+    PutText(out, pt_control.user_comment);
+    PutRaw(out, 20);
+    Put(out, "%u", static_cast<unsigned>(pt_control.user_messages));
 }
 
 // ---- CALLINFO.BBS --------------------------------------------------------------------
@@ -642,9 +713,9 @@ BYTE YFlag()
     return szDropFileLine[0] == 'Y' ? 1 : 0;
 }
 
-void PutYFlag(FILE *pf, int nFlag)
+void PutYFlag(tDropLines &out, int nFlag)
 {
-    std::fprintf(pf, "%c\n", nFlag ? 'Y' : 'N');
+    Put(out, "%c", nFlag ? 'Y' : 'N');
 }
 
 // Sets the date separators (third and sixth characters) where the date has them.
@@ -698,29 +769,31 @@ BOOL ReadTribbsSys()
     return TRUE;
 }
 
-void WriteTribbsSys(FILE *pf)
+void WriteTribbsSys(tDropLines &out)
 {
-    std::fprintf(pf, "%u\n", static_cast<unsigned>(pt_control.user_num));
-    PutText(pf, pt_control.user_name);
-    PutText(pf, pt_control.user_password);
-    std::fprintf(pf, "%u\n", static_cast<unsigned>(pt_control.user_security));
-    PutYFlag(pf, pt_control.user_expert);
-    PutYFlag(pf, pt_control.user_ansi);
-    std::fprintf(pf, "%d\n", static_cast<int>(pt_control.user_timelimit));
-    PutText(pf, pt_control.user_homephone);
-    PutText(pf, pt_control.user_location);
-    SetDateSeparators(pt_control.user_birthday, '/');
-    PutText(pf, pt_control.user_birthday);
-    std::fprintf(pf, "%d\n", static_cast<int>(pt_control.pt_node));
-    std::fprintf(pf, "%d\n", pt_control.port + 1);
-    std::fprintf(pf, "%lu\n", static_cast<unsigned long>(pt_control.pt_connect_speed));
-    std::fprintf(pf, "%lu\n", static_cast<unsigned long>(pt_control.baud));
-    std::fputs(pt_control.pt_com_flow_control == 1 ? "Y\n" : "N\n", pf);
-    PutYFlag(pf, pt_control.user_error_free);
-    PutText(pf, pt_control.system_name);
-    PutText(pf, pt_control.sysop_name);
-    PutText(pf, pt_control.user_handle);
-    PutYFlag(pf, pt_control.user_rip);
+    Put(out, "%u", static_cast<unsigned>(pt_control.user_num));
+    PutText(out, pt_control.user_name);
+    PutText(out, pt_control.user_password);
+    Put(out, "%u", static_cast<unsigned>(pt_control.user_security));
+    PutYFlag(out, pt_control.user_expert);
+    PutYFlag(out, pt_control.user_ansi);
+    Put(out, "%d", static_cast<int>(pt_control.user_timelimit));
+    PutText(out, pt_control.user_homephone);
+    PutText(out, pt_control.user_location);
+    char szBirthday[sizeof pt_control.user_birthday];
+    PTStringCopy(szBirthday, pt_control.user_birthday, static_cast<INT16>(sizeof szBirthday));
+    SetDateSeparators(szBirthday, '/');
+    PutText(out, szBirthday);
+    Put(out, "%d", static_cast<int>(pt_control.pt_node));
+    Put(out, "%d", pt_control.port + 1);
+    Put(out, "%lu", static_cast<unsigned long>(pt_control.pt_connect_speed));
+    Put(out, "%lu", static_cast<unsigned long>(pt_control.baud));
+    PutText(out, pt_control.pt_com_flow_control == 1 ? "Y" : "N");
+    PutYFlag(out, pt_control.user_error_free);
+    PutText(out, pt_control.system_name);
+    PutText(out, pt_control.sysop_name);
+    PutText(out, pt_control.user_handle);
+    PutYFlag(out, pt_control.user_rip);
 }
 
 // ---- DOOR32.SYS ----------------------------------------------------------------------
@@ -812,13 +885,9 @@ BOOL ReadDoor32Sys()
 // Opens szDropFilePath as a DOS text file and runs one reader over it.
 BOOL ReadWith(BOOL (*pfReader)())
 {
-    pfDropFile = pc_crt_fopen(szDropFilePath, "r");
-    if (pfDropFile == nullptr)
+    if (!LoadFileLines(szDropFilePath))
         return FALSE;
-    BOOL bResult = pfReader();
-    std::fclose(pfDropFile);
-    pfDropFile = nullptr;
-    return bResult;
+    return pfReader();
 }
 
 BOOL ReadDorinfoFile()
@@ -888,11 +957,11 @@ INT16 SearchDirectory(const char *const *papszNames, INT16 nCount, const char *p
 {
     INT16 nBest = -1;
     INT32 lBestTime = 0;
-    char szFull[120];
+    char szFull[kPTMaxPath];
     for (INT16 i = 0; i < nCount; ++i) {
         if (i == kIndexDorinfo1 && nBest == kIndexNodeDorinfo)
             continue;
-        if (PTMakeFilename(szFull, pszDirectory, papszNames[i], 80) != kPTRCSuccess)
+        if (PTMakeFilename(szFull, pszDirectory, papszNames[i], sizeof szFull) != kPTRCSuccess)
             continue;
         tPTDirHandle hDir = nullptr;
         if (PTDirOpen(szFull, kArchiveAttribute, &hDir) != kPTRCSuccess)
@@ -908,9 +977,9 @@ INT16 SearchDirectory(const char *const *papszNames, INT16 nCount, const char *p
     }
     if (nBest == -1)
         return -1;
-    PTMakeFilename(pszPath, pszDirectory, papszNames[nBest], 120);
+    PTMakeFilename(pszPath, pszDirectory, papszNames[nBest], kPTMaxPath);
     if (pszFoundDirectory != nullptr)
-        PTStringCopy(pszFoundDirectory, pszDirectory, 120);
+        PTStringCopy(pszFoundDirectory, pszDirectory, kPTMaxPath);
     return nBest;
 }
 
@@ -1053,8 +1122,12 @@ BOOL PTReadDropFile(void)
                                      szExitinfoBBSPath);
 
     const BYTE btInfoType = pt_control.pt_info_type;
-    if (ReadByIndex(nIndex))
+    if (ReadByIndex(nIndex)) {
+        // What a write-back killed in the middle left beside the file.
+        pc_crt_remove_stale_temporaries(szDropFilePath);
+        PTDropFileMarkUnchanged();
         return TRUE;
+    }
     // A reader sets the type as soon as its file opens; a failed reading leaves it as
     // start-up had it, and an EXITINFO.BBS record read without its DORINFO1.DEF is not
     // written back.
@@ -1065,26 +1138,98 @@ BOOL PTReadDropFile(void)
     return FALSE;
 }
 
-void PTWriteDropFile(BOOL bHangUp)
-{
-    if (pt_control.pt_extended_info)
-        PTWriteExitInfo(bHangUp);
+namespace {
 
-    void (*pfWriter)(FILE *) = nullptr;
+// The writer of the file read, by pt_info_type; null for one that is not written back.
+void (*DropFileWriter(void))(tDropLines &)
+{
     switch (pt_control.pt_info_type) {
-    case INFO_CHAIN_TXT: pfWriter = WriteChainTxt; break;
-    case INFO_SFDOORS_DAT: pfWriter = WriteSFDoorsDat; break;
+    case INFO_CHAIN_TXT: return WriteChainTxt;
+    case INFO_SFDOORS_DAT: return WriteSFDoorsDat;
     case INFO_DOOR_SYS:
-    case INFO_DOOR_SYS_LONG: pfWriter = WriteDoorSysLong; break;
-    case INFO_DOOR_SYS_SHORT: pfWriter = WriteDoorSysShort; break;
-    case INFO_TRIBBS_SYS: pfWriter = WriteTribbsSys; break;
-    default: return;
+    case INFO_DOOR_SYS_LONG: return WriteDoorSysLong;
+    case INFO_DOOR_SYS_SHORT: return WriteDoorSysShort;
+    case INFO_TRIBBS_SYS: return WriteTribbsSys;
+    default: return nullptr;
     }
-    // Written to a temporary beside the file and renamed over it once complete, so a
-    // door that dies while writing never leaves the BBS a truncated drop file.
-    FILE *pf = pc_crt_fopen_atomic(szDropFilePath, "w");
+}
+
+// The file as it goes back: every line the session did not change as it was read, with
+// its own line end; a changed line written anew with that line's end (the file's own,
+// for a line the file did not have); the lines after those the format knows, and what
+// followed the last line, as they were.
+std::string MergedFile(const tDropLines &asNow)
+{
+    auto Changed = [&](size_t i) { return i >= asWrittenAsRead.size() || asNow[i] != asWrittenAsRead[i]; };
+    std::string sEnd = "\r\n";
+    for (const std::string &sLine : asFileLines) {
+        if (!LineEndOf(sLine).empty()) {
+            sEnd = LineEndOf(sLine);
+            break;
+        }
+    }
+    // Lines the file did not have are added only up to the last one the session changed.
+    size_t nLines = asFileLines.size();
+    for (size_t i = asFileLines.size(); i < asNow.size(); ++i)
+        if (Changed(i))
+            nLines = i + 1;
+
+    std::string sOut;
+    for (size_t i = 0; i < nLines; ++i) {
+        if (i < asFileLines.size() && (i >= asNow.size() || !Changed(i))) {
+            sOut += asFileLines[i];
+            continue;
+        }
+        if (i > 0 && (sOut.empty() || sOut.back() != '\n'))
+            sOut += sEnd;   // the line before had no line end of its own
+        sOut += asNow[i];
+        sOut += i < asFileLines.size() ? LineEndOf(asFileLines[i]) : sEnd;
+    }
+    return sOut + sFileTail;
+}
+
+std::string FileAsRead(void)
+{
+    std::string sRead;
+    for (const std::string &sLine : asFileLines)
+        sRead += sLine;
+    return sRead + sFileTail;
+}
+
+} // namespace
+
+void PTDropFileMarkUnchanged(void)
+{
+    asWrittenAsRead.clear();
+    if (void (*pfWriter)(tDropLines &) = DropFileWriter())
+        pfWriter(asWrittenAsRead);
+}
+
+BOOL PTWriteDropFile(BOOL bHangUp)
+{
+    BOOL bWritten = TRUE;
+    if (pt_control.pt_extended_info)
+        bWritten = PTWriteExitInfo(bHangUp);
+
+    void (*pfWriter)(tDropLines &) = DropFileWriter();
+    if (pfWriter == nullptr || !bFileWhole)
+        return bWritten;
+    tDropLines asNow;
+    pfWriter(asNow);
+    const std::string sFile = MergedFile(asNow);
+    if (sFile == FileAsRead())
+        return bWritten;   // nothing changed: the BBS's file is left alone
+
+    // The file is replaced as a whole (through a temporary beside it, or in place where a
+    // new file could not keep its links or owner), so the BBS never reads half of it.
+    FILE *pf = pc_crt_fopen_atomic(szDropFilePath, "wb");
     if (pf == nullptr)
-        return;
-    pfWriter(pf);
-    std::fclose(pf);
+        return FALSE;
+    std::fwrite(sFile.data(), 1, sFile.size(), pf);
+    if (std::fclose(pf) != 0)
+        return FALSE;
+    // Written: that is now what the file says.
+    SplitFileLines(sFile);
+    asWrittenAsRead = asNow;
+    return bWritten;
 }

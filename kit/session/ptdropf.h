@@ -7,8 +7,8 @@
 // Number of candidate names searched for, in the order they are matched.
 constexpr INT16 kPTDropFileCandidates = 13;
 
-extern char szDropFilePath[120];      // full path of the drop file found
-extern char szExitinfoBBSPath[120];   // directory it was found in (EXITINFO.BBS, DORINFO1.DEF)
+extern char szDropFilePath[kPTMaxPath];      // full path of the drop file found
+extern char szExitinfoBBSPath[kPTMaxPath];   // directory it was found in (EXITINFO.BBS, DORINFO1.DEF)
 extern BYTE btDoorSYSLock;            // DOOR.SYS line 5: 0 a number, 1 "N", 2 "Y"
 extern BOOL bIsSysop;                 // CHAIN.TXT sysop flags, kept for writing back
 extern BOOL bIsCoSysop;
@@ -20,13 +20,21 @@ BOOL PTReadDropFile(void);
 
 // Shutdown: write back the file that was read (EXITINFO.BBS first when one was read,
 // then the text drop file), with the members as they are now. bHangUp is recorded in
-// the long EXITINFO.BBS form's hang-up byte.
-void PTWriteDropFile(BOOL bHangUp = FALSE);
+// the long EXITINFO.BBS form's hang-up byte. A text drop file changes only in the lines
+// whose members differ from when PTDropFileMarkUnchanged last ran; the others come back
+// byte for byte, with the file's own line ends, its lines beyond those the format
+// knows and its final Ctrl-Z. FALSE when a file could not be written.
+BOOL PTWriteDropFile(BOOL bHangUp = FALSE);
+
+// The members as they are now count as what the text drop file says (the reader calls
+// it; start-up again once it has filled in its defaults), so that only what the session
+// changes from here is written back.
+void PTDropFileMarkUnchanged(void);
 
 // Searches info_path, the current directory and the directories named by the RA, QUICK,
 // PCB and BBS environment variables for the names; returns the index of the file found
-// or -1. pszPath receives the full path (at most 119 characters), pszDirectory (when not
-// null) the directory as it was searched.
+// or -1. pszPath receives the full path (kPTMaxPath bytes), pszDirectory (when not null)
+// the directory as it was searched.
 INT16 PTSearchForDropFile(const char *const *papszNames, INT16 nCount, char *pszPath,
                           char *pszDirectory);
 

@@ -58,6 +58,23 @@ template <size_t N> void PutString(BYTE *pbt, size_t nOffset, const char (&szMem
     PTStringCToPascal(reinterpret_cast<char *>(pbt + nOffset), static_cast<BYTE>(N - 1), szBounded);
 }
 
+// A field shorter than its member (the basic record's phones hold 12 characters).
+template <size_t N> void GetShortString(char (&szMember)[N], const BYTE *pbt, size_t nOffset, BYTE btLength)
+{
+    static_assert(N > 12);
+    PTStringPascalToC(szMember, reinterpret_cast<const char *>(pbt + nOffset), btLength);
+}
+
+template <size_t N> void PutShortString(BYTE *pbt, size_t nOffset, const char (&szMember)[N], BYTE btLength)
+{
+    char szBounded[N];
+    PTStringCopy(szBounded, szMember, static_cast<INT16>(N));
+    PTStringCToPascal(reinterpret_cast<char *>(pbt + nOffset), btLength, szBounded);
+}
+
+// The basic record's phone numbers: counted strings of 12.
+constexpr BYTE kBasicPhoneLength = 12;
+
 // Blocks copy runs of consecutive control-record members as they lie in memory.
 void GetBlock(void *pMembers, const BYTE *pbt, size_t nOffset, size_t nSize)
 {
@@ -375,8 +392,8 @@ BOOL PTReadExitInfoPrimitive(FILE *pfFile, INT16 nCount)
     GetString(pt_control.user_name, pbt, 0x0F1);
     GetString(pt_control.user_location, pbt, 0x115);
     GetString(pt_control.user_password, pbt, 0x12F);
-    GetString(pt_control.user_dataphone, pbt, 0x13F);
-    GetString(pt_control.user_homephone, pbt, 0x14C);
+    GetShortString(pt_control.user_dataphone, pbt, 0x13F, kBasicPhoneLength);
+    GetShortString(pt_control.user_homephone, pbt, 0x14C, kBasicPhoneLength);
     GetString(pt_control.user_lasttime, pbt, 0x159);
     GetString(pt_control.user_lastdate, pbt, 0x15F);
     GetBlock(&pt_control.user_attribute, pbt, 0x168, 5);
@@ -418,8 +435,8 @@ BOOL PTWriteExitInfoPrimitive(FILE *pfFile, INT16 nCount)
     PutString(pbt, 0x0F1, pt_control.user_name);
     PutString(pbt, 0x115, pt_control.user_location);
     PutString(pbt, 0x12F, pt_control.user_password);
-    PutString(pbt, 0x13F, pt_control.user_dataphone);
-    PutString(pbt, 0x14C, pt_control.user_homephone);
+    PutShortString(pbt, 0x13F, pt_control.user_dataphone, kBasicPhoneLength);
+    PutShortString(pbt, 0x14C, pt_control.user_homephone, kBasicPhoneLength);
     PutString(pbt, 0x159, pt_control.user_lasttime);
     PutString(pbt, 0x15F, pt_control.user_lastdate);
     PutBlock(pbt, 0x168, &pt_control.user_attribute, 5);
@@ -463,7 +480,7 @@ BOOL PTReadExitInfo(void)
     pt_control.pt_extended_info = FALSE;
     pt_control.pt_ra_info = FALSE;
 
-    char szPath[120];
+    char szPath[kPTMaxPath];
     if (PTMakeFilename(szPath, szExitinfoBBSPath, "EXITINFO.BBS", sizeof(szPath)) != kPTRCSuccess)
         return FALSE;
     FILE *pf = pc_crt_fopen(szPath, "rb");
@@ -519,46 +536,49 @@ BOOL PTReadExitInfo(void)
     return TRUE;
 }
 
-void PTWriteExitInfo(BOOL bHangUp)
+BOOL PTWriteExitInfo(BOOL bHangUp)
 {
-    char szPath[120];
+    char szPath[kPTMaxPath];
     FILE *pf = nullptr;
     if (PTMakeFilename(szPath, szExitinfoBBSPath, "EXITINFO.BBS", sizeof(szPath)) == kPTRCSuccess)
         pf = pc_crt_fopen(szPath, "r+b");
+    BOOL bWritten = pf != nullptr;
     if (pf != nullptr) {
         switch (pt_control.pt_info_type) {
         case INFO_EXITINFO_RA2:
             if (pRA2ExitInfoRecord != nullptr) {
                 PutRA2Record();
-                WriteBytes(pf, pRA2ExitInfoRecord, kPTExitInfoRA2Size);
+                bWritten = WriteBytes(pf, pRA2ExitInfoRecord, kPTExitInfoRA2Size);
             }
             break;
         case INFO_EXITINFO_BASIC:
             if (pExitInfoRecord != nullptr) {
                 PutBasicAdditions();
-                PTWriteExitInfoPrimitive(pf, kPTExitInfoBasicSize);
+                bWritten = PTWriteExitInfoPrimitive(pf, kPTExitInfoBasicSize);
             }
             break;
         case INFO_EXITINFO_EXTENDED:
             if (pExitInfoRecord != nullptr && pExtendedExitInfo != nullptr) {
                 PutExtendedPart();
                 PutBasicAdditions();
-                if (PTWriteExitInfoPrimitive(pf, kPTExitInfoBasicSize))
-                    WriteBytes(pf, pExtendedExitInfo, kPTExitInfoExtendedSize);
+                bWritten = PTWriteExitInfoPrimitive(pf, kPTExitInfoBasicSize) &&
+                           WriteBytes(pf, pExtendedExitInfo, kPTExitInfoExtendedSize);
             }
             break;
         case INFO_EXITINFO_LONG:
             if (pExitInfoRecord != nullptr) {
                 PutLongAdditions(bHangUp);
-                PTWriteExitInfoPrimitive(pf, nLongFormBytes);
+                bWritten = PTWriteExitInfoPrimitive(pf, nLongFormBytes);
             }
             break;
         default:
             break;
         }
-        std::fclose(pf);
+        if (std::fclose(pf) != 0)
+            bWritten = FALSE;
     }
     PTFreeExitInfo();
+    return bWritten;
 }
 
 void PTFreeExitInfo(void)

@@ -30,7 +30,7 @@ BOOL PTReadExitInfo(void);
 
 // Writes the record read at start-up back over EXITINFO.BBS in place. bHangUp is stored
 // in the long form's hang-up byte.
-void PTWriteExitInfo(BOOL bHangUp);
+BOOL PTWriteExitInfo(BOOL bHangUp);   // FALSE when the file could not be written
 
 // Frees whichever record buffers are still held.
 void PTFreeExitInfo(void);

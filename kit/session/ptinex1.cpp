@@ -181,6 +181,7 @@ void ApplyDefaults(void)
     c.pt_offline = "[OFFLINE] ";
     c.pt_paging = "\n\rPaging system operator for chat";
     c.pt_press_key = "Press [Enter] to continue";
+    c.pt_text_full = "The text is full: nothing more can be added.";
     c.pt_sending_rip = "Sending RIP file: ";
     c.pt_status_line[0] = szStatusLine0;
     c.pt_status_line[1] = "%s of %s at %lu BPS";
@@ -405,6 +406,20 @@ void StartSession(void)
     // The connect speed is settled before the first status line is drawn, which shows it.
     if (c.pt_connect_speed == 0)
         c.pt_connect_speed = c.baud;
+
+    // What start-up itself filled in (defaults, a forced speed or port) is not news for
+    // the BBS: the drop file gets only what the session changes from here. The members
+    // are taken as pt_exit will have them, with the held-back minutes and the file's
+    // speed back in place.
+    {
+        const INT16 nTimeLimit = c.user_timelimit;
+        const DWORD dwBaud = c.baud;
+        c.user_timelimit = static_cast<INT16>(c.user_timelimit + c.pt_maxtime_deduction);
+        c.baud = dwFileBPS;
+        PTDropFileMarkUnchanged();
+        c.user_timelimit = nTimeLimit;
+        c.baud = dwBaud;
+    }
 
     if (pfSetPersonality == nullptr || !pfSetPersonality(szDesiredPersonality)) {
         pfCurrentPersonality =

@@ -1,8 +1,12 @@
 // Shutdown: time bookkeeping, the drop-file write-back, hang-up, and closing the kit.
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "kit/session/portico.h"
 #include "pc/clock.h"
+#include "pc/crt.h"
+#include "pc/video.h"
 #include "pc/dos.h"
 
 BOOL  bExitInProgress = FALSE;
@@ -71,7 +75,8 @@ void pt_exit(INT16 nExitCode, BOOL bHangUp)
         szOriginalDir = nullptr;
     }
 
-    PTWriteDropFile(bHangUp);
+    const BOOL bDropFileWritten = PTWriteDropFile(bHangUp);
+    const int nWriteError = bDropFileWritten ? 0 : errno;
 
     for (char *&pszLine : apszDropFileInfo) {
         std::free(pszLine);
@@ -96,6 +101,13 @@ void pt_exit(INT16 nExitCode, BOOL bHangUp)
 
     PTKrnlShutdown();
     PTScrnShutdown();
+
+    // Said once the sysop's screen is given back, where it stays to be read.
+    if (!bDropFileWritten) {
+        pc_video_close_display();
+        std::fprintf(stderr, "%s: Unable to write back the drop file: %s.\n",
+                     c.pt_prog_name, pc_crt_error_text(nWriteError));
+    }
 
     if (bPTPortOpened) {
         PTComClose(hSerialPort);

@@ -12,6 +12,9 @@ typedef int16_t  INT16;
 typedef uint32_t DWORD;
 typedef int32_t  INT32;
 
+// The longest path the platform takes, with its terminator.
+constexpr size_t kPTMaxPath = 4096;
+
 #ifndef TRUE
 #define TRUE  1
 #define FALSE 0

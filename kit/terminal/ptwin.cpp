@@ -1,4 +1,5 @@
 // Windows on both screens (PTWIN).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -138,4 +139,33 @@ BOOL pt_window_remove(tPTWindowRecord *pWindow)
                               pWindow->btBottom, PTWindowSavedCells(pWindow));
     free(pWindow);
     return bResult;
+}
+
+void pt_show_notice(const char *pszText)
+{
+    if (!bPTInitialized) pt_init();
+    if (pszText == nullptr) {
+        pt_control.pt_error = 3;
+        return;
+    }
+    constexpr INT16 kTop = 10;
+    constexpr size_t kMaxText = 76;
+    const INT16 nOldAttrib = pt_control.pt_cur_attrib;
+    const char *pszKey = pt_control.pt_press_key != nullptr ? pt_control.pt_press_key : "";
+    const INT16 nText = static_cast<INT16>(std::min(strlen(pszText), kMaxText));
+    const INT16 nKey = static_cast<INT16>(std::min(strlen(pszKey), kMaxText));
+    const INT16 nWidth = std::max(nText, nKey);
+    const INT16 nLeft = static_cast<INT16>((80 - (nWidth + 4)) / 2 + 1);
+    tPTWindowRecord *pWindow =
+        pt_window_create(nLeft, kTop, static_cast<INT16>(nLeft + nWidth + 3), kTop + 4, nullptr,
+                         pt_control.pt_menu_border_col, pt_control.pt_menu_title_col,
+                         pt_control.pt_menu_text_col, 0);
+    pt_set_attrib(pt_control.pt_menu_text_col);
+    pt_set_cursor(kTop + 1, static_cast<INT16>(nLeft + 2));
+    pt_disp(pszText, nText, TRUE);
+    pt_set_cursor(kTop + 3, static_cast<INT16>(nLeft + 2 + (nWidth - nKey) / 2));
+    pt_disp(pszKey, nKey, TRUE);
+    pt_get_answer("\r\n\x1b");
+    if (pWindow != nullptr) pt_window_remove(pWindow);
+    pt_set_attrib(nOldAttrib);
 }

@@ -20,6 +20,11 @@ tPTWindowRecord *pt_window_create(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 n
                                   BYTE btInsideCol, INT16 nReserved);
 BOOL pt_window_remove(tPTWindowRecord *pWindow);
 
+// Tells the caller and the sysop something they must see: the text (one line, cut to 76
+// characters) and pt_press_key in a window across the middle of the screen, until Enter
+// or Escape; then what the window covered and the colour are put back.
+void pt_show_notice(const char *pszText);
+
 // The frame pieces that windows and pop-up menus share. Box characters 6 and 7 (bottom and
 // right edges) take those of 1 and 3 while they are 0.
 void PTWinFillBoxChars(void);

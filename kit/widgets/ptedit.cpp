@@ -504,6 +504,19 @@ static void PTEditShowChange(tPTEditState *pState)
     PTEditRefresh(pState, -1, -1);
 }
 
+// The text can take no more: the first time, the caller is told why in words; after
+// that, a bell.
+static void PTEditRefuseFull(tPTEditState *pState)
+{
+    if (pState->bToldFull || pt_control.pt_text_full == nullptr) {
+        pt_putch('\a');
+        return;
+    }
+    pState->bToldFull = TRUE;
+    pt_show_notice(pt_control.pt_text_full);
+    PTEditPlaceCursor(pState);
+}
+
 INT16 PTEditPutText(tPTEditState *pState, const char *pszText, BOOL bOpenRoom)
 {
     PTEditTakeSnapshot(pState);
@@ -530,7 +543,7 @@ INT16 PTEditPutText(tPTEditState *pState, const char *pszText, BOOL bOpenRoom)
     if (bOpenRoom) {
         const INT16 nResult = PTEditMakeRoom(pState, pState->unCursorLine, pState->unCursorColumn, unLength);
         if (nResult != kPTEditOK) {
-            if (nResult == kPTEditNoRoom) pt_putch('\a');
+            if (nResult == kPTEditNoRoom) PTEditRefuseFull(pState);
             return nResult;
         }
     }

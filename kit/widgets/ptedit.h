@@ -60,6 +60,7 @@ struct tPTEditState {
     const char *pszFallbackBreak;
     BOOL bWordWrap;
     char *pchScreenCopy;
+    BOOL bToldFull;   // the caller has been told once that the text can take no more
 };
 
 // Returns 1 when the user ended the editor, 0 on failure (pt_control.pt_error set).

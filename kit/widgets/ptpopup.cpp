@@ -115,11 +115,14 @@ void TakeCharacter(const tPTMenuLevel &level, BYTE ch)
     }
 }
 
-// One pass over the input: waits for the first event only when asked to.
+// One pass over the input: waits for the first event only when asked to. The pass ends
+// as soon as the selection moves, so that the move is drawn before a later key (Enter)
+// can act on it: what Enter chooses is always the item shown highlighted.
 void ReadKeys(const tPTMenuLevel &level, bool bWait)
 {
     bool bFirst = true;
-    while (nMenuResult == kResultPending) {
+    const BYTE btBefore = btMenuSelection;
+    while (nMenuResult == kResultPending && btMenuSelection == btBefore) {
         pt_kernel();
         tPTInputEvent event;
         const tPTMilliSec limit = (bWait && bFirst) ? kPTNoTimeout : 0;
@@ -241,19 +244,32 @@ int pt_popup_menu(const char *pszTitle, const char *pszText, int nLeft, int nTop
         PTWinDrawTopEdge((INT16)nLeft, (INT16)nTop, (INT16)nInsideWidth, pszTitle,
                          pt_control.pt_menu_border_col, pt_control.pt_menu_title_col);
 
-        // Keys typed ahead move the selection, or choose, while the frame is drawn.
-        ReadKeys(level, false);
-        for (BYTE i = 0; i < btCount; ++i) {
+        // Keys typed ahead move the selection, or choose, while the frame is drawn. An
+        // item already drawn highlighted is drawn plain again when the selection leaves it.
+        int nHighlighted = -1;
+        for (BYTE i = 0; i <= btCount; ++i) {
             ReadKeys(level, false);
             if (nMenuResult != kResultPending && !(wMenuFlags & POPUP_STAY_OPEN)) {
                 CloseLevel(level);
                 pt_set_attrib(nOldAttrib);
                 return nMenuResult;
             }
+            if (nHighlighted >= 0 && nHighlighted != btMenuSelection) {
+                DrawItem(level, (BYTE)nHighlighted, false, true);
+                nHighlighted = -1;
+            }
+            if (btMenuSelection < i && nHighlighted < 0) {
+                DrawItem(level, btMenuSelection, true, true);
+                nHighlighted = btMenuSelection;
+            }
+            if (i == btCount)
+                break;
             pt_set_cursor((INT16)(nTop + 1 + i), (INT16)nLeft);
             pt_set_attrib(pt_control.pt_menu_border_col);
             pt_putch((char)abtBox[3]);
             DrawItem(level, i, i == btMenuSelection, false);
+            if (i == btMenuSelection)
+                nHighlighted = i;
             pt_set_attrib(pt_control.pt_menu_border_col);
             pt_putch((char)abtBox[7]);
         }
@@ -268,10 +284,8 @@ int pt_popup_menu(const char *pszTitle, const char *pszText, int nLeft, int nTop
         ReadKeys(level, true);
         if (btMenuSelection != btBefore) {
             DrawItem(level, btBefore, false, true);
+            DrawItem(level, btMenuSelection, true, true);
             PTWaitDrain(25);
-            const BYTE btShown = btMenuSelection;
-            ReadKeys(level, false);
-            DrawItem(level, btShown, true, true);
         }
     }
     level.btSelection = btMenuSelection;

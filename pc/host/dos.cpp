@@ -115,28 +115,6 @@ int pc_host_open(const std::string& path, unsigned flags)
     return fd;
 }
 
-int pc_host_open_temp_beside(const std::string& target, std::string* temp_path)
-{
-    size_t slash = target.find_last_of('/');
-    std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = dir + "." + base + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0) {
-        fchmod(fd, st.st_mode & 07777);
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    *temp_path = name.data();
-    return fd;
-}
-
 long pc_host_read(int fd, void* buffer, size_t size)
 {
     for (;;) {
@@ -171,11 +149,6 @@ long pc_host_write(int fd, const void* buffer, size_t size)
 int64_t pc_host_seek(int fd, int64_t offset, int whence)
 {
     return (int64_t)lseek(fd, (off_t)offset, whence);
-}
-
-bool pc_host_sync(int fd)
-{
-    return fsync(fd) == 0;
 }
 
 int pc_host_close(int fd)

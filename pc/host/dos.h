@@ -42,14 +42,10 @@ enum : unsigned {
 };
 // A handle, or -1 with errno set. Directories are refused (EISDIR).
 int  pc_host_open(const std::string& path, unsigned flags);
-// Creates a new file beside `target` with a name no other file has; its permissions
-// are the target's when the target exists. -1 on failure.
-int  pc_host_open_temp_beside(const std::string& target, std::string* temp_path);
 long pc_host_read(int fd, void* buffer, size_t size);            // -1 on error
 long pc_host_pread(int fd, void* buffer, size_t size, int64_t offset);
 long pc_host_write(int fd, const void* buffer, size_t size);     // all or -1
 int64_t pc_host_seek(int fd, int64_t offset, int whence);        // SEEK_*; -1 on error
-bool pc_host_sync(int fd);
 int  pc_host_close(int fd);                                      // 0 or -1
 int  pc_host_errno(void);
 void pc_host_set_errno(int error);

@@ -90,33 +90,57 @@ TEST_F(QuilletTest, FieldsAreCutToTheirSizes)
     EXPECT_TRUE(bPrivate);
 }
 
-TEST_F(QuilletTest, MissingHeaderLinesRepeatThePreviousLine)
+TEST_F(QuilletTest, MissingHeaderLinesGiveEmptyFields)
 {
     WriteBytes("MSGINF", "From\r\nTo\r\nSubject\r\n");
     LoadMessageInfo("MSGINF.");
     EXPECT_STREQ(szMessageFrom, "From");
     EXPECT_STREQ(szMessageSubject, "Subject");
-    EXPECT_EQ(unMessageNum, 0);            // "Subject" has no digits
-    EXPECT_STREQ(szAreaName, "Subject");   // the last line read, again
+    EXPECT_EQ(unMessageNum, 0);
+    EXPECT_STREQ(szAreaName, "");
     EXPECT_FALSE(bPrivate);
+    // Written back as six lines: what was there as it was, the rest from the fields.
+    ASSERT_TRUE(SaveMessageInfo("MSGINF."));
+    EXPECT_EQ(ReadBytes("MSGINF"), "From\r\nTo\r\nSubject\r\n0\r\n\r\nNO\r\n");
 }
 
-TEST_F(QuilletTest, AnOverlongHeaderLineSpillsIntoTheNext)
+TEST_F(QuilletTest, EachHeaderLineIsOneFieldHoweverLong)
 {
-    WriteBytes("MSGINF", std::string(299, 'a') + "Bob\r\nsubject\r\n12\r\narea\r\nNO\r\n");
+    const std::string sFrom = std::string(400, 'a') + "Bob";
+    WriteBytes("MSGINF", sFrom + "\r\nCharles\r\nsubject\r\n12\r\narea\r\nNO\r\n");
     LoadMessageInfo("MSGINF.");
     EXPECT_EQ(std::string(szMessageFrom), std::string(35, 'a'));
-    EXPECT_STREQ(szMessageTo, "Bob");
+    EXPECT_STREQ(szMessageTo, "Charles");
     EXPECT_STREQ(szMessageSubject, "subject");
     EXPECT_EQ(unMessageNum, 12);
+    EXPECT_STREQ(szAreaName, "area");
 }
 
-TEST_F(QuilletTest, HeaderIsWrittenBackWithCrLf)
+TEST_F(QuilletTest, HeaderLinesTheSessionDidNotChangeGoBackAsTheBbsWroteThem)
 {
-    WriteBytes("MSGINF", "From\r\nTo\r\nSubj\r\n65539\r\nArea\r\nyes\r\n");
+    // A number beyond 16 bits, fields longer than the header holds, a flag in its own
+    // case, LF line ends, and a line the header does not know.
+    const std::string sLong(60, 'L');
+    const std::string sFile = sLong + "\n" + sLong + "\n" + std::string(90, 's') + "\n70000\n" + sLong +
+                              "\nYes\nextra line\n";
+    WriteBytes("MSGINF", sFile);
     LoadMessageInfo("MSGINF.");
-    SaveMessageInfo("MSGINF.");
-    EXPECT_EQ(ReadBytes("MSGINF"), "From\r\nTo\r\nSubj\r\n3\r\nArea\r\nYES\r\n");
+    EXPECT_EQ(unMessageNum, 4464);
+    EXPECT_EQ(std::string(szAreaName), std::string(40, 'L'));
+    EXPECT_TRUE(bPrivate);
+    ASSERT_TRUE(SaveMessageInfo("MSGINF."));
+    std::string sCrLf;
+    for (char ch : sFile)
+        sCrLf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_EQ(ReadBytes("MSGINF"), sCrLf);
+
+    // A field that did change is written from the header.
+    LoadMessageInfo("MSGINF.");
+    bPrivate = FALSE;
+    PTStringCopy(szMessageTo, "Ada", sizeof szMessageTo);
+    ASSERT_TRUE(SaveMessageInfo("MSGINF."));
+    EXPECT_EQ(ReadBytes("MSGINF"), sLong + "\r\nAda\r\n" + std::string(90, 's') + "\r\n70000\r\n" + sLong +
+                                       "\r\nNO\r\nextra line\r\n");
     EXPECT_FALSE(std::filesystem::exists("MSGINF."));   // the DOS name, not a new file
 }
 
@@ -131,7 +155,7 @@ TEST_F(QuilletTest, TextLoadsInTextModeUpToCtrlZ)
     ASSERT_NE(psz, nullptr);
     EXPECT_EQ(std::string(psz), "line one\nline two\n");
     EXPECT_EQ(unSize, 18u);
-    SaveFile("MSGTMP.", psz);
+    ASSERT_TRUE(SaveFile("MSGTMP.", psz));
     EXPECT_EQ(ReadBytes("MSGTMP"), "line one\r\nline two\r\n");
     free(psz);
 }
@@ -152,7 +176,7 @@ TEST_F(QuilletTest, EmptyAndAbsentTextFiles)
     free(psz);
 }
 
-TEST_F(QuilletTest, AHugeBinaryTextIsCutToWhatTheEditorHolds)
+TEST_F(QuilletTest, AHugeBinaryTextIsCutToWhatTheEditorHoldsAndSaysSo)
 {
     std::string sBytes;
     for (int i = 0; i < 70000; ++i)
@@ -164,6 +188,15 @@ TEST_F(QuilletTest, AHugeBinaryTextIsCutToWhatTheEditorHolds)
     ASSERT_NE(psz, nullptr);
     EXPECT_LE(unSize, 65534u);
     EXPECT_EQ(psz[unSize], '\0');
+    EXPECT_TRUE(bTextTooLong);
+    free(psz);
+
+    // Exactly as much as the editor holds is not too long.
+    WriteBytes("MSGTMP", std::string(65534, 'x'));
+    LoadFile("MSGTMP.", &psz, &unSize);
+    ASSERT_NE(psz, nullptr);
+    EXPECT_EQ(unSize, 65534u);
+    EXPECT_FALSE(bTextTooLong);
     free(psz);
 }
 
@@ -295,15 +328,104 @@ TEST_F(QuilletTest, LosingCarrierLeavesTheFilesAndEndsWithErrorlevel1)
     EXPECT_EQ(ReadBytes("MSGINF"), kHeader);
 }
 
-TEST_F(QuilletTest, AnEmptyTextEndsAtOnceWithNothingWritten)
+TEST_F(QuilletTest, AnEmptyTextIsANewMessage)
 {
     WriteBytes("MSGTMP", "");
     WriteBytes("MSGINF", kHeader);
-    SessionChild child = RunQuillet("typed but never read\r\x1AS");
+    SessionChild child = RunQuillet("A new message\r\x1AS");
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.exit_code, 0);
-    EXPECT_EQ(ReadBytes("MSGTMP"), "");
+    EXPECT_EQ(ReadBytes("MSGTMP"), "A new message\r\n");
     EXPECT_EQ(ReadBytes("MSGINF"), kHeader);
+}
+
+// Fails the save while MSGTMP is a directory; takes it away once the caller has been
+// told, when bClearAfterNotice is set.
+bool g_bClearAfterNotice;
+void RemoveDirectoryOnceTold(void)
+{
+    KernelHook();
+    if (g_bClearAfterNotice && g_line.sent.find("Unable to save the message") != std::string::npos)
+        std::filesystem::remove("MSGTMP");
+}
+
+TEST_F(QuilletTest, AFailedSaveIsToldAndTheTextStaysToSendAgainOrCancel)
+{
+    WriteBytes("MSGINF", kHeader);
+    for (bool bClear : {false, true}) {
+        std::filesystem::remove_all("MSGTMP");
+        std::filesystem::create_directory("MSGTMP");
+        g_bClearAfterNotice = bClear;
+        // Send (refused: told, Enter), more words, Send again, then Cancel if still refused.
+        SessionChild child = session_run_child([&] {
+            g_line = VLine{};
+            g_line.typed = std::string("Kept text") + "\x1AS" + "\r" + " and more" + "\x1AS" + "\r\x1A" "C";
+            vline_attach(&g_line, 0);
+            pt_control.pt_ker_exec = RemoveDirectoryOnceTold;
+            SessionArgs argv({"-B", "38400", "-P", "0"});
+            QuilletMain(argv.argc(), argv.data());
+        });
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.exit_code, 0);
+        EXPECT_EQ(ReadBytes("MSGINF"), kHeader) << bClear;
+        if (bClear) {
+            EXPECT_EQ(ReadBytes("MSGTMP"), "Kept text and more");
+        } else {
+            EXPECT_TRUE(std::filesystem::is_directory("MSGTMP"));
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()),
+                  2);   // MSGINF and MSGTMP, no temporary
+    }
+}
+
+TEST_F(QuilletTest, ATooLongTextIsToldBeforeEditing)
+{
+    std::string sText;
+    while (sText.size() < 70000)
+        sText += std::string(70, 'q') + "\r\n";
+    WriteBytes("MSGTMP", sText);
+    WriteBytes("MSGINF", kHeader);
+    VLine *pLine = &g_line;
+    SessionChild child = session_run_child([&] {
+        g_line = VLine{};
+        g_line.typed = "\r\x1AS";
+        vline_attach(pLine, 0);
+        pt_control.pt_before_exit = [] {
+            const bool bTold = g_line.sent.find("Message too long: only its first 65,534 characters") !=
+                               std::string::npos;
+            printf("TOLD:%d\n", bTold ? 1 : 0);
+        };
+        SessionArgs argv({"-B", "38400", "-P", "0"});
+        QuilletMain(argv.argc(), argv.data());
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_NE(child.out.find("TOLD:1"), std::string::npos);
+    // What was sent is what could be edited: 65,534 characters, CR LF on the disk.
+    const std::string sSaved = ReadBytes("MSGTMP");
+    size_t unChars = 0;
+    for (char ch : sSaved)
+        unChars += ch != '\r';
+    EXPECT_EQ(unChars, 65534u);
+    EXPECT_EQ(sSaved, sText.substr(0, sSaved.size()));
+}
+
+TEST_F(QuilletTest, AStartUpFailureEndsWithErrorlevel7)
+{
+    // No drop file; then a line on a port nothing is plugged into.
+    const struct {
+        std::vector<std::string> args;
+        const char* pszMessage;
+    } aCases[] = {
+        {{}, "Quillet: Unable to read door information (drop) file."},
+        {{"-B", "38400", "-P", "1"}, "Quillet: No UART at specified port address, cannot continue."},
+    };
+    for (const auto& Case : aCases) {
+        SessionChild child = RunQuillet("", false, Case.args);
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.exit_code, 7) << child.out;
+        EXPECT_NE(child.out.find(Case.pszMessage), std::string::npos) << child.out;
+    }
 }
 
 TEST_F(QuilletTest, AMissingHeaderFileAsksForEnterThenEditsWithAnEmptyHeader)
@@ -319,10 +441,22 @@ TEST_F(QuilletTest, HelpComesBackToTheMessage)
 {
     WriteBytes("MSGINF", kHeader);
     // Menu, Help, Enter to leave it, more typing, then send.
-    SessionChild child = RunQuillet("First\x1AH\rSecond\x1AS");
+    SessionChild child = session_run_child([&] {
+        g_line = VLine{};
+        g_line.typed = "First\x1AH\rSecond\x1AS";
+        vline_attach(&g_line, 0);
+        pt_control.pt_before_exit = [] {
+            for (const char *pszLine : {"[BACKSPACE]: Moves cursor left, deleting characters.",
+                                        "terminal doesn't support this key, you can also use"})
+                printf("HELP:%d\n", g_line.sent.find(pszLine) != std::string::npos ? 1 : 0);
+        };
+        SessionArgs argv({"-B", "38400", "-P", "0"});
+        QuilletMain(argv.argc(), argv.data());
+    });
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.exit_code, 0);
     EXPECT_EQ(ReadBytes("MSGTMP"), "FirstSecond");
+    EXPECT_EQ(child.out.find("HELP:0"), std::string::npos) << child.out;
 }
 
 }   // namespace

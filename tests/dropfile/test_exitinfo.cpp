@@ -289,6 +289,30 @@ TEST_F(ExitInfoTest, LengthBytesLargerThanTheirFieldGiveEmptyMembers)
     EXPECT_STREQ(pt_control.user_lasttime, "12:34");
 }
 
+TEST_F(ExitInfoTest, BasicRecordPhonesAreCountedStringsOfTwelve)
+{
+    // The data phone's field ends where the home phone's length byte begins.
+    Bytes record = Basic(476);
+    PutCounted(record, 0x13F, "555-123-4567");   // 12: the whole field
+    PutCounted(record, 0x14C, "555-1234");
+    Start(record);
+    EXPECT_STREQ(pt_control.user_dataphone, "555-123-4567");
+    EXPECT_STREQ(pt_control.user_homephone, "555-1234");
+    PTStringCopy(pt_control.user_dataphone, "+44 20 7946 0958", sizeof pt_control.user_dataphone);
+    PTWriteDropFile();
+    const Bytes written = ReadFile("EXITINFO.BBS");
+    EXPECT_EQ(written.substr(0x13F, 13), std::string("\x0c+44 20 7946 ", 13));
+    EXPECT_EQ(written.substr(0x14C, 9), std::string("\x08" "555-1234"));
+
+    // A length byte of 13, 14 or 15 does not fit: the member is empty.
+    for (char chLength : {13, 14, 15}) {
+        record[0x13F] = chLength;
+        Start(record);
+        EXPECT_STREQ(pt_control.user_dataphone, "") << int(chLength);
+        PTFreeExitInfo();
+    }
+}
+
 TEST_F(ExitInfoTest, DorinfoThatCannotBeReadFailsTheWholeReading)
 {
     WriteFile("EXITINFO.BBS", Basic(476));

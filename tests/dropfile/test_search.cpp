@@ -164,11 +164,20 @@ TEST_F(DropFileTest, SearchReturnsTheIndexPathAndDirectory)
     EXPECT_EQ(PTSearchForDropFile(apszNames, 1, szPath, nullptr), -1);
 }
 
-TEST_F(DropFileTest, ADirectoryTooLongForAFullNameIsPassedOver)
+TEST_F(DropFileTest, LongDirectoriesAreSearchedAndOnesTooLongPassedOver)
 {
-    std::string deep = Path(std::string(70, 'd')).string();
-    WriteLines(std::string(70, 'd') + "/DOOR.SYS", kDoorSysShort);
-    pc_dos_setenv("RA", deep.c_str());
+    // A node directory deep below the BBS's own: far longer than a DOS path.
+    std::string sDeep = std::string(30, 'a');
+    for (int i = 1; i < 8; ++i)
+        sDeep += "/" + std::string(30, static_cast<char>('a' + i));
+    WriteLines(sDeep + "/DOOR.SYS", kDoorSysShort);
+    pc_dos_setenv("RA", Path(sDeep).string().c_str());
+    EXPECT_TRUE(PTReadDropFile());
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS_SHORT);
+    EXPECT_EQ(std::string(szDropFilePath), Path(sDeep).string() + "\\DOOR.SYS");
+
+    // A directory whose full names would not fit the platform's paths.
+    pc_dos_setenv("RA", (Path(sDeep).string() + "/" + std::string(kPTMaxPath, 'x')).c_str());
     EXPECT_FALSE(PTReadDropFile());
 
     WriteLines("bbs/DORINFO1.DEF", kDorinfo);

@@ -141,14 +141,17 @@ TEST_F(TextFormatTest, DoorSysTimeFieldsFollowTheTimeLeft)
     EXPECT_EQ(lines[18], "38");
 }
 
-TEST_F(TextFormatTest, DoorSysOf40LinesIsWrittenBackWith31)
+TEST_F(TextFormatTest, DoorSysOf40LinesKeepsAllItsLines)
 {
     std::vector<std::string> forty(kDoorSys52.begin(), kDoorSys52.begin() + 40);
     Read("DOOR.SYS", forty);
     EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS);
     EXPECT_STREQ(pt_control.user_handle, "Johnny");
-    auto lines = WrittenBack("DOOR.SYS");
-    EXPECT_EQ(lines, std::vector<std::string>(forty.begin(), forty.begin() + 31));
+    pt_control.user_timelimit = 50;
+    auto want = forty;
+    want[17] = "3000";
+    want[18] = "50";
+    EXPECT_EQ(WrittenBack("DOOR.SYS"), want);
 }
 
 TEST_F(TextFormatTest, DoorSysEndingInsideTheMandatoryLinesFails)
@@ -173,16 +176,22 @@ TEST_F(TextFormatTest, DoorSysLockedSpeedLine)
     struct Case {
         const char *pszLine5;
         DWORD dwBaud;
-        const char *pszWritten;
     } const cases[] = {
-        {"19200 N", 38400, "N"}, {"n", 38400, "N"}, {"Y", 19200, "Y"}, {"57600", 57600, "57600"},
+        {"19200 N", 38400}, {"n", 38400}, {"Y", 19200}, {"57600", 57600},
     };
     for (const auto &c : cases) {
         auto lines = kDoorSys52;
         lines[4] = c.pszLine5;
         Read("DOOR.SYS", lines);
         EXPECT_EQ(+pt_control.baud, c.dwBaud) << c.pszLine5;
-        EXPECT_EQ(WrittenBack("DOOR.SYS")[4], c.pszWritten) << c.pszLine5;
+        // Written from the member only where the session changed the line's value.
+        EXPECT_EQ(WrittenBack("DOOR.SYS")[4], c.pszLine5) << c.pszLine5;
+        pt_control.pt_node = 9;   // a member on another line
+        EXPECT_EQ(WrittenBack("DOOR.SYS")[4], c.pszLine5) << c.pszLine5;
+        PTDropFileMarkUnchanged();
+        pt_control.baud = 300;
+        btDoorSYSLock = 0;
+        EXPECT_EQ(WrittenBack("DOOR.SYS")[4], "300") << c.pszLine5;
     }
 }
 
@@ -191,10 +200,8 @@ TEST_F(TextFormatTest, DoorSysGraphicsLine)
     struct Case {
         const char *pszLine;
         BYTE btRip, btAnsi;
-        const char *pszWritten;
     } const cases[] = {
-        {"RIP", 1, 1, "RIP"}, {"rip", 1, 1, "RIP"}, {"GR", 0, 1, "GR"}, {"g", 0, 1, "GR"},
-        {"NG", 0, 0, "NG"},   {"RIPX", 0, 0, "NG"},
+        {"RIP", 1, 1}, {"rip", 1, 1}, {"GR", 0, 1}, {"g", 0, 1}, {"NG", 0, 0}, {"RIPX", 0, 0},
     };
     for (const auto &c : cases) {
         auto lines = kDoorSys52;
@@ -202,32 +209,47 @@ TEST_F(TextFormatTest, DoorSysGraphicsLine)
         Read("DOOR.SYS", lines);
         EXPECT_EQ(+pt_control.user_rip, c.btRip) << c.pszLine;
         EXPECT_EQ(+pt_control.user_ansi, c.btAnsi) << c.pszLine;
-        EXPECT_EQ(WrittenBack("DOOR.SYS")[19], c.pszWritten) << c.pszLine;
+        EXPECT_EQ(WrittenBack("DOOR.SYS")[19], c.pszLine) << c.pszLine;
+        // A door that changes the graphics writes the line in the form's own words.
+        pt_control.user_rip = 0;
+        pt_control.user_ansi = c.btAnsi ? 0 : 1;
+        EXPECT_EQ(WrittenBack("DOOR.SYS")[19], c.btAnsi ? "NG" : "GR") << c.pszLine;
+        pt_control.user_rip = 1;
+        EXPECT_EQ(WrittenBack("DOOR.SYS")[19], "RIP") << c.pszLine;
     }
 }
 
-TEST_F(TextFormatTest, DoorSysRawLinesKeepTheirLineEvenWhenTooLong)
+TEST_F(TextFormatTest, DoorSysLinesTooLongForTheirSlotComeBackWhole)
 {
     auto lines = kDoorSys52;
-    lines[22] = std::string(120, 'C');   // line 23, cut to the slot
+    lines[22] = std::string(120, 'C');   // line 23, cut to its slot when read
     lines[26] = std::string(200, 'Z');   // line 27, also a raw slot
+    lines[9] = std::string(90, 'N');     // the caller's name, longer than the member
     Read("DOOR.SYS", lines);
+    EXPECT_EQ(+pt_control.user_num, 17);   // the lines after them are in step
+    pt_control.user_timelimit = 44;
     auto written = WrittenBack("DOOR.SYS");
     ASSERT_EQ(written.size(), 52u);
-    EXPECT_EQ(written[22], std::string(79, 'C'));
-    EXPECT_EQ(written[26], std::string(79, 'Z'));
-    EXPECT_EQ(written[27], "3");
+    EXPECT_EQ(written[22], lines[22]);
+    EXPECT_EQ(written[26], lines[26]);
+    EXPECT_EQ(written[9], lines[9]);
+    EXPECT_EQ(written[18], "44");
 }
 
-TEST_F(TextFormatTest, DoorSysConferenceLinesWithCommasAreKept)
+TEST_F(TextFormatTest, DoorSysLine24WithCommasIsOneLine)
 {
     auto lines = kDoorSys52;
     lines[23] = "1,2,3,";
-    lines.insert(lines.begin() + 24, "4,5");
-    lines.insert(lines.begin() + 25, "6");
     Read("DOOR.SYS", lines);
-    EXPECT_EQ(+pt_control.user_num, 17);   // the lines after the list are in step
-    EXPECT_EQ(WrittenBack("DOOR.SYS"), lines);
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS_LONG);
+    EXPECT_STREQ(pt_control.user_subdate, "01/01/99");   // line 25 is still line 25
+    EXPECT_EQ(+pt_control.user_num, 17);
+    EXPECT_EQ(+pt_control.user_messages, 88);
+    pt_control.user_timelimit = 44;
+    auto want = lines;
+    want[17] = "2640";
+    want[18] = "44";
+    EXPECT_EQ(WrittenBack("DOOR.SYS"), want);
 }
 
 TEST_F(TextFormatTest, DoorSysShortForm)
@@ -240,12 +262,16 @@ TEST_F(TextFormatTest, DoorSysShortForm)
     EXPECT_EQ(+pt_control.user_timelimit, 30);
     EXPECT_EQ(+pt_control.user_ansi, 1);
     pt_control.user_timelimit = 12;
-    EXPECT_EQ(WrittenBack("DOOR.SYS"), (std::vector<std::string>{"Jane Doe", "2", "2400", "12", "G"}));
+    EXPECT_EQ(WrittenBack("DOOR.SYS"), (std::vector<std::string>{"JANE DOE", "2", "2400", "12", "G"}));
 
     Read("DOOR.SYS", {"JANE DOE", "0", "2400", "30", "M"});
     EXPECT_EQ(+pt_control.port, -1);
     EXPECT_EQ(+pt_control.baud, 0u);
-    EXPECT_EQ(WrittenBack("DOOR.SYS"), (std::vector<std::string>{"Jane Doe", "-1", "0", "30", "M"}));
+    pt_control.user_timelimit = 31;
+    EXPECT_EQ(WrittenBack("DOOR.SYS"), (std::vector<std::string>{"JANE DOE", "0", "2400", "31", "M"}));
+    // A name the door changes is written as the form writes it.
+    PTStringCopy(pt_control.user_name, "Jane Roe", sizeof pt_control.user_name);
+    EXPECT_EQ(WrittenBack("DOOR.SYS")[0], "Jane Roe");
 
     Read("DOOR.SYS", {"JANE DOE", "0", "2400", "30"}, FALSE);
 }
@@ -309,7 +335,8 @@ TEST_F(TextFormatTest, SFDoorsDatOptionalLines)
     EXPECT_EQ(+pt_control.user_wantchat, 0);
     EXPECT_EQ(+pt_control.pt_com_irq, 5);
     EXPECT_EQ(+pt_control.pt_com_address, 744);
-    lines[34] = "FALSE";
+    pt_control.user_wantchat = 1;
+    lines[34] = "TRUE";
     EXPECT_EQ(WrittenBack("sfmain.dat"), lines);
     std::filesystem::remove(Path("sfmain.dat"));
 
@@ -343,10 +370,13 @@ TEST_F(TextFormatTest, TribbsSysSpeedsAndShortBirthday)
     EXPECT_STREQ(pt_control.user_birthday, "01-1");
     EXPECT_EQ(+pt_control.baud, 38400u);
     EXPECT_EQ(+pt_control.pt_com_flow_control, 2);
+    pt_control.user_timelimit = 5;
     auto written = WrittenBack("TRIBBS.SYS");
+    EXPECT_EQ(written[6], "5");
     EXPECT_EQ(written[9], "01/1");
-    EXPECT_EQ(written[13], "38400");
+    EXPECT_EQ(written[13], "0");
     EXPECT_EQ(written[14], "N");
+    EXPECT_STREQ(pt_control.user_birthday, "01-1");   // the member keeps its dashes
 }
 
 TEST_F(TextFormatTest, CallinfoBBSIsReadAndNotWrittenBack)
@@ -419,17 +449,89 @@ TEST_F(TextFormatTest, NulBytesAndLoneLastLinesDoNotMergeLines)
     text.erase(text.size() - 2);                                    // no line end at the end
     WriteFile("CHAIN.TXT", text);
     ASSERT_TRUE(PTReadDropFile());
-    auto written = WrittenBack("CHAIN.TXT");
-    EXPECT_EQ(written, lines);
+    EXPECT_EQ(+pt_control.baud, 38400u);   // lines 20 and 21 in step
+    EXPECT_EQ(+pt_control.port, 1);
+    pt_control.user_timelimit = 31;
+    PTWriteDropFile();
+    std::string want = text;
+    want.replace(want.find("    1800.00"), 11, "    1860.00");
+    EXPECT_EQ(ReadFile("CHAIN.TXT"), want);   // the NUL and the missing last line end too
 }
 
-TEST_F(TextFormatTest, WriteBackToAFileThatCannotBeCreatedIsSkipped)
+TEST_F(TextFormatTest, AWriteBackThatCannotBeDoneIsReported)
 {
     Read("DOOR.SYS", kDoorSys52);
     std::strcpy(szDropFilePath, Path("gone/DOOR.SYS").string().c_str());
-    PTWriteDropFile();
+    pt_control.user_timelimit = 1;
+    EXPECT_FALSE(PTWriteDropFile());
     EXPECT_FALSE(std::filesystem::exists(Path("gone")));
     EXPECT_EQ(ReadFile("DOOR.SYS"), DosText(kDoorSys52));
+}
+
+// Drop files as boards write them, read and written back after a session in which the
+// sysop gave time: only the lines that carry the time differ, byte for byte.
+TEST_F(TextFormatTest, OnlyTheLinesTheSessionChangedComeBackChanged)
+{
+    auto Lf = [](const std::vector<std::string> &lines) {
+        std::string text;
+        for (const auto &line : lines)
+            text += line + "\n";
+        return text;
+    };
+    auto Swap = [](std::string text, const std::string &from, const std::string &to) {
+        const size_t nAt = text.find(from);
+        EXPECT_NE(nAt, std::string::npos) << from;
+        return nAt == std::string::npos ? text : text.replace(nAt, from.size(), to);
+    };
+    std::vector<std::string> odd = kChainTxt;
+    odd[22] = "SeCrEt";          // the password, read as a name
+    odd[3] = "KB1ABC";           // the callsign
+    odd[2] = "Angus McDonald";   // the name
+    std::vector<std::string> sfOdd = kSFDoorsDat32;
+    sfOdd[1] = "Angus McDonald";
+    std::vector<std::string> tribbsOdd = kTribbsSys;
+    tribbsOdd[1] = "Angus McDonald";
+    tribbsOdd[16] = "tHE bOARD";
+    std::vector<std::string> doorLong = kDoorSys52;
+    for (int i = 0; i < 8; ++i)
+        doorLong.push_back("extra line " + std::to_string(i));
+    std::vector<std::string> door35(kDoorSys52.begin(), kDoorSys52.begin() + 35);
+    doorLong[49] = std::string(150, 'c');   // a comment longer than any slot
+    std::vector<std::string> doorComma = kDoorSys52;
+    doorComma[23] = "1,2,3,4";
+
+    struct Case {
+        const char *pszName;
+        std::string sFile;
+        std::vector<std::pair<std::string, std::string>> aChanges;   // line text before, after
+    } const cases[] = {
+        {"CHAIN.TXT", DosText(odd), {{"    1800.00\r\n", "    1920.00\r\n"}}},
+        {"CHAIN.TXT", Lf(odd) + "\x1A", {{"    1800.00\n", "    1920.00\n"}}},
+        {"SFDOORS.DAT", DosText(sfOdd), {{"\r\n45\r\n", "\r\n47\r\n"}}},
+        {"SFDOORS.DAT", Lf(sfOdd) + "more\nlines\n", {{"\n45\n", "\n47\n"}}},
+        {"TRIBBS.SYS", DosText(tribbsOdd) + "\x1A", {{"\r\n45\r\n", "\r\n47\r\n"}}},
+        {"DOOR.SYS", DosText(doorLong), {{"\r\n2700\r\n45\r\n", "\r\n2820\r\n47\r\n"}}},
+        {"DOOR.SYS", Lf(door35), {{"\n2700\n45\n", "\n2820\n47\n"}}},
+        {"DOOR.SYS", DosText(doorComma) + "\x1A", {{"\r\n2700\r\n45\r\n", "\r\n2820\r\n47\r\n"}}},
+        {"DOOR.SYS", "John Smith\n1\n38400\n45\nG\n\x1A", {{"\n45\n", "\n47\n"}}},
+    };
+    for (const auto &c : cases) {
+        WriteFile(c.pszName, c.sFile);
+        ASSERT_TRUE(PTReadDropFile()) << c.pszName;
+        const std::string sBefore = ReadFile(c.pszName);
+        EXPECT_TRUE(PTWriteDropFile()) << c.pszName;
+        EXPECT_EQ(ReadFile(c.pszName), sBefore) << c.pszName << ": nothing changed";
+        if (std::string(c.pszName) == "CHAIN.TXT")
+            pt_control.user_timelimit = 32;
+        else
+            pt_control.user_timelimit = 47;
+        EXPECT_TRUE(PTWriteDropFile()) << c.pszName;
+        std::string want = c.sFile;
+        for (const auto &[from, to] : c.aChanges)
+            want = Swap(want, from, to);
+        EXPECT_EQ(ReadFile(c.pszName), want) << c.pszName;
+        std::filesystem::remove(Path(c.pszName));
+    }
 }
 
 } // namespace

@@ -143,14 +143,44 @@ def test_text_formats():
          "London, England"),
         ("DOOR.SYS of 5 lines", {"Door.Sys": dos(DOOR_SYS_5)},
          {"Door.Sys": dos(replaced(DOOR_SYS_5, {4: str(MORE)}))}, 1, ""),
-        # TRIBBS.SYS writes the names back as the door holds them.
+        # TRIBBS.SYS: the names the door holds as names come back as the BBS wrote them.
         ("TRIBBS.SYS", {"tribbs.sys": dos(TRIBBS_SYS)},
-         {"tribbs.sys": dos(replaced(TRIBBS_SYS, {7: str(MORE), 17: "Analytical Engine Bbs",
-                                                  18: "Charles Babbage"}))}, 1,
-         "London, England"),
+         {"tribbs.sys": dos(replaced(TRIBBS_SYS, {7: str(MORE)}))}, 1, "London, England"),
     ]
     for name, files, expected, com, location, *node in cases:
         remote_session(name, files, expected, com, location, *node)
+
+
+def lf(lines):
+    """Text lines as a board that writes LF line ends does."""
+    return dos(lines).replace(b"\r\n", b"\n")
+
+
+def test_as_boards_write_them():
+    """Drop files as real boards write them: names in odd case, LF-only lines, a final
+    Ctrl-Z, lines beyond those the format knows, lines longer than 80 characters, a list
+    with commas on DOOR.SYS line 24. After a session in which the sysop gives time, only
+    the lines that carry the time differ, byte for byte."""
+    chain = replaced(CHAIN_TXT, {2: "CoUnTeSs", 3: "ADA LOVELACE", 4: "KB1ABC", 23: "SeCrEt"})
+    door = replaced(DOOR_SYS_52, {10: "ada lovelace", 24: "1,2,3,4", 33: "C:\\" + "LONG\\" * 24,
+                                  36: "CoUnTeSs"}) + ["extra %d" % i for i in range(6)]
+    door35 = DOOR_SYS_52[:35]
+    sfdoors = replaced(SFDOORS_DAT_39, {2: "Ada LOVELACE", 3: "EnGiNe"}) + ["extra 1", "extra 2"]
+    tribbs = replaced(TRIBBS_SYS, {2: "ada lovelace", 18: "charles BABBAGE", 19: "CoUnTeSs"})
+    cases = [
+        ("CHAIN.TXT, LF lines and Ctrl-Z", "CHAIN.TXT", lf(chain) + b"\x1a",
+         lf(replaced(chain, {16: "    %d.00" % (MORE * 60)})) + b"\x1a", 1, ""),
+        ("DOOR.SYS of 58 lines", "DOOR.SYS", dos(door) + b"\x1a",
+         dos(replaced(door, {18: str(MORE * 60), 19: str(MORE)})) + b"\x1a", 2, "London, England"),
+        ("DOOR.SYS of 35 LF lines", "door.sys", lf(door35),
+         lf(replaced(door35, {18: str(MORE * 60), 19: str(MORE)})), 2, "London, England"),
+        ("SFDOORS.DAT of 41 lines", "SFDOORS.DAT", dos(sfdoors),
+         dos(replaced(sfdoors, {7: str(MORE)})), 1, "London, England"),
+        ("TRIBBS.SYS, LF lines and Ctrl-Z", "TRIBBS.SYS", lf(tribbs) + b"\x1a",
+         lf(replaced(tribbs, {7: str(MORE)})) + b"\x1a", 1, "London, England"),
+    ]
+    for name, fname, data, after, com, location in cases:
+        remote_session(name, {fname: data}, {fname: after}, com, location)
 
 
 def test_which_file():
@@ -284,7 +314,7 @@ def test_local_callers():
         ("local DOOR.SYS (COM0:)", "DOOR.SYS",
          replaced(DOOR_SYS_52, {1: "COM0:", 2: "0"}), {18: str(MORE * 60), 19: str(MORE)}),
         ("local short DOOR.SYS (port 0, speed 0)", "door.sys",
-         replaced(DOOR_SYS_5, {2: "0", 3: "0"}), {2: "-1", 4: str(MORE)}),
+         replaced(DOOR_SYS_5, {2: "0", 3: "0"}), {4: str(MORE)}),
     ]
     for name, fname, lines, changes in cases:
         with Board(QUILLET) as board:
@@ -322,10 +352,13 @@ def test_local_callers():
 
 # ---- Damaged drop files -----------------------------------------------------------------
 
+START_UP_FAILED = 7
+
+
 def refused(name, files, present=None):
-    """The door must end at start-up with the drop-file error, errorlevel 0 as the kit's
-    table gives it, every file in the node directory as the BBS left it, and the
-    message files untouched."""
+    """The door must end at start-up with the drop-file error, the start-up failure's
+    errorlevel, every file in the node directory as the BBS left it, and the message
+    files untouched."""
     with Board(QUILLET) as board:
         for fname, data in files.items():
             board.drop(fname, data)
@@ -335,7 +368,8 @@ def refused(name, files, present=None):
             text = t.text()
             r.check(name + ": ends with the drop-file error", NO_DROP_FILE in text, text)
             r.check(name + ": the editor never started", EDITING not in text, text)
-            r.check(name + ": errorlevel 0", board.errorlevel() == 0, board.errorlevel())
+            r.check(name + ": errorlevel %d" % START_UP_FAILED, board.errorlevel() == START_UP_FAILED,
+                    board.errorlevel())
         r.check(name + ": drop files untouched",
                 all(board.node_file(f) == d for f, d in files.items())
                 and board.node_names() == sorted(files), board.node_names())
@@ -345,7 +379,8 @@ def refused(name, files, present=None):
 
 def survives(name, fname, data):
     """Whatever the door makes of the file, it does not crash. It refuses the file at
-    start-up, leaving it alone; or it starts with what it could read: then it edits and
+    start-up (the start-up failure's errorlevel), leaving it alone; or it starts with
+    what it could read: then it edits and
     sends with errorlevel 0, or, given no terminal codes or no time at all, ends at once
     (errorlevel 0 or 3, "time used up") without touching the message files."""
     with Board(QUILLET) as board:
@@ -370,8 +405,9 @@ def survives(name, fname, data):
             t.wait_exit(15)
             text = t.text()
             if "Quillet: " in text:
-                r.check(name + ": refused at start-up with errorlevel 0, the file as it was",
-                        board.errorlevel() == 0 and board.node_file(fname) == data,
+                r.check(name + ": refused at start-up with errorlevel %d, the file as it was"
+                        % START_UP_FAILED,
+                        board.errorlevel() == START_UP_FAILED and board.node_file(fname) == data,
                         (board.errorlevel(), text))
             else:
                 back = board.node_file(fname) or b""
@@ -409,7 +445,7 @@ def test_damaged_files():
                      junk.replace(b"\x1a", b""))
 
     # Binary data inside the lines of a well-formed DOOR.SYS: the door starts with what
-    # it can read, and the file it writes back still has its 52 lines and the new time.
+    # it can read, and the file it writes back differs only in the time lines.
     junk = bytes(b for b in bytes(random.Random(7).getrandbits(8) for _ in range(400))
                  if b not in (0x0A, 0x0D, 0x1A))
     lines = replaced(DOOR_SYS_52, {3: junk[:90], 10: junk[90:400], 11: junk[:60],
@@ -429,16 +465,13 @@ def test_damaged_files():
                             lambda: (caller.send("\x1a"), caller.wait_for_text("Quillet Menu"),
                                      caller.send("S")))
             caller.close()
-        back = (board.node_file("DOOR.SYS") or b"").split(b"\r\n")
-        r.check("DOOR.SYS with binary fields: written back with 52 lines and the new time",
-                len(back) == 53 and back[-1] == b"" and back[17] == str(MORE * 60).encode()
-                and back[18] == str(MORE).encode() and back[14] == b"50",
-                (len(back), back[14:19]))
-        r.check("DOOR.SYS with binary fields: every line fits what a BBS reads",
-                all(len(line) <= 80 for line in back), [len(line) for line in back])
+        want = dos(replaced(lines, {18: str(MORE * 60), 19: str(MORE)}))
+        r.check("DOOR.SYS with binary fields: only the time lines differ",
+                board.node_file("DOOR.SYS") == want, diff(board.node_file("DOOR.SYS"), want))
 
 
 test_text_formats()
+test_as_boards_write_them()
 test_which_file()
 test_exitinfo_forms()
 test_calls_that_end_otherwise()

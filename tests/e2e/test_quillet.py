@@ -154,26 +154,37 @@ def test_split_screen_chat():
         caller.close()
 
 
-def test_empty_text_ends_at_once():
+def test_empty_text_is_a_new_message():
+    """A BBS that leaves an empty MSGTMP for a new message gets an editor to write it in."""
     with Scratch(text=b"") as scratch, Tmux([QUILLET, "-L", "-USERNAME", "Ada"],
                                             env={"PORTICO_CONSOLE": "tty"}, cwd=scratch.dir) as tmux:
+        results.check("empty MSGTMP: the editor starts", pane_has(tmux, "[ESC] for Quillet menu"),
+                      tmux.text())
+        tmux.send_keys("A brand new message", literal=True)
+        pane_has(tmux, "A brand new message")
+        tmux.send_keys("Escape")
+        pane_has(tmux, "Quillet Menu")
+        tmux.send_keys("s")
         status = tmux.wait_exit()
-        results.check("empty MSGTMP: ends at once with errorlevel 0", status == 0, status)
-        results.check("empty MSGTMP: nothing written",
-                      scratch.read("MSGTMP") == b"" and scratch.read("MSGINF") == HEADER)
+        results.check("empty MSGTMP: sent with errorlevel 0", status == 0 and status is not False, status)
+        results.check("empty MSGTMP: the message is written",
+                      scratch.read("MSGTMP") == b"A brand new message" and scratch.read("MSGINF") == HEADER,
+                      scratch.read("MSGTMP"))
 
 
 def test_header_variants():
-    """Odd header files, sent straight back: the number as its low 16 bits, the private
-    flag only for YES in any case, and a short file repeating its last line."""
+    """Odd header files, sent straight back: the number shown as its low 16 bits, the
+    private flag only for YES in any case, every line the caller did not change written
+    back as the BBS wrote it, and a short file given its missing lines empty."""
     cases = [
-        (b"Ann\r\nBob\r\nSubj\r\n65539\r\nArea\r\nYes\r\n", "#3", True,
-         b"Ann\r\nBob\r\nSubj\r\n3\r\nArea\r\nYES\r\n"),
-        (b"Ann\r\nBob\r\nSubj\r\n-1\r\nArea\r\nYES \r\n", "#65535", False,
-         b"Ann\r\nBob\r\nSubj\r\n65535\r\nArea\r\nNO\r\n"),
-        (b"Ann\r\nBob\r\n", "#0", False, b"Ann\r\nBob\r\nBob\r\n0\r\nBob\r\nNO\r\n"),
+        (b"Ann\r\nBob\r\nSubj\r\n65539\r\nArea\r\nYes\r\n", "#3", True, None),
+        (b"Ann\r\nBob\r\nSubj\r\n-1\r\nArea\r\nYES \r\n", "#65535", False, None),
+        (b"Ann\r\nBob\nSubj\n70000\n" + b"A" * 60 + b"\nNO\nline seven\n", "#4464", False,
+         b"Ann\r\nBob\r\nSubj\r\n70000\r\n" + b"A" * 60 + b"\r\nNO\r\nline seven\r\n"),
+        (b"Ann\r\nBob\r\n", "#0", False, b"Ann\r\nBob\r\n\r\n0\r\n\r\nNO\r\n"),
     ]
     for header, number, private, written in cases:
+        written = header if written is None else written
         with Scratch(text=None, header=header) as scratch, \
                 Tmux([QUILLET, "-L", "-USERNAME", "Ann"], env={"PORTICO_CONSOLE": "tty"},
                      cwd=scratch.dir) as tmux:
@@ -233,5 +244,5 @@ test_garbage_from_the_caller()
 test_caller_send_and_screens()
 test_caller_cancel_and_carrier_loss()
 test_split_screen_chat()
-test_empty_text_ends_at_once()
+test_empty_text_is_a_new_message()
 results.finish()

@@ -131,6 +131,31 @@ TEST_F(EditorTest, WithoutRoomAKeyBeepsAndChangesNothing)
     }
 }
 
+TEST_F(EditorTest, TheFirstRefusalForAFullTextIsToldInWords)
+{
+    Start();
+    pt_control.pt_text_full = "The text is full: nothing more can be added.";
+    pt_control.pt_press_key = "Press [Enter] to continue";
+    Begin("abc\ndef");
+    vpc_editor_realloc_refuse = true;
+    Press({kDown, kEnd});
+    vline_take_sent(&Line);
+    vpc_terminal_queue("q\r");   // the notice waits for Enter; other keys are ignored
+    Press(Ch('x'));
+    const std::string Told = vline_take_sent(&Line);
+    EXPECT_NE(Told.find("The text is full: nothing more can be added."), std::string::npos) << Told;
+    EXPECT_EQ(Told.find('\a'), std::string::npos);
+    EXPECT_EQ(Text(), "abc\ndef");
+    ExpectCursor(1, 3);
+    ExpectScreenMatches();   // what the notice covered is back
+    // Once told, a refusal is a bell again.
+    for (EditKey Key : {Ch('y'), kEnter}) {
+        Press(Key);
+        EXPECT_EQ(vline_take_sent(&Line), "\a");
+    }
+    EXPECT_EQ(Text(), "abc\ndef");
+}
+
 TEST_F(EditorTest, DeletePastTheEndWithoutRoomBeeps)
 {
     Begin("abcdef\nxy");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "pc/crt.h"
 #include "support/vpc_plat.h"
@@ -192,17 +193,25 @@ TEST_F(CrtTest, FailedWriteLeavesTheTargetAsItWas)
                           setrlimit(RLIMIT_FSIZE, &small); }
         ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); signal(SIGXFSZ, old_handler); }
     } limit;
-    FILE* f = pc_crt_fopen_atomic("MSGTMP", "w");
-    ASSERT_NE(f, nullptr);
     std::string big(20000, 'b');
-    fwrite(big.data(), 1, big.size(), f);
-    EXPECT_EQ(fclose(f), EOF);
-    EXPECT_EQ(ReadRaw("MSGTMP"), "precious\r\n");
+    // Through a temporary, and in place for a file with another hard link.
+    WriteRaw("LINKED", "also precious\r\n");
+    ASSERT_EQ(link(Path("LINKED").c_str(), Path("LINKED2").c_str()), 0);
+    for (const char* name : {"MSGTMP", "LINKED"}) {
+        const std::string before = ReadRaw(name);
+        FILE* f = pc_crt_fopen_atomic(name, "w");
+        ASSERT_NE(f, nullptr);
+        fwrite(big.data(), 1, big.size(), f);
+        errno = 0;
+        EXPECT_EQ(fclose(f), EOF) << name;
+        EXPECT_EQ(errno, EFBIG) << name;
+        EXPECT_EQ(ReadRaw(name), before) << name;
+    }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_),
-                            std::filesystem::directory_iterator()), 1);
+                            std::filesystem::directory_iterator()), 3);
 
     // A plain stream reports the failure too.
-    f = pc_crt_fopen("OTHER.TXT", "w");
+    FILE* f = pc_crt_fopen("OTHER.TXT", "w");
     ASSERT_NE(f, nullptr);
     fwrite(big.data(), 1, big.size(), f);
     EXPECT_EQ(fclose(f), EOF);

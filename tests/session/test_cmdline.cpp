@@ -1,4 +1,5 @@
 // The command line: every option's effect, words, numbers, the help and the exits.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -116,8 +117,12 @@ TEST(CmdLine, WordsAreCutToTheFieldAndTheWordAfterAFullFieldIsUsedUp)
     EXPECT_EQ(std::strlen(pt_control.user_name), 35u);
     Parse({"-BBSNAME", std::string(60, 's')});
     EXPECT_EQ(std::strlen(pt_control.system_name), 39u);
-    Parse({"-D", std::string(70, 'd'), "-C", std::string(90, 'c')});
-    EXPECT_EQ(std::strlen(pt_control.info_path), 59u);
+    // A drop-file path of any length the platform takes, and no longer.
+    Parse({"-D", std::string(300, 'd'), "-C", std::string(90, 'c')});
+    EXPECT_EQ(std::string(pt_control.info_path), std::string(300, 'd'));
+    Parse({"-D", std::string(kPTMaxPath + 10, 'd')});
+    EXPECT_EQ(std::strlen(pt_control.info_path), kPTMaxPath - 1);
+    Parse({"-D", std::string(90, 'd'), "-C", std::string(90, 'c')});
     EXPECT_EQ(std::strlen(pt_control.pt_config_filename), 79u);
 }
 
@@ -213,6 +218,27 @@ TEST(CmdLineExit, VersionPrintsTheProgramAndTheKitAndEndsWithCode0)
     EXPECT_FALSE(pt_control.pt_force_local);
 }
 
+TEST(CmdLineExit, WithAnErrorlevelTableTheHelpNamesItAndAMissingValueIsAStartUpFailure)
+{
+    static constexpr BYTE abtTable[8] = {1, 7, 1, 2, 3, 4, 5, 6};
+    memcpy(pt_control.pt_errorlevel, abtTable, sizeof abtTable);
+    const SessionChild missing = ParseInChild({"-N"});
+    ASSERT_TRUE(missing.exited);
+    EXPECT_EQ(missing.exit_code, 7);
+    EXPECT_EQ(missing.out, "Missing parameter for option: -N\n");
+
+    const SessionChild help = ParseInChild({"-?"});
+    EXPECT_EQ(help.exit_code, 1);
+    EXPECT_NE(help.out.find(" -?, -H or -HELP  - Displays command-line help and exits.\n"
+                            "ERRORLEVELS (a door that ends by itself gives its own, usually 0)\n"
+                            "   7              - The door could not start (no drop file, no line, ...).\n"
+                            "   1              - The caller dropped carrier.\n"),
+              std::string::npos)
+        << help.out;
+    EXPECT_NE(help.out.find("   6              - The program ended without closing the session.\n"),
+              std::string::npos);
+}
+
 TEST(CmdLineExit, ProgramsOwnHelpTextIsPrintedAsItStands)
 {
     pt_control.pt_cmd_line_help = "%s%n -X  my option\n";
@@ -230,7 +256,7 @@ TEST(CmdLine, GarbageArgumentsAreWordsAndNeverOverrunAField)
            "-USERNAME", "", "", "x", "-D", strBinary, "-N", "\x80\x81"});
     EXPECT_EQ(std::strlen(pt_control.user_location), 25u);
     EXPECT_STREQ(pt_control.user_name, "  x");
-    EXPECT_EQ(std::strlen(pt_control.info_path), 59u);
+    EXPECT_EQ(std::string(pt_control.info_path), strBinary);
     EXPECT_EQ(+pt_control.pt_node, 0);
     EXPECT_FALSE(pt_control.pt_force_local);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kit/session/portico.h"
+#include "kit/kernel/ptinque.h"
 #include "kit/widgets/ptpopup.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
@@ -121,6 +122,75 @@ TEST_F(PopupTest, FrameIsDrawnAroundTheItemsAndTheScreenComesBack)
     g_pfPeek = Peek::Hook;
     EXPECT_EQ(pt_popup_menu("Quillet Menu", kQuilletMenu, 44, 2, 0, POPUP_ESCAPE_CANCELS), 0);
     EXPECT_EQ(Screen(), before);
+}
+
+// Which of the Quillet menu's items (0-based) the screen shows highlighted: -1 for none,
+// -2 for more than one.
+int Highlighted(void)
+{
+    int nShown = -1;
+    for (int i = 0; i < 3; ++i)
+        if (vpc_screen_attr(47, 3 + i) == 0x07)
+            nShown = nShown == -1 ? i : -2;
+    return nShown;
+}
+
+bool KeysAllTaken(void)
+{
+    return pc_keyboard_room() == pc_keyboard_capacity && !PTInQueueWaiting(hPTInputQueue);
+}
+
+// Two quick Downs, the second arriving while the first move is being drawn; then Enter,
+// as the caller presses it, for what the menu shows highlighted at that moment.
+int g_nStep;
+int g_nShown;
+void TwoQuickDownsThenEnter(void)
+{
+    if (nArrowUseCount == 0 || !KeysAllTaken())
+        return;
+    if (g_nStep == 0) {
+        pc_keyboard_push(kKeyDown);
+        g_nStep = 1;
+    } else if (g_nStep == 1 && vpc_screen_attr(47, 3) != 0x07) {
+        pc_keyboard_push(kKeyDown);
+        g_nStep = 2;
+    } else if (g_nStep == 2) {
+        g_nShown = Highlighted();
+        pc_keyboard_push(kKeyEnter);
+        g_nStep = 3;
+    }
+}
+
+// Enter once the keys typed ahead are taken and the frame is complete.
+void EnterWhenDrawn(void)
+{
+    if (nArrowUseCount > 0 && g_nStep == 0 && KeysAllTaken()) {
+        g_nShown = Highlighted();
+        pc_keyboard_push(kKeyEnter);
+        g_nStep = 1;
+    }
+}
+
+TEST_F(PopupTest, TheHighlightedItemIsAlwaysTheOneChosen)
+{
+    struct Case {
+        std::vector<uint16_t> typedAhead;
+        void (*pfPeek)(void);
+    } const aCases[] = {
+        {{}, TwoQuickDownsThenEnter},
+        {{Char('2'), Char('2')}, EnterWhenDrawn},   // keypad Downs, taken while the frame is drawn
+    };
+    for (const Case &c : aCases) {
+        g_nStep = 0;
+        g_nShown = -10;
+        for (uint16_t key : c.typedAhead)
+            ASSERT_TRUE(pc_keyboard_push(key));
+        g_pfPeek = c.pfPeek;
+        const int nResult = pt_popup_menu("Quillet Menu", kQuilletMenu, 44, 2, 0, POPUP_ESCAPE_CANCELS);
+        EXPECT_EQ(nResult, 3);
+        EXPECT_EQ(g_nShown + 1, nResult);
+    }
+    g_pfPeek = nullptr;
 }
 
 TEST_F(PopupTest, ItemsWithoutCaretUseTheirFirstLetter)
