@@ -126,6 +126,7 @@ void BM_EchoLatency(benchmark::State& state)
 }
 BENCHMARK(BM_EchoLatency)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
+// The caller asks for the stream with one byte; the door sends nToSend bytes for it.
 std::atomic<long> nToSend{0};
 
 void SendLoop(Rig* rig)
@@ -136,12 +137,14 @@ void SendLoop(Rig* rig)
         BOOL bCarrier = FALSE;
         PTComCarrier(rig->h, &bCarrier);
         if (!bCarrier) return;
-        const long n = nToSend.exchange(0);
+        BYTE btAsk = 0;
+        WORD n = 0;
+        PTComGetBuffer(rig->h, &btAsk, 1, &n);
         if (n == 0) {
             pc_dos_idle();
             continue;
         }
-        for (long left = n; left > 0; left -= long(block.size()))
+        for (long left = nToSend; left > 0; left -= long(block.size()))
             PTComSendBuffer(rig->h, block.data(), WORD(std::min<long>(left, long(block.size()))));
     }
 }
@@ -154,8 +157,10 @@ void BM_OutputThroughput(benchmark::State& state)
         return;
     }
     const long nBytes = state.range(0);
+    nToSend = nBytes;
     for (auto _ : state) {
-        nToSend = nBytes;
+        const char chAsk = 's';
+        send(rig.caller, &chAsk, 1, MSG_NOSIGNAL);
         if (rig.ReadAtLeast(size_t(nBytes)) < size_t(nBytes)) {
             state.SkipWithError("the stream stopped");
             break;

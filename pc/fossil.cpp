@@ -53,7 +53,6 @@ struct Port {
     bool failed = false;     // the line could not be brought up: no driver
     bool gone = false;       // the connection is gone for good
     uint8_t flow = 0;
-    int wait_fd = -1;        // the line's host handle, while the idle call waits on it
     Ring<kPcFossilRxBufferSize> rx;
     Ring<kPcFossilTxBufferSize> tx;
 };
@@ -73,30 +72,42 @@ pc_line* line_of(uint8_t port)
     return pc_line_get(port);
 }
 
-void pump_port(uint8_t port);
+void send_port(uint8_t port);
 
-// The line's host handle joins the idle call's wait, and each idle call pumps.
-void line_opened(uint8_t port, pc_line* line)
+// Each idle call pumps, and before it waits passes on the output it can and asks for
+// room for the rest, so output keeps flowing to a slow caller while the door sleeps.
+// Input is left on the line there: taken now, it would wait unseen in the receive
+// buffer while the door slept.
+void before_wait(void)
+{
+    for (uint8_t port = 0; port < kPorts; ++port) {
+        Port& p = ports[port];
+        if (!p.call_up) continue;
+        send_port(port);
+        pc_line* line = line_of(port);
+        if (p.tx.count > 0 && !p.gone && line != nullptr && line->want_room != nullptr)
+            line->want_room(line->ctx);
+    }
+}
+
+void line_opened(void)
 {
     static bool hooked = false;
     if (!hooked) {
         pc_idle_add_hook(pc_fossil_pump);
+        pc_idle_add_before_wait_hook(before_wait);
         hooked = true;
     }
-    Port& p = ports[port];
-    p.wait_fd = line->wait_fd != nullptr ? line->wait_fd(line->ctx) : -1;
-    if (p.wait_fd >= 0) pc_idle_add_fd(p.wait_fd);
 }
 
 void line_lost(Port& p)
 {
     p.gone = true;
     p.tx.clear();
-    if (p.wait_fd >= 0) pc_idle_remove_fd(p.wait_fd);
-    p.wait_fd = -1;
 }
 
-void pump_port(uint8_t port)
+// Passes the transmit buffer on to the line, as much as it takes.
+void send_port(uint8_t port)
 {
     Port& p = ports[port];
     pc_line* line = line_of(port);
@@ -114,7 +125,14 @@ void pump_port(uint8_t port)
     }
     // Output for a caller who is no longer there goes nowhere, so senders never stall.
     if (p.gone) p.tx.clear();
-    if (!p.gone && line->read != nullptr) {
+}
+
+void pump_port(uint8_t port)
+{
+    send_port(port);
+    Port& p = ports[port];
+    pc_line* line = line_of(port);
+    if (line != nullptr && !p.gone && line->read != nullptr) {
         while (p.rx.room() > 0) {
             const long n = line->read(line->ctx, p.rx.free_start(), p.rx.free_run());
             if (n < 0) {
@@ -127,14 +145,18 @@ void pump_port(uint8_t port)
     }
 }
 
-// A full transmit buffer means the far end is slow: give it a moment before the
-// driver refuses, so a sender retrying in a loop does not spin the processor.
+// A full transmit buffer means the far end is slow: let time pass until it takes more
+// (or something else needs the door) before the driver refuses, so a sender retrying in
+// a loop does not spin the processor.
 void wait_for_room(uint8_t port)
 {
     Port& p = ports[port];
     pc_line* line = line_of(port);
-    if (p.tx.room() > 0 || p.gone || line == nullptr || line->wait_room == nullptr) return;
-    line->wait_room(line->ctx, 1);
+    if (p.tx.room() > 0 || p.gone || line == nullptr) return;
+    if (line->want_room != nullptr)
+        pc_idle_wait();
+    else if (line->wait_room != nullptr)
+        line->wait_room(line->ctx, 1);
     pump_port(port);
 }
 
@@ -231,7 +253,7 @@ uint16_t pc_fossil_init(uint8_t port)
             return 0;
         }
         p.call_up = true;
-        line_opened(port, line);
+        line_opened();
     }
     pump_port(port);
     return kPcFossilSignature;

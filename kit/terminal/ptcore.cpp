@@ -218,6 +218,7 @@ void PTWaitDrain(tPTMilliSec Limit)
         PTComOutbound(hSerialPort, &wOutbound);
         if (wOutbound == 0) return;
         if (PTTimerElapsed(&Timer)) return;
+        PTTimerWake(&Timer);
         pt_sleep(0);
         pt_kernel();
     }
