@@ -101,6 +101,20 @@ TEST_F(IdleWaitTest, AHostLineIsWatchedFromItsOpeningWhicheverDriverReadsIt)
     EXPECT_EQ(pc_idle_last_wait().inputs, 0u);
 }
 
+TEST_F(IdleWaitTest, InputThatCameBeforeTheWaitEndsIt)
+{
+    Pair p;
+    OpenFossilLine(p);
+    pc_dos_idle();
+    EXPECT_FALSE(pc_idle_last_wait().ready);
+    // A key between the door's last look and its wait: the wait must see it (had the
+    // driver taken it into its buffer first, the door would sleep with the key there).
+    p.Send("k");
+    pc_dos_idle();
+    EXPECT_TRUE(pc_idle_last_wait().ready);
+    EXPECT_EQ(pc_fossil_receive(0) & 0xFF, 'k');
+}
+
 TEST_F(IdleWaitTest, InputNobodyTakesDoesNotEndEveryWaitAndNothingIsLost)
 {
     Pair p;
