@@ -263,6 +263,63 @@ void BM_EditorScript(benchmark::State &BenchState, Script (*pfScript)(void), boo
     BenchState.counters["slowest_key_us"] = dSlowest;
 }
 
+// ---- CPU per key in the middle of a paragraph ------------------------------------------
+
+enum class Shape { kProse, kUnbroken, kShortLines };
+
+// A 60,000-character text of paragraphs nParagraph long (the text is one paragraph when
+// it is 60,000): prose, one unbroken word, or short lines each ending in a break.
+std::string ShapedText(Shape TextShape, size_t nParagraph)
+{
+    constexpr size_t kTextLength = 60000;
+    std::string Text;
+    unsigned uSeed = 7;
+    while (Text.size() < kTextLength) {
+        std::string Paragraph;
+        if (TextShape == Shape::kProse) Paragraph = Prose(nParagraph, uSeed++);
+        if (TextShape == Shape::kUnbroken) Paragraph = std::string(nParagraph, 'w');
+        if (TextShape == Shape::kShortLines)
+            for (; Paragraph.size() < nParagraph; ++uSeed) Paragraph += Prose(20 + uSeed % 30, uSeed) + "\n";
+        Paragraph.resize(nParagraph);
+        Text += Paragraph + "\n";
+    }
+    Text.resize(kTextLength);
+    return Text;
+}
+
+// Types 200 characters of prose into the middle of the text, cursor and view set there
+// directly; CPU time per key. The caller is ANSI, its line takes everything at once.
+void BM_TypingInTheMiddle(benchmark::State &BenchState, Shape TextShape, size_t nParagraph)
+{
+    UseTerminal(false);
+    const std::string Text = ShapedText(TextShape, nParagraph);
+    const std::string Typed = Prose(200, 5);
+    double dSlowest = 0;
+    for (auto _ : BenchState) {
+        BenchState.PauseTiming();
+        Run R;
+        Begin(R, Text);
+        R.State.unCursorLine = static_cast<WORD>(R.State.unLineCount / 2);
+        R.State.unCursorColumn = 10;
+        R.State.unFirstShownLine = static_cast<WORD>(R.State.unCursorLine - 8);
+        PTEditDrawAll(&R.State);
+        BenchState.ResumeTiming();
+        for (char ch : Typed) {
+            const auto Start = std::chrono::steady_clock::now();
+            Press(&R.State, Char(ch));
+            const double dTook =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - Start).count();
+            dSlowest = std::max(dSlowest, dTook);
+        }
+        BenchState.PauseTiming();
+        End(R);
+        BenchState.ResumeTiming();
+    }
+    BenchState.counters["time_per_key"] = benchmark::Counter(
+        static_cast<double>(Typed.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    BenchState.counters["slowest_key_us"] = dSlowest;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -278,6 +335,19 @@ int main(int argc, char **argv)
         for (bool bAvatar : {false, true}) {
             const std::string Name = std::string("editor/") + E.pszName + (bAvatar ? "/avatar" : "/ansi");
             benchmark::RegisterBenchmark(Name.c_str(), BM_EditorScript, E.pfScript, bAvatar)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    struct ShapeEntry {
+        const char *pszName;
+        Shape TextShape;
+    };
+    for (const ShapeEntry &E : {ShapeEntry{"prose", Shape::kProse}, ShapeEntry{"unbroken", Shape::kUnbroken},
+                                ShapeEntry{"short_lines", Shape::kShortLines}}) {
+        for (size_t nParagraph : {size_t(1000), size_t(60000)}) {
+            const std::string Name = std::string("editor/middle_of_paragraph/") + E.pszName + "/" +
+                                     std::to_string(nParagraph);
+            benchmark::RegisterBenchmark(Name.c_str(), BM_TypingInTheMiddle, E.TextShape, nParagraph)
                 ->Unit(benchmark::kMicrosecond);
         }
     }
