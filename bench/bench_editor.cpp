@@ -53,10 +53,15 @@ void StartPC(void)
     pt_control.baud = 38400;
 }
 
-void UseTerminal(bool bAvatar)
+// The caller's terminal: ANSI (a BBS terminal), ANSI with scroll regions and line
+// insertion and deletion (a VT-class terminal), or AVATAR.
+enum class Term { kAnsi, kAnsiScroll, kAvatar };
+
+void UseTerminal(Term Kind)
 {
-    pt_control.user_ansi = !bAvatar;
-    pt_control.user_avatar = bAvatar;
+    pt_control.user_ansi = Kind != Term::kAvatar;
+    pt_control.user_avatar = Kind == Term::kAvatar;
+    pt_control.pt_term_can_scroll = Kind == Term::kAnsiScroll;
 }
 
 // ---- Texts and scripts ---------------------------------------------------------------
@@ -209,9 +214,9 @@ std::string AreaCells(void)
     return std::string(reinterpret_cast<const char *>(pbtVideo) + 6 * 160, 17 * 160);
 }
 
-void BM_EditorScript(benchmark::State &BenchState, Script (*pfScript)(void), bool bAvatar)
+void BM_EditorScript(benchmark::State &BenchState, Script (*pfScript)(void), Term Kind)
 {
-    UseTerminal(bAvatar);
+    UseTerminal(Kind);
     const Script S = pfScript();
     const std::string Text = Message(60000);
 
@@ -291,7 +296,7 @@ std::string ShapedText(Shape TextShape, size_t nParagraph)
 // directly; CPU time per key. The caller is ANSI, its line takes everything at once.
 void BM_TypingInTheMiddle(benchmark::State &BenchState, Shape TextShape, size_t nParagraph)
 {
-    UseTerminal(false);
+    UseTerminal(Term::kAnsi);
     const std::string Text = ShapedText(TextShape, nParagraph);
     const std::string Typed = Prose(200, 5);
     double dSlowest = 0;
@@ -332,9 +337,10 @@ int main(int argc, char **argv)
     for (const Entry &E : {Entry{"typing_prose", TypingProse}, Entry{"typing_lines", TypingLines},
                            Entry{"moving", Moving},
                            Entry{"rewrapping", Rewrapping}, Entry{"deleting_lines", DeletingLines}}) {
-        for (bool bAvatar : {false, true}) {
-            const std::string Name = std::string("editor/") + E.pszName + (bAvatar ? "/avatar" : "/ansi");
-            benchmark::RegisterBenchmark(Name.c_str(), BM_EditorScript, E.pfScript, bAvatar)
+        for (Term Kind : {Term::kAnsi, Term::kAnsiScroll, Term::kAvatar}) {
+            const char *pszTerm = Kind == Term::kAnsi ? "/ansi" : Kind == Term::kAnsiScroll ? "/ansi_scroll" : "/avatar";
+            const std::string Name = std::string("editor/") + E.pszName + pszTerm;
+            benchmark::RegisterBenchmark(Name.c_str(), BM_EditorScript, E.pfScript, Kind)
                 ->Unit(benchmark::kMicrosecond);
         }
     }

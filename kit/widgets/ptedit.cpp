@@ -23,6 +23,13 @@ constexpr WORD kOutboundUnknown = 0xFFFF;
 
 static BOOL PTEditLocalMode(void) { return pt_control.baud == 0; }
 
+// An ANSI caller whose terminal can scroll the editing area itself (the area spans the
+// screen's width).
+static BOOL PTEditAnsiScrolls(const tPTEditOptions *pOptions)
+{
+    return PTTermScrollsRegions(pOptions->nAreaLeft, pOptions->nAreaRight);
+}
+
 static BOOL PTEditFTSC(const tPTEditState *pState)
 {
     return pState->pOptions->TextFormat == FORMAT_FTSC_MESSAGE;
@@ -585,6 +592,11 @@ BOOL PTEditShiftView(tPTEditState *pState, INT16 nDistance)
     else if (pt_control.user_avatar)
         bScroll = unHeight - unAbs > 1 &&
                   !PTEditPreferFullRedraw(pState, static_cast<DWORD>(pState->unAreaWidth + 4) * unAbs + 7,
+                                          TRUE);
+    else if (PTEditAnsiScrolls(pState->pOptions))
+        // The region, the line code and putting the cursor back cost about 26 bytes.
+        bScroll = unHeight - unAbs > 1 &&
+                  !PTEditPreferFullRedraw(pState, static_cast<DWORD>(pState->unAreaWidth + 7) * unAbs + 26,
                                           TRUE);
     else
         bScroll = FALSE;
@@ -1183,7 +1195,7 @@ INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize
     pState->pchScreenCopy = static_cast<char *>(calloc(nCopySize, 1));
     if (pState->pchScreenCopy == nullptr) return 1;
 
-    if (PTEditLocalMode() || pt_control.user_avatar) {
+    if (PTEditLocalMode() || pt_control.user_avatar || PTEditAnsiScrolls(pOptions)) {
         pState->unScrollStep = 1;
     } else {
         WORD unStep = static_cast<WORD>(pOptions->nAreaBottom - pOptions->nAreaTop);
