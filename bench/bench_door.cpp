@@ -1,7 +1,8 @@
 // A whole door seen from its caller's end. The benchmark starts a door process of its own
 // (this program again, with --door PORT) on a loopback TELNET line and measures:
 //   - how long a key takes from the caller to the door's echo (pt_get_key, pt_putch),
-//     median and 99th percentile;
+//     median and 99th percentile, with keys 3 ms apart (fast typing) and back to back
+//     (pasted text);
 //   - how fast pt_disp output reaches the caller;
 //   - the CPU the door uses, and how often it wakes, while it waits for a key.
 #include <benchmark/benchmark.h>
@@ -194,6 +195,8 @@ long ContextSwitches(pid_t pid)
     return n;
 }
 
+// Each key is sent the given number of milliseconds after the one before (0: as soon as
+// its echo is back, as when text is pasted).
 void BM_DoorKeyEcho(benchmark::State &state)
 {
     Door door;
@@ -202,10 +205,14 @@ void BM_DoorKeyEcho(benchmark::State &state)
         state.SkipWithError("the door did not start on its loopback line");
         return;
     }
+    const auto gap = std::chrono::milliseconds(state.range(0));
     std::vector<double> us;
     char ch = 'a';
+    auto next = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        std::this_thread::sleep_until(next);
         const auto t0 = std::chrono::steady_clock::now();
+        next = t0 + gap;
         if (!door.Send(ch) || door.ReadUntil(ch, 5000) < 0) {
             state.SkipWithError("the echo did not come back");
             break;
@@ -225,7 +232,7 @@ void BM_DoorKeyEcho(benchmark::State &state)
         state.counters["over_1ms"] = double(us.end() - pSlow);   // keys slower than 1 ms
     }
 }
-BENCHMARK(BM_DoorKeyEcho)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DoorKeyEcho)->ArgName("gap_ms")->Arg(0)->Arg(3)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_DoorDispThroughput(benchmark::State &state)
 {

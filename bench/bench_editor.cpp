@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_text.h"
 #include "kit/session/portico.h"
 #include "pc/clock.h"
 #include "pc/line.h"
@@ -66,22 +67,9 @@ void UseTerminal(Term Kind)
 
 // ---- Texts and scripts ---------------------------------------------------------------
 
-const char *const apszWords[] = {"the", "message", "editor", "sends", "only", "what", "changed",
-                                 "over", "a", "slow", "modem", "line", "and", "every", "caller",
-                                 "sees", "their", "words", "wrap", "at", "once", "while", "typing",
-                                 "quietly", "through", "long", "paragraphs", "of", "prose"};
-
 std::string Prose(size_t nLength, unsigned uSeed)
 {
-    std::string Text;
-    unsigned u = uSeed;
-    while (Text.size() < nLength) {
-        u = u * 1103515245u + 12345u;
-        Text += apszWords[(u >> 16) % (sizeof apszWords / sizeof apszWords[0])];
-        Text += ' ';
-    }
-    Text.resize(nLength);
-    return Text;
+    return BenchProse(nLength, uSeed);
 }
 
 // Paragraphs of about six screen lines each, with an empty line between them.
