@@ -25,17 +25,14 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/quillet.h"
+#include "bench_loopback.h"
 #include "bench_text.h"
 #include "kit/session/portico.h"
 
@@ -203,41 +200,8 @@ bool StartQuillet(Session &S, const char *pszTerm, const std::string &Message)
     if (S.Dir.Path.empty()) return false;
     S.Dir.Write("MSGINF", "Bench Caller\r\nAll\r\nThe benchmark\r\n1\r\nBench area\r\nNO\r\n");
     if (!Message.empty()) S.Dir.Write("MSGTMP", Message);
-    int lfd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(lfd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-        getsockname(lfd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
-        close(lfd);
-        return false;
-    }
-    close(lfd);   // the door listens on it itself
-    S.pid = fork();
-    if (S.pid < 0) return false;
-    if (S.pid == 0) {
-        const std::string Line = "telnet:127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-        setenv("PORTICO_COM1", Line.c_str(), 1);
-        setenv("PORTICO_CONSOLE", "none", 1);
-        for (const char *pszName : {"RA", "QUICK", "PCB", "BBS", "TASK"}) unsetenv(pszName);
-        if (chdir(S.Dir.Path.c_str()) != 0) _exit(127);
-        const char *args[] = {"bench_compare", "--quillet", pszTerm, nullptr};
-        execv("/proc/self/exe", const_cast<char **>(args));
-        _exit(127);
-    }
-    for (int nTry = 0; nTry < 500 && S.fd < 0; ++nTry) {
-        S.fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (connect(S.fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-            close(S.fd);
-            S.fd = -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    if (S.fd < 0) return false;
-    const int one = 1;
-    setsockopt(S.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return true;
+    S.fd = BenchStartDoor({"bench_compare", "--quillet", pszTerm}, S.Dir.Path, &S.pid);
+    return S.fd >= 0;
 }
 
 bool NanoFound(void)

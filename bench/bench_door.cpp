@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_loopback.h"
 #include "kit/session/portico.h"
 
 namespace {
@@ -73,48 +74,13 @@ struct Door {
 
     bool Start()
     {
-        int lfd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(lfd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-            getsockname(lfd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
-            close(lfd);
-            return false;
-        }
-        const int nPort = ntohs(a.sin_port);
-        close(lfd);   // the door listens on it itself
-
-        // An empty directory of its own, and no BBS directories in the environment, so
-        // the door finds no drop file of somebody else's to read and write back.
+        // An empty directory of its own to run in.
         char szDir[] = "/tmp/bench_door.XXXXXX";
         if (mkdtemp(szDir) == nullptr) return false;
         strWorkDir = szDir;
-        pid = fork();
-        if (pid < 0) return false;
-        if (pid == 0) {
-            const std::string line = "telnet:127.0.0.1:" + std::to_string(nPort);
-            setenv("PORTICO_COM1", line.c_str(), 1);
-            setenv("PORTICO_CONSOLE", "none", 1);
-            for (const char *pszName : {"RA", "QUICK", "PCB", "BBS", "TASK"}) unsetenv(pszName);
-            if (chdir(szDir) != 0) _exit(127);
-            const char *args[] = {"bench_door", "--door", "-B", "38400", "-P", "0",
-                                  "-USERNAME", "Bench", "Caller", nullptr};
-            execv("/proc/self/exe", const_cast<char **>(args));
-            _exit(127);
-        }
-        for (int nTry = 0; nTry < 500 && sock < 0; ++nTry) {
-            sock = socket(AF_INET, SOCK_STREAM, 0);
-            if (connect(sock, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-                close(sock);
-                sock = -1;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
+        sock = BenchStartDoor({"bench_door", "--door", "-B", "38400", "-P", "0", "-USERNAME", "Bench", "Caller"},
+                              strWorkDir, &pid);
         if (sock < 0) return false;
-        const int one = 1;
-        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         // The door's option offers and screen set-up come first; the sync key's echo
         // marks their end.
         return Send(kCmdSync) && ReadUntil(kCmdSync, 10000) >= 0;

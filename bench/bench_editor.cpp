@@ -171,6 +171,18 @@ void Press(tPTEditState *pState, Key K)
     PTEditCheckCursor(pState);
 }
 
+// Presses the keys, keeping the longest any one took (microseconds) in *pdSlowest.
+void PressTimed(tPTEditState *pState, const std::vector<Key> &Keys, double *pdSlowest)
+{
+    for (Key K : Keys) {
+        const auto Start = std::chrono::steady_clock::now();
+        Press(pState, K);
+        const double dTook =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - Start).count();
+        *pdSlowest = std::max(*pdSlowest, dTook);
+    }
+}
+
 bool Begin(Run &R, const std::string &Text)
 {
     R.Options = tPTEditOptions{};
@@ -236,13 +248,7 @@ void BM_EditorScript(benchmark::State &BenchState, Script (*pfScript)(void), Ter
         Begin(R, Text);
         for (Key K : S.Setup) Press(&R.State, K);
         BenchState.ResumeTiming();
-        for (Key K : S.Keys) {
-            const auto Start = std::chrono::steady_clock::now();
-            Press(&R.State, K);
-            const double dTook =
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - Start).count();
-            dSlowest = std::max(dSlowest, dTook);
-        }
+        PressTimed(&R.State, S.Keys, &dSlowest);
         BenchState.PauseTiming();
         End(R);
         BenchState.ResumeTiming();
@@ -297,13 +303,9 @@ void BM_TypingInTheMiddle(benchmark::State &BenchState, Shape TextShape, size_t 
         R.State.unFirstShownLine = static_cast<WORD>(R.State.unCursorLine - 8);
         PTEditDrawAll(&R.State);
         BenchState.ResumeTiming();
-        for (char ch : Typed) {
-            const auto Start = std::chrono::steady_clock::now();
-            Press(&R.State, Char(ch));
-            const double dTook =
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - Start).count();
-            dSlowest = std::max(dSlowest, dTook);
-        }
+        std::vector<Key> Keys;
+        for (char ch : Typed) Keys.push_back(Char(ch));
+        PressTimed(&R.State, Keys, &dSlowest);
         BenchState.PauseTiming();
         End(R);
         BenchState.ResumeTiming();

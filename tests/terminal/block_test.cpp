@@ -65,6 +65,17 @@ protected:
         pt_set_attrib(btAttr);
         Sent();
     }
+
+    // "row1" to "rowN" on rows 1 to N, then the cursor at row 20, column 3, settled.
+    void WriteRows(int nRows)
+    {
+        for (int nRow = 1; nRow <= nRows; ++nRow) {
+            pt_set_cursor(static_cast<INT16>(nRow), 1);
+            pt_printf("row%d", nRow);
+        }
+        pt_set_cursor(20, 3);
+        Settle();
+    }
 };
 
 TEST_F(BlockTest, BlocksOutsideTheBoundaryAreRefused)
@@ -215,12 +226,7 @@ TEST_F(BlockTest, LocalModeWritesTheScreenOnly)
 TEST_F(BlockTest, AvatarScrollUsesItsCodes)
 {
     Remote(VpcTerm::kAvatar);
-    for (int nRow = 1; nRow <= 5; ++nRow) {
-        pt_set_cursor(static_cast<INT16>(nRow), 1);
-        pt_printf("row%d", nRow);
-    }
-    pt_set_cursor(20, 3);
-    Settle();
+    WriteRows(5);
     EXPECT_TRUE(pt_scroll(1, 2, 80, 5, 2, 0));
     EXPECT_EQ(Sent(), std::string("\x16\x0a\x02\x02\x01\x05\x50", 7));
     EXPECT_EQ(vpc_screen_row(1), "row1");
@@ -286,12 +292,7 @@ TEST_F(BlockTest, AnsiScrollUsesTheTerminalsRegionOverTheScreensWidth)
 {
     Remote(VpcTerm::kAnsi);
     pt_control.pt_term_can_scroll = TRUE;
-    for (int nRow = 1; nRow <= 5; ++nRow) {
-        pt_set_cursor(static_cast<INT16>(nRow), 1);
-        pt_printf("row%d", nRow);
-    }
-    pt_set_cursor(20, 3);
-    Settle();
+    WriteRows(5);
     EXPECT_TRUE(pt_scroll(1, 2, 80, 5, 1, 0));
     EXPECT_EQ(Sent(), Esc("7") + Esc("[2;5r") + Esc("[2H") + Esc("[M") + Esc("[r") + Esc("8"));
     EXPECT_EQ(vpc_screen_row(2), "row3");
