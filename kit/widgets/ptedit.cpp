@@ -410,7 +410,7 @@ static BOOL PTEditReflowChange(tPTEditState *pState)
     char **apchLines = pState->apchLineStart;
     memmove(apchLines + unFirst + unNew, apchLines + unOld, dwTail * sizeof(char *));
     for (DWORD i = 0; i < dwTail; ++i) apchLines[unFirst + unNew + i] += pState->nChangeDelta;
-    memcpy(apchLines + unFirst, pState->apchNewLines, unNew * sizeof(char *));
+    if (unNew > 0) memcpy(apchLines + unFirst, pState->apchNewLines, unNew * sizeof(char *));
     pState->unLineCount = static_cast<WORD>(dwCount);
 
     // The whole build would also move the cursor down the old lines it wraps before.
