@@ -26,7 +26,8 @@ struct pc_line {
     // it from the time it is opened, whichever driver reads it.
     int (*wait_fd)(void* ctx);
     // The driver holds output the line did not take: the next idle wait also ends when
-    // the line can take more (pc_idle_want_room). A line without it has wait_room.
+    // the line can take more (pc_idle_want_room), so the driver can wait with the idle
+    // call's own wait and keep watching the sysop's keys and the deadlines meanwhile.
     void (*want_room)(void* ctx);
     // Waits at most ms milliseconds for the far end to take more output.
     void (*wait_room)(void* ctx, int ms);

@@ -552,6 +552,14 @@ void line_want_room(void* ctx)
     if (!l->gone) pc_idle_want_room(l->fd_out);
 }
 
+void line_wait_room(void* ctx, int ms)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    if (l->gone) return;
+    pollfd p{l->fd_out, POLLOUT, 0};
+    poll(&p, 1, ms);
+}
+
 void line_release(void* ctx)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
@@ -644,6 +652,7 @@ bool pc_host_line_make(const char* value, pc_line* line, std::string* why)
     line->set_flow = line_set_flow;
     line->wait_fd = line_wait_fd;
     line->want_room = line_want_room;
+    line->wait_room = line_wait_room;
     line->release = line_release;
     return true;
 }
