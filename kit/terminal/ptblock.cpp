@@ -237,13 +237,19 @@ BOOL pt_scroll(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom, INT16 nDist
                 static_cast<char>(nScreenBottom), static_cast<char>(TextInfo.btLeft - 1 + nRight)};
             PTTermSendOnly(abtScroll, 7);
         } else {
-            // Cursor saved, region, its top row, lines deleted (up) or inserted (down),
-            // the whole screen again (which homes the cursor), cursor restored.
-            char szCount[8] = "";   // one line is the codes' default
-            if (nLines > 1) snprintf(szCount, sizeof szCount, "%d", nLines);
-            char szScroll[48];
-            const int nLength = snprintf(szScroll, sizeof szScroll, "\x1b" "7\x1b[%d;%dr\x1b[%dH\x1b[%s%c\x1b[r\x1b" "8",
-                                         nScreenTop, nScreenBottom, nScreenTop, szCount, bUp ? 'M' : 'L');
+            // Cursor saved, region; one line: a line feed at its bottom (up) or a reverse
+            // line feed at its top (down); more: lines deleted (up) or inserted (down) at
+            // its top; the whole screen again (which homes the cursor), cursor restored.
+            char szMove[32];
+            if (nLines == 1 && bUp)
+                snprintf(szMove, sizeof szMove, "\x1b[%dH\n", nScreenBottom);
+            else if (nLines == 1)
+                snprintf(szMove, sizeof szMove, "\x1b[%dH\x1bM", nScreenTop);
+            else
+                snprintf(szMove, sizeof szMove, "\x1b[%dH\x1b[%d%c", nScreenTop, nLines, bUp ? 'M' : 'L');
+            char szScroll[64];
+            const int nLength = snprintf(szScroll, sizeof szScroll, "\x1b" "7\x1b[%d;%dr%s\x1b[r\x1b" "8",
+                                         nScreenTop, nScreenBottom, szMove);
             PTTermSendOnly(szScroll, static_cast<INT16>(nLength));
         }
         // Lines a terminal inserts may take its own background rather than the current

@@ -294,7 +294,7 @@ TEST_F(BlockTest, AnsiScrollUsesTheTerminalsRegionOverTheScreensWidth)
     pt_control.pt_term_can_scroll = TRUE;
     WriteRows(5);
     EXPECT_TRUE(pt_scroll(1, 2, 80, 5, 1, 0));
-    EXPECT_EQ(Sent(), Esc("7") + Esc("[2;5r") + Esc("[2H") + Esc("[M") + Esc("[r") + Esc("8"));
+    EXPECT_EQ(Sent(), Esc("7") + Esc("[2;5r") + Esc("[5H") + "\n" + Esc("[r") + Esc("8"));
     EXPECT_EQ(vpc_screen_row(2), "row3");
     EXPECT_EQ(vpc_screen_row(4), "row5");
     EXPECT_EQ(vpc_screen_row(5), "");
@@ -312,10 +312,10 @@ TEST_F(BlockTest, AnsiScrollUsesTheTerminalsRegionOverTheScreensWidth)
     // Rows to be blank in a colour are cleared in it, as terminals differ in what colour
     // the lines they insert take.
     Settle(0x17);
-    EXPECT_TRUE(pt_scroll(1, 1, 80, 4, 1, 0));
-    EXPECT_EQ(Sent(), Esc("7") + Esc("[1;4r") + Esc("[1H") + Esc("[M") + Esc("[r") + Esc("8") +
-                          Esc("[4;1H") + Esc("[K") + Esc("[20;3H"));
-    EXPECT_EQ(vpc_screen_attr(1, 4), 0x17);
+    EXPECT_TRUE(pt_scroll(1, 1, 80, 4, -1, 0));
+    EXPECT_EQ(Sent(), Esc("7") + Esc("[1;4r") + Esc("[1H") + Esc("M") + Esc("[r") + Esc("8") +
+                          Esc("[1;1H") + Esc("[K") + Esc("[20;3H"));
+    EXPECT_EQ(vpc_screen_attr(1, 1), 0x17);
 
     // Not the screen's width, or a terminal without the codes: the cells move.
     Settle();
