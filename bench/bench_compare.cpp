@@ -62,21 +62,21 @@ std::string MessageOfLines(int nLines)
 
 const char *g_pszDoorTerm = "ansi";
 
-// Runs at the first kernel run, before anything is drawn: the caller's terminal as the
-// benchmark chose it, as a drop file or the line's negotiation would give it.
+// Runs where start-up opens a log file, once the session is set up and before anything
+// is drawn: the caller's terminal as the benchmark chose it, as a drop file or the line's
+// negotiation would give it.
 void ChooseTerminal(void)
 {
     const std::string Term = g_pszDoorTerm;
     pt_control.user_ansi = Term != "avatar";
     pt_control.user_avatar = Term == "avatar";
     pt_control.pt_term_can_scroll = Term == "vt";
-    pt_control.pt_ker_exec = nullptr;
 }
 
 [[noreturn]] void RunQuilletDoor(const char *pszTerm)
 {
     g_pszDoorTerm = pszTerm;
-    pt_control.pt_ker_exec = ChooseTerminal;
+    pt_control.pt_logfile = ChooseTerminal;
     std::vector<std::string> Words = {"quillet", "-B", "38400", "-P", "0", "-USERNAME", "Bench", "Caller"};
     std::vector<char *> Argv;
     for (std::string &Word : Words) Argv.push_back(Word.data());

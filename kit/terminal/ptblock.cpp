@@ -194,6 +194,16 @@ BOOL pt_puttext(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom, const void
     return TRUE;
 }
 
+BOOL PTBlockScrollBlanks(INT16 nLeft, INT16 nRight)
+{
+    // The caller's terminal moves the rows itself: AVATAR's scroll code, or an ANSI
+    // terminal's scroll region and line deletion or insertion over the screen's width.
+    tPTScrnTextInfo TextInfo;
+    PTScrnGetTextInfo(&TextInfo);
+    return PTTermAvatar() || PTTermScrollsRegions(static_cast<INT16>(TextInfo.btLeft - 1 + nLeft),
+                                                  static_cast<INT16>(TextInfo.btLeft - 1 + nRight));
+}
+
 BOOL pt_scroll(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom, INT16 nDistance,
                WORD nFlags)
 {
@@ -211,13 +221,7 @@ BOOL pt_scroll(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom, INT16 nDist
     const INT16 nKept = static_cast<INT16>(nHeight - nLines);
     // The rows left blank: the last ones after an upward move, the first after a downward.
     const INT16 nFirstUncovered = static_cast<INT16>(bUp ? nBottom - nLines + 1 : nTop);
-    // The caller's terminal moves the rows itself: AVATAR's scroll code, or an ANSI
-    // terminal's scroll region and line deletion or insertion over the screen's width.
-    const BOOL bTerminalScrolls =
-        PTTermAvatar() || PTTermScrollsRegions(static_cast<INT16>(TextInfo.btLeft - 1 + nLeft),
-                                               static_cast<INT16>(TextInfo.btLeft - 1 + nRight));
-
-    if (bTerminalScrolls) {
+    if (PTBlockScrollBlanks(nLeft, nRight)) {
         if (nKept > 0) {
             if (bUp)
                 PTScrnCopyText(static_cast<BYTE>(nLeft), static_cast<BYTE>(nTop + nLines),

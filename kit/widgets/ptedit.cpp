@@ -621,7 +621,20 @@ BOOL PTEditShiftView(tPTEditState *pState, INT16 nDistance)
     PTScrnEnableCaret(FALSE);
     const WORD unFrom = nDistance > 0 ? static_cast<WORD>(unHeight - unAbs) : 0;
     const WORD unTo = nDistance > 0 ? unHeight : unAbs;
-    for (WORD unRow = unFrom; unRow < unTo; ++unRow) PTEditDrawRow(pState, unRow);
+    // Rows the terminal's scrolling left blank on both screens need only their text.
+    const BOOL bBlanked = PTBlockScrollBlanks(pOptions->nAreaLeft, pOptions->nAreaRight);
+    for (WORD unRow = unFrom; unRow < unTo; ++unRow) {
+        const WORD unLength = PTEditRowLength(pState, unRow);
+        if (!bBlanked) {
+            PTEditDrawRow(pState, unRow);
+            continue;
+        }
+        if (unLength > 0) {
+            pt_set_cursor(static_cast<INT16>(pOptions->nAreaTop + unRow), pOptions->nAreaLeft);
+            PTEditSend(PTEditRowText(pState, unRow), unLength);
+        }
+        PTEditCopyRow(pState, unRow);
+    }
     PTScrnEnableCaret(TRUE);
     return TRUE;
 }
@@ -1195,7 +1208,7 @@ INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize
     pState->pchScreenCopy = static_cast<char *>(calloc(nCopySize, 1));
     if (pState->pchScreenCopy == nullptr) return 1;
 
-    if (PTEditLocalMode() || pt_control.user_avatar || PTEditAnsiScrolls(pOptions)) {
+    if (PTEditLocalMode() || pt_control.user_avatar) {
         pState->unScrollStep = 1;
     } else {
         WORD unStep = static_cast<WORD>(pOptions->nAreaBottom - pOptions->nAreaTop);

@@ -273,7 +273,7 @@ TEST_P(EditView, DownPastTheBottomMovesTheViewByTheScrollStep)
 INSTANTIATE_TEST_SUITE_P(Terminals, EditView,
                          ::testing::Values(ViewCase{"Ansi", VpcTerm::kAnsi, true, 7},
                                            ViewCase{"Avatar", VpcTerm::kAvatar, true, 1},
-                                           ViewCase{"AnsiScrollRegions", VpcTerm::kAnsi, true, 1, true},
+                                           ViewCase{"AnsiScrollRegions", VpcTerm::kAnsi, true, 7, true},
                                            ViewCase{"Local", VpcTerm::kAnsi, false, 1}),
                          [](const auto &Info) { return std::string(Info.param.pszName); });
 
