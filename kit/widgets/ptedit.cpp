@@ -85,8 +85,7 @@ void PTEditNoteChange(tPTEditState *pState, DWORD dwAt, DWORD dwRemoved, DWORD d
     pState->dwChangeTo = dwTo;
 }
 
-
-// Makes room for line unLine in a list of line starts, 20 entries at a time.
+// Makes room for line dwLine in a list of line starts, 20 entries at a time.
 static BOOL PTEditLineSlot(char ***papchLines, WORD *punSlots, DWORD dwLine)
 {
     while (*punSlots <= dwLine) {
@@ -134,7 +133,7 @@ static char *PTEditCutPlainLine(tPTEditState *pState, tPTEditBuild *pBuild, DWOR
 // The build stands at a run of plain text at least a line long.
 static BOOL PTEditPlainLineAhead(const tPTEditState *pState, const tPTEditBuild *pBuild)
 {
-    return pBuild->pchNextSpecial - pBuild->pch >= pState->unAreaWidth - 1;
+    return pBuild->pchNextSpecial != nullptr && pBuild->pchNextSpecial - pBuild->pch >= pState->unAreaWidth - 1;
 }
 
 // Where the first of nLength characters from pch is a break (a NUL is not looked for),
@@ -594,9 +593,9 @@ BOOL PTEditShiftView(tPTEditState *pState, INT16 nDistance)
                   !PTEditPreferFullRedraw(pState, static_cast<DWORD>(pState->unAreaWidth + 4) * unAbs + 7,
                                           TRUE);
     else if (PTEditAnsiScrolls(pState->pOptions))
-        // The region, the line code and putting the cursor back cost about 26 bytes.
+        // The region, the scrolling code and putting the cursor back cost about 20 bytes.
         bScroll = unHeight - unAbs > 1 &&
-                  !PTEditPreferFullRedraw(pState, static_cast<DWORD>(pState->unAreaWidth + 7) * unAbs + 26,
+                  !PTEditPreferFullRedraw(pState, static_cast<DWORD>(pState->unAreaWidth + 7) * unAbs + 20,
                                           TRUE);
     else
         bScroll = FALSE;
