@@ -70,8 +70,20 @@ demo: build-kit
 install: build-kit
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The comparison benchmark puts nano beside Quillet; it is installed here when missing.
 bench: build
-	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done
+	@if ! command -v nano >/dev/null 2>&1; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing: nano (the peer in the comparison benchmark)"; \
+	    export DEBIAN_FRONTEND=noninteractive; \
+	    apt-get update -qq && apt-get install -y -qq --no-install-recommends nano; \
+	  else \
+	    echo "nano is missing, so the comparison benchmark runs without it; install it (as root: apt-get install nano) and run make bench again."; \
+	  fi; \
+	fi
+	@status=0; for b in $(BUILD)/bench/*; do \
+	  if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" || status=1; fi; \
+	done; exit $$status
 
 fuzz: deps-test
 	CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPORTICO_FUZZ=ON

@@ -1,7 +1,8 @@
 // A whole door seen from its caller's end. The benchmark starts a door process of its own
 // (this program again, with --door PORT) on a loopback TELNET line and measures:
 //   - how long a key takes from the caller to the door's echo (pt_get_key, pt_putch),
-//     median and 99th percentile;
+//     median and 99th percentile, with keys 3 ms apart (fast typing) and back to back
+//     (pasted text);
 //   - how fast pt_disp output reaches the caller;
 //   - the CPU the door uses, and how often it wakes, while it waits for a key.
 #include <benchmark/benchmark.h>
@@ -26,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_loopback.h"
 #include "kit/session/portico.h"
 
 namespace {
@@ -72,48 +74,13 @@ struct Door {
 
     bool Start()
     {
-        int lfd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(lfd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-            getsockname(lfd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
-            close(lfd);
-            return false;
-        }
-        const int nPort = ntohs(a.sin_port);
-        close(lfd);   // the door listens on it itself
-
-        // An empty directory of its own, and no BBS directories in the environment, so
-        // the door finds no drop file of somebody else's to read and write back.
+        // An empty directory of its own to run in.
         char szDir[] = "/tmp/bench_door.XXXXXX";
         if (mkdtemp(szDir) == nullptr) return false;
         strWorkDir = szDir;
-        pid = fork();
-        if (pid < 0) return false;
-        if (pid == 0) {
-            const std::string line = "telnet:127.0.0.1:" + std::to_string(nPort);
-            setenv("PORTICO_COM1", line.c_str(), 1);
-            setenv("PORTICO_CONSOLE", "none", 1);
-            for (const char *pszName : {"RA", "QUICK", "PCB", "BBS", "TASK"}) unsetenv(pszName);
-            if (chdir(szDir) != 0) _exit(127);
-            const char *args[] = {"bench_door", "--door", "-B", "38400", "-P", "0",
-                                  "-USERNAME", "Bench", "Caller", nullptr};
-            execv("/proc/self/exe", const_cast<char **>(args));
-            _exit(127);
-        }
-        for (int nTry = 0; nTry < 500 && sock < 0; ++nTry) {
-            sock = socket(AF_INET, SOCK_STREAM, 0);
-            if (connect(sock, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-                close(sock);
-                sock = -1;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
+        sock = BenchStartDoor({"bench_door", "--door", "-B", "38400", "-P", "0", "-USERNAME", "Bench", "Caller"},
+                              strWorkDir, &pid);
         if (sock < 0) return false;
-        const int one = 1;
-        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         // The door's option offers and screen set-up come first; the sync key's echo
         // marks their end.
         return Send(kCmdSync) && ReadUntil(kCmdSync, 10000) >= 0;
@@ -194,6 +161,8 @@ long ContextSwitches(pid_t pid)
     return n;
 }
 
+// Each key is sent the given number of milliseconds after the one before (0: as soon as
+// its echo is back, as when text is pasted).
 void BM_DoorKeyEcho(benchmark::State &state)
 {
     Door door;
@@ -202,10 +171,14 @@ void BM_DoorKeyEcho(benchmark::State &state)
         state.SkipWithError("the door did not start on its loopback line");
         return;
     }
+    const auto gap = std::chrono::milliseconds(state.range(0));
     std::vector<double> us;
     char ch = 'a';
+    auto next = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        std::this_thread::sleep_until(next);
         const auto t0 = std::chrono::steady_clock::now();
+        next = t0 + gap;
         if (!door.Send(ch) || door.ReadUntil(ch, 5000) < 0) {
             state.SkipWithError("the echo did not come back");
             break;
@@ -225,7 +198,7 @@ void BM_DoorKeyEcho(benchmark::State &state)
         state.counters["over_1ms"] = double(us.end() - pSlow);   // keys slower than 1 ms
     }
 }
-BENCHMARK(BM_DoorKeyEcho)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DoorKeyEcho)->ArgName("gap_ms")->Arg(0)->Arg(3)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_DoorDispThroughput(benchmark::State &state)
 {

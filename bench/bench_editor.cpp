@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_text.h"
 #include "kit/session/portico.h"
 #include "pc/clock.h"
 #include "pc/line.h"
@@ -53,30 +54,22 @@ void StartPC(void)
     pt_control.baud = 38400;
 }
 
-void UseTerminal(bool bAvatar)
+// The caller's terminal: ANSI (a BBS terminal), ANSI with scroll regions and line
+// insertion and deletion (a VT-class terminal), or AVATAR.
+enum class Term { kAnsi, kAnsiScroll, kAvatar };
+
+void UseTerminal(Term Kind)
 {
-    pt_control.user_ansi = !bAvatar;
-    pt_control.user_avatar = bAvatar;
+    pt_control.user_ansi = Kind != Term::kAvatar;
+    pt_control.user_avatar = Kind == Term::kAvatar;
+    pt_control.pt_term_can_scroll = Kind == Term::kAnsiScroll;
 }
 
 // ---- Texts and scripts ---------------------------------------------------------------
 
-const char *const apszWords[] = {"the", "message", "editor", "sends", "only", "what", "changed",
-                                 "over", "a", "slow", "modem", "line", "and", "every", "caller",
-                                 "sees", "their", "words", "wrap", "at", "once", "while", "typing",
-                                 "quietly", "through", "long", "paragraphs", "of", "prose"};
-
 std::string Prose(size_t nLength, unsigned uSeed)
 {
-    std::string Text;
-    unsigned u = uSeed;
-    while (Text.size() < nLength) {
-        u = u * 1103515245u + 12345u;
-        Text += apszWords[(u >> 16) % (sizeof apszWords / sizeof apszWords[0])];
-        Text += ' ';
-    }
-    Text.resize(nLength);
-    return Text;
+    return BenchProse(nLength, uSeed);
 }
 
 // Paragraphs of about six screen lines each, with an empty line between them.
@@ -178,6 +171,18 @@ void Press(tPTEditState *pState, Key K)
     PTEditCheckCursor(pState);
 }
 
+// Presses the keys, keeping the longest any one took (microseconds) in *pdSlowest.
+void PressTimed(tPTEditState *pState, const std::vector<Key> &Keys, double *pdSlowest)
+{
+    for (Key K : Keys) {
+        const auto Start = std::chrono::steady_clock::now();
+        Press(pState, K);
+        const double dTook =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - Start).count();
+        *pdSlowest = std::max(*pdSlowest, dTook);
+    }
+}
+
 bool Begin(Run &R, const std::string &Text)
 {
     R.Options = tPTEditOptions{};
@@ -209,9 +214,9 @@ std::string AreaCells(void)
     return std::string(reinterpret_cast<const char *>(pbtVideo) + 6 * 160, 17 * 160);
 }
 
-void BM_EditorScript(benchmark::State &BenchState, Script (*pfScript)(void), bool bAvatar)
+void BM_EditorScript(benchmark::State &BenchState, Script (*pfScript)(void), Term Kind)
 {
-    UseTerminal(bAvatar);
+    UseTerminal(Kind);
     const Script S = pfScript();
     const std::string Text = Message(60000);
 
@@ -243,13 +248,7 @@ void BM_EditorScript(benchmark::State &BenchState, Script (*pfScript)(void), boo
         Begin(R, Text);
         for (Key K : S.Setup) Press(&R.State, K);
         BenchState.ResumeTiming();
-        for (Key K : S.Keys) {
-            const auto Start = std::chrono::steady_clock::now();
-            Press(&R.State, K);
-            const double dTook =
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - Start).count();
-            dSlowest = std::max(dSlowest, dTook);
-        }
+        PressTimed(&R.State, S.Keys, &dSlowest);
         BenchState.PauseTiming();
         End(R);
         BenchState.ResumeTiming();
@@ -260,6 +259,59 @@ void BM_EditorScript(benchmark::State &BenchState, Script (*pfScript)(void), boo
     BenchState.counters["bytes_per_changed_cell"] = dCells > 0 ? dBytes / dCells : 0;
     BenchState.counters["time_per_key"] =
         benchmark::Counter(dKeys, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    BenchState.counters["slowest_key_us"] = dSlowest;
+}
+
+// ---- CPU per key in the middle of a paragraph ------------------------------------------
+
+enum class Shape { kProse, kUnbroken, kShortLines };
+
+// A 60,000-character text of paragraphs nParagraph long (the text is one paragraph when
+// it is 60,000): prose, one unbroken word, or short lines each ending in a break.
+std::string ShapedText(Shape TextShape, size_t nParagraph)
+{
+    constexpr size_t kTextLength = 60000;
+    std::string Text;
+    unsigned uSeed = 7;
+    while (Text.size() < kTextLength) {
+        std::string Paragraph;
+        if (TextShape == Shape::kProse) Paragraph = Prose(nParagraph, uSeed++);
+        if (TextShape == Shape::kUnbroken) Paragraph = std::string(nParagraph, 'w');
+        if (TextShape == Shape::kShortLines)
+            for (; Paragraph.size() < nParagraph; ++uSeed) Paragraph += Prose(20 + uSeed % 30, uSeed) + "\n";
+        Paragraph.resize(nParagraph);
+        Text += Paragraph + "\n";
+    }
+    Text.resize(kTextLength);
+    return Text;
+}
+
+// Types 200 characters of prose into the middle of the text, cursor and view set there
+// directly; CPU time per key. The caller is ANSI, its line takes everything at once.
+void BM_TypingInTheMiddle(benchmark::State &BenchState, Shape TextShape, size_t nParagraph)
+{
+    UseTerminal(Term::kAnsi);
+    const std::string Text = ShapedText(TextShape, nParagraph);
+    const std::string Typed = Prose(200, 5);
+    double dSlowest = 0;
+    for (auto _ : BenchState) {
+        BenchState.PauseTiming();
+        Run R;
+        Begin(R, Text);
+        R.State.unCursorLine = static_cast<WORD>(R.State.unLineCount / 2);
+        R.State.unCursorColumn = 10;
+        R.State.unFirstShownLine = static_cast<WORD>(R.State.unCursorLine - 8);
+        PTEditDrawAll(&R.State);
+        BenchState.ResumeTiming();
+        std::vector<Key> Keys;
+        for (char ch : Typed) Keys.push_back(Char(ch));
+        PressTimed(&R.State, Keys, &dSlowest);
+        BenchState.PauseTiming();
+        End(R);
+        BenchState.ResumeTiming();
+    }
+    BenchState.counters["time_per_key"] = benchmark::Counter(
+        static_cast<double>(Typed.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     BenchState.counters["slowest_key_us"] = dSlowest;
 }
 
@@ -275,9 +327,23 @@ int main(int argc, char **argv)
     for (const Entry &E : {Entry{"typing_prose", TypingProse}, Entry{"typing_lines", TypingLines},
                            Entry{"moving", Moving},
                            Entry{"rewrapping", Rewrapping}, Entry{"deleting_lines", DeletingLines}}) {
-        for (bool bAvatar : {false, true}) {
-            const std::string Name = std::string("editor/") + E.pszName + (bAvatar ? "/avatar" : "/ansi");
-            benchmark::RegisterBenchmark(Name.c_str(), BM_EditorScript, E.pfScript, bAvatar)
+        for (Term Kind : {Term::kAnsi, Term::kAnsiScroll, Term::kAvatar}) {
+            const char *pszTerm = Kind == Term::kAnsi ? "/ansi" : Kind == Term::kAnsiScroll ? "/ansi_scroll" : "/avatar";
+            const std::string Name = std::string("editor/") + E.pszName + pszTerm;
+            benchmark::RegisterBenchmark(Name.c_str(), BM_EditorScript, E.pfScript, Kind)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    struct ShapeEntry {
+        const char *pszName;
+        Shape TextShape;
+    };
+    for (const ShapeEntry &E : {ShapeEntry{"prose", Shape::kProse}, ShapeEntry{"unbroken", Shape::kUnbroken},
+                                ShapeEntry{"short_lines", Shape::kShortLines}}) {
+        for (size_t nParagraph : {size_t(1000), size_t(60000)}) {
+            const std::string Name = std::string("editor/middle_of_paragraph/") + E.pszName + "/" +
+                                     std::to_string(nParagraph);
+            benchmark::RegisterBenchmark(Name.c_str(), BM_TypingInTheMiddle, E.TextShape, nParagraph)
                 ->Unit(benchmark::kMicrosecond);
         }
     }

@@ -1,6 +1,6 @@
 // CPU used by a door that waits in pt_sleep with no input: the wait gives up its time
-// slices through the DOS idle call, which sleeps on the host's inputs. Reported as
-// cpu_percent of one core (the target is under 1%).
+// slices through the DOS idle call, which sleeps on the host's inputs until the sleep's
+// end. Reported as cpu_percent of one core and idle calls a second.
 #include <benchmark/benchmark.h>
 
 #include <ctime>

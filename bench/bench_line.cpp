@@ -192,6 +192,7 @@ BENCHMARK(BM_EchoLatency)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The caller asks for the stream with one byte; the door sends nToSend bytes for it.
 std::atomic<long> nToSend{0};
 // What the door sends: printable ASCII, or (for the UTF-8 caller) code page 437 text of
 // box lines, accented letters and plain letters, two of every three bytes from 80h up.
@@ -203,12 +204,14 @@ void SendLoop(Rig* rig)
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = bSendBoxLines ? "\xc4\x82" "a"[i % 3] : char(' ' + i % 90);
     while (Carrier(rig)) {
-        const long n = nToSend.exchange(0);
+        BYTE btAsk = 0;
+        WORD n = 0;
+        PTComGetBuffer(rig->h, &btAsk, 1, &n);
         if (n == 0) {
             pc_dos_idle();
             continue;
         }
-        for (long left = n; left > 0; left -= long(block.size()))
+        for (long left = nToSend; left > 0; left -= long(block.size()))
             PTComSendBuffer(rig->h, block.data(), WORD(std::min<long>(left, long(block.size()))));
     }
 }
@@ -226,8 +229,10 @@ void BM_OutputThroughput(benchmark::State& state)
     const long nBytes = state.range(0);
     const size_t nWirePer3 = bUtf8 ? 6 : 3;   // box line, e acute, a: 3 + 2 + 1 bytes
     const size_t nWire = size_t(nBytes) / 3 * nWirePer3;
+    nToSend = nBytes;
     for (auto _ : state) {
-        nToSend = nBytes;
+        const char chAsk = 's';
+        send(rig.caller, &chAsk, 1, MSG_NOSIGNAL);
         if (rig.ReadAtLeast(nWire) < nWire) {
             state.SkipWithError("the stream stopped");
             break;

@@ -55,6 +55,39 @@ int64_t pc_clock_unix_time(void)
     return pc_host_unix_time();
 }
 
+namespace {
+
+uint32_t ms_until(uint64_t at_ms, uint64_t now_ms)
+{
+    if (at_ms <= now_ms) return 0;
+    return at_ms - now_ms > UINT32_MAX ? UINT32_MAX : (uint32_t)(at_ms - now_ms);
+}
+
+}  // namespace
+
+uint32_t pc_clock_ms_until_tick(uint32_t tick)
+{
+    const uint64_t now = pc_clock_ms();
+    // Ticks ahead, read as signed so that a tick just gone by is not 2^32 ahead.
+    const int32_t ahead = (int32_t)(tick - pc_bios_tick_count());
+    if (ahead <= 0) return 0;
+    // The first millisecond at which the count reaches the tick.
+    const uint64_t target = (uint64_t)ticks_for_ms(now) + (uint32_t)ahead;
+    return ms_until((target * kPcTickDenominator + kPcTickNumerator - 1) / kPcTickNumerator, now);
+}
+
+uint32_t pc_clock_ms_until_unix_time(int64_t unix_time)
+{
+    pc_clock_state& s = clock_state();
+    if (unix_time <= 0) return 0;
+    if (s.is_virtual) {
+        const int64_t now = s.virtual_unix_base * 1000 + (int64_t)s.virtual_ms;
+        return ms_until((uint64_t)unix_time * 1000, now > 0 ? (uint64_t)now : 0);
+    }
+    const int64_t now = pc_host_unix_ms();
+    return ms_until((uint64_t)unix_time * 1000, now > 0 ? (uint64_t)now : 0);
+}
+
 bool pc_clock_local(int64_t unix_time, pc_dos_datetime* out)
 {
     return pc_host_local_time(unix_time, out);

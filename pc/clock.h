@@ -16,6 +16,10 @@ uint32_t pc_bios_tick_count(void);
 uint64_t pc_clock_ms(void);
 // Seconds since 1970 (the C run time's time()).
 int64_t pc_clock_unix_time(void);
+// Milliseconds from now until the tick count reads `tick` (0 once it has), and until the
+// wall clock reads `unix_time` seconds: how long a wait for either may sleep.
+uint32_t pc_clock_ms_until_tick(uint32_t tick);
+uint32_t pc_clock_ms_until_unix_time(int64_t unix_time);
 
 // DOS date and time (INT 21h 2Ah / 2Ch), local time.
 struct pc_dos_datetime {

@@ -42,14 +42,30 @@ pc_line* line_of(uint8_t port)
     return pc_line_get(port);
 }
 
-void pump_port(uint8_t port);
+void send_port(uint8_t port);
 
-// The line's host handle joins the idle call's wait, and each idle call pumps.
+// Each idle call pumps, and before it waits passes on the output it can and asks for
+// room for the rest, so output keeps flowing to a slow caller while the door sleeps.
+// Input is left on the line there: taken now, it would wait unseen in the receive
+// buffer while the door slept.
+void before_wait(void)
+{
+    for (uint8_t port = 0; port < kPorts; ++port) {
+        Port& p = ports[port];
+        if (!p.call_up) continue;
+        send_port(port);
+        pc_line* line = line_of(port);
+        if (p.tx.count > 0 && !p.gone && line != nullptr && line->want_room != nullptr)
+            line->want_room(line->ctx);
+    }
+}
+
 void line_opened(uint8_t port, pc_line* line)
 {
     static bool hooked = false;
     if (!hooked) {
         pc_idle_add_hook(pc_fossil_pump);
+        pc_idle_add_before_wait_hook(before_wait);
         hooked = true;
     }
     Port& p = ports[port];
@@ -78,7 +94,8 @@ void watch_input(Port& p, bool on)
     else pc_idle_remove_fd(p.wait_fd);
 }
 
-void pump_port(uint8_t port)
+// Passes the transmit buffer on to the line, as much as it takes.
+void send_port(uint8_t port)
 {
     Port& p = ports[port];
     pc_line* line = line_of(port);
@@ -96,7 +113,14 @@ void pump_port(uint8_t port)
     }
     // Output for a caller who is no longer there goes nowhere, so senders never stall.
     if (p.gone) p.tx.clear();
-    if (!p.gone && line->read != nullptr) {
+}
+
+void pump_port(uint8_t port)
+{
+    send_port(port);
+    Port& p = ports[port];
+    pc_line* line = line_of(port);
+    if (line != nullptr && !p.gone && line->read != nullptr) {
         while (p.rx.room() > 0) {
             const long n = line->read(line->ctx, p.rx.free_start(), p.rx.free_run());
             if (n < 0) {
@@ -110,14 +134,18 @@ void pump_port(uint8_t port)
     }
 }
 
-// A full transmit buffer means the far end is slow: give it a moment before the
-// driver refuses, so a sender retrying in a loop does not spin the processor.
+// A full transmit buffer means the far end is slow: let time pass until it takes more
+// (or something else needs the door) before the driver refuses, so a sender retrying in
+// a loop does not spin the processor.
 void wait_for_room(uint8_t port)
 {
     Port& p = ports[port];
     pc_line* line = line_of(port);
-    if (p.tx.room() > 0 || p.gone || line == nullptr || line->wait_room == nullptr) return;
-    line->wait_room(line->ctx, 1);
+    if (p.tx.room() > 0 || p.gone || line == nullptr) return;
+    if (line->want_room != nullptr)
+        pc_idle_wait();
+    else if (line->wait_room != nullptr)
+        line->wait_room(line->ctx, 1);
     pump_port(port);
 }
 

@@ -5,21 +5,36 @@
 
 #include <cstdint>
 
-// INT 28h. With the real clock: waits at most kPcIdleWaitMs for a registered host
-// input to become readable. With the virtual clock: never blocks; advances the clock
-// by its idle step. Then runs the idle hooks.
+// INT 28h. With the real clock: waits until a host input has something to take, an
+// output that asked for room can take more, or the earliest deadline asked for since the
+// last wait (pc_idle_wake_within) comes; with no deadline asked for, at most
+// kPcIdleLongestWaitMs. With the virtual clock: never blocks (it only looks); advances the
+// clock by its idle step. Then runs the idle hooks.
 void pc_dos_idle(void);
-inline constexpr int kPcIdleWaitMs = 5;
+inline constexpr uint32_t kPcIdleLongestWaitMs = 1000;
+// The same wait, not counted as an idle call: a driver that cannot go on until the host
+// takes its output calls it.
+void pc_idle_wait(void);
+
+// The next wait ends no later than ms milliseconds from now. The earliest asked for wins;
+// a wait uses them up, so whoever needs to be woken asks again before each wait.
+void pc_idle_wake_within(uint32_t ms);
+// Output waits for the host handle fd: the next wait also ends when fd can take more.
+// Asked for by a before-wait hook (below) each time output is still waiting.
+void pc_idle_want_room(int fd);
 
 // Host inputs the idle call waits on (console, caller's line). Adding twice is harmless.
-// An input that reports hang-up is no longer waited on until it is added again.
+// An input that reports hang-up is no longer waited on until it is added again; an input
+// that nobody reads after a wait found it readable is not waited on until it is read
+// (pc/host/idle.h), so a full buffer never makes the door spin.
 void pc_idle_add_fd(int fd);
 void pc_idle_remove_fd(int fd);
 // Work done at every idle call after the wait (a line pumps its socket).
 void pc_idle_add_hook(void (*hook)(void));
 void pc_idle_remove_hook(void (*hook)(void));
 // Work done before the idle call (or any other blocking host wait) may block: the
-// console draws its changed cells here.
+// console draws its changed cells here, a driver passes on its output and asks for room
+// (pc_idle_want_room) or a deadline (pc_idle_wake_within).
 void pc_idle_add_before_wait_hook(void (*hook)(void));
 void pc_idle_remove_before_wait_hook(void (*hook)(void));
 // Runs the before-wait hooks; any pc code that is about to block calls it.
@@ -30,6 +45,15 @@ uint8_t pc_desqview_get_version(void);   // INT 21h AX=2B01h CX=4445h DX=5351h: 
 uint8_t pc_windows_enhanced_check(void); // INT 2Fh AX=1600h: AL (00h or 80h = absent)
 void    pc_windows_release_slice(void);  // INT 2Fh AX=1680h (time passes as at INT 28h)
 void    pc_desqview_pause(void);         // INT 15h AX=1000h
+
+// For tests: what the last wait watched and how long it would have slept at most.
+struct pc_idle_wait_record {
+    uint32_t limit_ms;   // the longest the wait could last without input or room
+    uint32_t inputs;     // host inputs watched for something to take
+    uint32_t rooms;      // host outputs watched for room
+    bool     ready;      // one of them was ready
+};
+pc_idle_wait_record pc_idle_last_wait(void);
 
 // For tests: how many times each service was called since the last reset.
 struct pc_idle_counts {

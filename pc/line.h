@@ -31,8 +31,13 @@ struct pc_line {
     // FOSSIL flow-control bits: 01h XON/XOFF on output, 02h RTS/CTS, 08h XON/XOFF on
     // input.
     void (*set_flow)(void* ctx, uint8_t flow);
-    // The host handle to wait on for input, or -1.
+    // The host handle to wait on for input, or -1. A host line has the idle call wait on
+    // it from the time it is opened, whichever driver reads it.
     int (*wait_fd)(void* ctx);
+    // The driver holds output the line did not take: the next idle wait also ends when
+    // the line can take more (pc_idle_want_room), so the driver can wait with the idle
+    // call's own wait and keep watching the sysop's keys and the deadlines meanwhile.
+    void (*want_room)(void* ctx);
     // Waits at most ms milliseconds for the far end to take more output.
     void (*wait_room)(void* ctx, int ms);
     // The line is unplugged: free ctx.

@@ -273,6 +273,21 @@ void drain_to_line(Uart& u)
     }
 }
 
+// Before the idle call waits: what the line side holds is passed on, and while output is
+// left the wait also ends when the line can take more, so a slow caller's output keeps
+// flowing while the door sleeps.
+void before_wait(void)
+{
+    for (int i = 0; i < active; ++i) {
+        Uart& u = *live[size_t(i)];
+        pc_line* line = line_of(u);
+        flush_out(u, line);
+        if (!u.gone && (!u.wire_out.empty() || !u.tx.empty()) && line != nullptr &&
+            line->want_room != nullptr)
+            line->want_room(line->ctx);
+    }
+}
+
 void drain_all_at_exit(void)
 {
     for (int i = 0; i < active; ++i) drain_to_line(*live[size_t(i)]);
@@ -299,6 +314,7 @@ void bring_up(Uart& u)
     static bool hooked = false;
     if (!hooked) {
         pc_idle_add_hook(pc_uart_pump);
+        pc_idle_add_before_wait_hook(before_wait);
         pc_dos_add_exit_handler(drain_all_at_exit);
         hooked = true;
     }

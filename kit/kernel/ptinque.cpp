@@ -69,6 +69,7 @@ tPTResult PTInQueueGetNextEvent(tPTQueueHandle hQueue, tPTInputEvent* pEvent,
             if (bKitQueue && hPTInputQueue != hQueue) return kPTRCNothingWaiting;
             if (hQueue->nInIndex != hQueue->nOutIndex) break;
             if (bTimed && PTTimerElapsed(&Timer)) return kPTRCTimeout;
+            if (bTimed) PTTimerWake(&Timer);
             pt_sleep(0);
             if (bKitQueue && hPTInputQueue != hQueue) return kPTRCNothingWaiting;
         }

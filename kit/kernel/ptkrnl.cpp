@@ -149,6 +149,31 @@ void DosShell()
     LogWrite(7);
 }
 
+// The earlier of two times in seconds, compared as the kernel compares them.
+INT32 Earlier(INT32 nA, INT32 nB)
+{
+    return nB < nA ? nB : nA;
+}
+
+// A door that waits sleeps until the kernel's next run has work: the status line's
+// refresh, the next minute of the caller's time, the inactivity warning or time-out.
+// A door's own kernel hook still runs at the kernel's 250 ms pace.
+void AskWakeForNextRun()
+{
+    tPTControl &c = pt_control;
+    INT32 nDue = Earlier(AddSeconds(nNextStatusUpdateTime, 1), nNextTimeDeductTime);
+    if (c.pt_inactivity != 0 && !c.pt_disable_inactivity) {
+        const INT32 nQuietEnd = AddSeconds(PTInQueueGetLastActivity(hPTInputQueue), c.pt_inactivity);
+        nDue = Earlier(nDue, AddSeconds(nQuietEnd, 1));
+        if (!bInactivityWarned)
+            nDue = Earlier(nDue, AddSeconds(nQuietEnd, 1 - c.pt_inactive_warning));
+    }
+    tPTMilliSec Wait = pc_clock_ms_until_unix_time(nDue);
+    if (c.pt_ker_exec != nullptr && Wait > 250)
+        Wait = 250;
+    PTPlatWakeWithin(Wait);
+}
+
 enum tLocalKeysResult { kKeysDone, kKeysRefreshNow, kKeysShutdown };
 
 tLocalKeysResult ReadLocalKeys()
@@ -336,6 +361,7 @@ void pt_kernel(void)
     if (bShutdownForced)
         return;
 
+    AskWakeForNextRun();
     PTTimerStart(&RunKernelTimer, 250);
     bKernelActive = FALSE;
 }
@@ -711,6 +737,7 @@ void pt_page(void)
             pt_kernel();
             if (bChatted || bShutdownForced)
                 break;
+            PTTimerWake(&RoundTimer);
             pt_sleep(0);
         } while (!PTTimerElapsed(&RoundTimer));
         if (bShutdownForced)

@@ -45,7 +45,21 @@ BOOL PTTimerElapsed(const tPTTimer* pTimer)
 
 void PTTimerWaitForElapse(const tPTTimer* pTimer)
 {
-    while (!PTTimerElapsed(pTimer)) pt_sleep(0);
+    while (!PTTimerElapsed(pTimer)) {
+        PTTimerWake(pTimer);
+        pt_sleep(0);
+    }
+}
+
+void PTTimerWake(const tPTTimer* pTimer)
+{
+    // Elapsed at the first tick after the end.
+    pc_idle_wake_within(pc_clock_ms_until_tick((uint32_t)(PTTimerEnd(pTimer) + 1)));
+}
+
+void PTPlatWakeWithin(tPTMilliSec Duration)
+{
+    pc_idle_wake_within(Duration);
 }
 
 tPTMilliSec PTTimerLeft(const tPTTimer* pTimer)
@@ -65,7 +79,10 @@ void pt_sleep(tPTMilliSec Duration)
     }
     tPTTimer Timer;
     PTTimerStart(&Timer, Duration);
-    while (!PTTimerElapsed(&Timer)) PTPlatYield();
+    while (!PTTimerElapsed(&Timer)) {
+        PTTimerWake(&Timer);
+        PTPlatYield();
+    }
 }
 
 void PTPlatInit(void)

@@ -56,6 +56,11 @@ void pt_sleep(tPTMilliSec Duration);
 
 void PTPlatInit(void);
 void PTPlatYield(void);
+// The next time slice given up ends no later than this many milliseconds from now, or
+// than when the timer elapses: a wait that gives up its slices until then asks for this
+// before each one, so the door sleeps instead of looking again and again.
+void PTPlatWakeWithin(tPTMilliSec Duration);
+void PTTimerWake(const tPTTimer* pTimer);
 [[noreturn]] void PTProcessExit(INT16 nExitCode);
 
 tPTResult PTDirOpen(const char* pszPattern, WORD wAttributes, tPTDirHandle* phDir);

@@ -1,4 +1,5 @@
 // Screen blocks, scrolling, saved screens (PTBLOCK).
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -77,6 +78,18 @@ void PTSendCursorMove(INT16 nRow, INT16 nColumn)
     char szMove[24];   // not the shared work string, which a kernel run may write
     const INT16 nLength = PTTermBuildCursorMove(szMove, nRow, nColumn);
     PTTermSendOnly(szMove, nLength);
+}
+
+// Blanks rows of a block on both screens in the current attribute.
+void PTClearRows(INT16 nFirstRow, INT16 nRows, INT16 nLeft, INT16 nRight)
+{
+    for (INT16 nRow = nFirstRow; nRow < nFirstRow + nRows; ++nRow) {
+        pt_set_cursor(nRow, nLeft);
+        if (nRight == 80)
+            pt_clr_line();
+        else
+            pt_repeat(' ', static_cast<BYTE>(nRight - nLeft + 1));
+    }
 }
 
 // Saving and restoring the screen need a buffer and a boundary the full width of the
@@ -181,6 +194,16 @@ BOOL pt_puttext(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom, const void
     return TRUE;
 }
 
+BOOL PTBlockScrollBlanks(INT16 nLeft, INT16 nRight)
+{
+    // The caller's terminal moves the rows itself: AVATAR's scroll code, or an ANSI
+    // terminal's scroll region and line deletion or insertion over the screen's width.
+    tPTScrnTextInfo TextInfo;
+    PTScrnGetTextInfo(&TextInfo);
+    return PTTermAvatar() || PTTermScrollsRegions(static_cast<INT16>(TextInfo.btLeft - 1 + nLeft),
+                                                  static_cast<INT16>(TextInfo.btLeft - 1 + nRight));
+}
+
 BOOL pt_scroll(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom, INT16 nDistance,
                WORD nFlags)
 {
@@ -198,8 +221,7 @@ BOOL pt_scroll(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom, INT16 nDist
     const INT16 nKept = static_cast<INT16>(nHeight - nLines);
     // The rows left blank: the last ones after an upward move, the first after a downward.
     const INT16 nFirstUncovered = static_cast<INT16>(bUp ? nBottom - nLines + 1 : nTop);
-
-    if (PTTermAvatar()) {
+    if (PTBlockScrollBlanks(nLeft, nRight)) {
         if (nKept > 0) {
             if (bUp)
                 PTScrnCopyText(static_cast<BYTE>(nLeft), static_cast<BYTE>(nTop + nLines),
@@ -210,12 +232,36 @@ BOOL pt_scroll(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom, INT16 nDist
                                static_cast<BYTE>(nRight), static_cast<BYTE>(nBottom - nLines),
                                static_cast<BYTE>(nLeft), static_cast<BYTE>(nTop + nLines));
         }
-        const char abtScroll[7] = {
-            0x16, static_cast<char>(bUp ? 0x0A : 0x0B), static_cast<char>(nLines),
-            static_cast<char>(TextInfo.btTop - 1 + nTop), static_cast<char>(TextInfo.btLeft - 1 + nLeft),
-            static_cast<char>(TextInfo.btTop - 1 + nBottom),
-            static_cast<char>(TextInfo.btLeft - 1 + nRight)};
-        PTTermSendOnly(abtScroll, 7);
+        const INT16 nScreenTop = static_cast<INT16>(TextInfo.btTop - 1 + nTop);
+        const INT16 nScreenBottom = static_cast<INT16>(TextInfo.btTop - 1 + nBottom);
+        if (PTTermAvatar()) {
+            const char abtScroll[7] = {
+                0x16, static_cast<char>(bUp ? 0x0A : 0x0B), static_cast<char>(nLines),
+                static_cast<char>(nScreenTop), static_cast<char>(TextInfo.btLeft - 1 + nLeft),
+                static_cast<char>(nScreenBottom), static_cast<char>(TextInfo.btLeft - 1 + nRight)};
+            PTTermSendOnly(abtScroll, 7);
+        } else {
+            // Cursor saved, region; one line: a line feed at its bottom (up) or a reverse
+            // line feed at its top (down); more: lines deleted (up) or inserted (down) at
+            // its top; the whole screen again (which homes the cursor), cursor restored.
+            char szMove[32];
+            if (nLines == 1 && bUp)
+                snprintf(szMove, sizeof szMove, "\x1b[%dH\n", nScreenBottom);
+            else if (nLines == 1)
+                snprintf(szMove, sizeof szMove, "\x1b[%dH\x1bM", nScreenTop);
+            else
+                snprintf(szMove, sizeof szMove, "\x1b[%dH\x1b[%d%c", nScreenTop, nLines, bUp ? 'M' : 'L');
+            char szScroll[64];
+            const int nLength = snprintf(szScroll, sizeof szScroll, "\x1b" "7\x1b[%d;%dr%s\x1b[r\x1b" "8",
+                                         nScreenTop, nScreenBottom, szMove);
+            PTTermSendOnly(szScroll, static_cast<INT16>(nLength));
+        }
+        // Lines a terminal inserts may take its own background rather than the current
+        // one: rows that are to be blank in a colour are cleared in it.
+        if (!PTTermAvatar() && !(nFlags & 0x0001) && (TextInfo.btAttribute & 0x70) != 0) {
+            PTClearRows(nFirstUncovered, nLines, nLeft, nRight);
+            pt_set_cursor(TextInfo.btCursorRow, TextInfo.btCursorColumn);
+        }
 
         tScratch pBlank = PTBlockAlloc(static_cast<size_t>(nWidth) * nLines * 2);
         if (pBlank) {
@@ -244,15 +290,7 @@ BOOL pt_scroll(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom, INT16 nDist
         pt_puttext(nLeft, nToTop, nRight, static_cast<INT16>(nToTop + nKept - 1), pRows.get());
         bPTRestoreCursorAfterPut = TRUE;
     }
-    if (!(nFlags & 0x0001)) {
-        for (INT16 nRow = nFirstUncovered; nRow < nFirstUncovered + nLines; ++nRow) {
-            pt_set_cursor(nRow, nLeft);
-            if (nRight == 80)
-                pt_clr_line();
-            else
-                pt_repeat(' ', static_cast<BYTE>(nWidth));
-        }
-    }
+    if (!(nFlags & 0x0001)) PTClearRows(nFirstUncovered, nLines, nLeft, nRight);
     pt_set_cursor(TextInfo.btCursorRow, TextInfo.btCursorColumn);
     return TRUE;
 }

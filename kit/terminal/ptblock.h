@@ -16,5 +16,9 @@ BOOL pt_puttext(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom, const void
 // nDistance > 0 moves the contents up; flag bit 0 leaves the uncovered rows as they are.
 BOOL pt_scroll(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom, INT16 nDistance,
                WORD nFlags);
+// pt_scroll of a block from column nLeft to nRight (of the boundary) has the caller's
+// terminal move the rows (AVATAR, or an ANSI terminal's scroll region), which leaves the
+// uncovered rows blank on both screens whatever the flags.
+BOOL PTBlockScrollBlanks(INT16 nLeft, INT16 nRight);
 BOOL pt_save_screen(void *pBuffer);
 BOOL pt_restore_screen(const void *pBuffer);

@@ -28,6 +28,10 @@ static void PTSendToPort(const char *pchBuffer, WORD wCount)
 
 BOOL PTTermAvatar(void) { return pt_control.user_avatar != 0; }
 BOOL PTTermAnsi(void) { return pt_control.user_avatar == 0 && pt_control.user_ansi != 0; }
+BOOL PTTermScrollsRegions(INT16 nLeft, INT16 nRight)
+{
+    return PTTermAnsi() && pt_control.pt_term_can_scroll && nLeft == 1 && nRight == 80;
+}
 BOOL PTTermHasCodes(void) { return pt_control.user_avatar != 0 || pt_control.user_ansi != 0; }
 
 void PTTermSendOnly(const char *pchBuffer, INT16 nSize)
@@ -220,6 +224,7 @@ void PTWaitDrain(tPTMilliSec Limit)
         PTComOutbound(hSerialPort, &wOutbound);
         if (wOutbound == 0) return;
         if (PTTimerElapsed(&Timer)) return;
+        PTTimerWake(&Timer);
         pt_sleep(0);
         pt_kernel();
     }

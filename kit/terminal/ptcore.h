@@ -55,6 +55,9 @@ void pt_clear_keybuffer(void);
 // AVATAR, ESC [row;colH ANSI) built into pchOut, which holds at least 24 bytes.
 BOOL PTTermAvatar(void);
 BOOL PTTermAnsi(void);
+// An ANSI caller whose terminal has scroll regions and line insertion and deletion, for
+// rows from screen column nLeft to nRight (a region is always the screen's width).
+BOOL PTTermScrollsRegions(INT16 nLeft, INT16 nRight);
 BOOL PTTermHasCodes(void);
 void PTTermSendOnly(const char *pchBuffer, INT16 nSize);
 INT16 PTTermBuildCursorMove(char *pchOut, INT16 nRow, INT16 nColumn);

@@ -23,15 +23,26 @@ constexpr WORD kOutboundUnknown = 0xFFFF;
 
 static BOOL PTEditLocalMode(void) { return pt_control.baud == 0; }
 
+// An ANSI caller whose terminal can scroll the editing area itself (the area spans the
+// screen's width).
+static BOOL PTEditAnsiScrolls(const tPTEditOptions *pOptions)
+{
+    return PTTermScrollsRegions(pOptions->nAreaLeft, pOptions->nAreaRight);
+}
+
 static BOOL PTEditFTSC(const tPTEditState *pState)
 {
     return pState->pOptions->TextFormat == FORMAT_FTSC_MESSAGE;
 }
 
+static inline bool PTEditBreakChar(char ch, BOOL bFTSC)
+{
+    return ch == '\0' || ch == '\r' || (ch == '\n' && !bFTSC);
+}
+
 BOOL PTEditIsBreak(const tPTEditState *pState, char ch)
 {
-    if (ch == '\0' || ch == '\r') return TRUE;
-    return ch == '\n' && !PTEditFTSC(pState);
+    return PTEditBreakChar(ch, PTEditFTSC(pState));
 }
 
 // TRUE at a break that a hidden kludge line follows.
@@ -52,80 +63,371 @@ static void PTEditLearnBreak(tPTEditState *pState, char chFirst, char chSecond)
     if (pState->pszFallbackBreak == nullptr) pState->pszFallbackBreak = pszFound;
 }
 
-BOOL PTEditReflow(tPTEditState *pState)
+void PTEditNoteChange(tPTEditState *pState, DWORD dwAt, DWORD dwRemoved, DWORD dwInserted)
+{
+    const INT32 nMove = static_cast<INT32>(dwInserted) - static_cast<INT32>(dwRemoved);
+    DWORD dwTo = dwAt + dwInserted;
+    if (pState->bChangeKnown) {
+        // The end of the earlier change, where it is now.
+        DWORD dwOldTo = pState->dwChangeTo;
+        if (dwOldTo >= dwAt + dwRemoved)
+            dwOldTo = static_cast<DWORD>(static_cast<INT32>(dwOldTo) + nMove);
+        else if (dwOldTo > dwAt)
+            dwOldTo = dwTo;
+        if (dwOldTo > dwTo) dwTo = dwOldTo;
+        if (pState->dwChangeFrom < dwAt) dwAt = pState->dwChangeFrom;
+        pState->nChangeDelta += nMove;
+    } else {
+        pState->nChangeDelta = nMove;
+    }
+    pState->bChangeKnown = TRUE;
+    pState->dwChangeFrom = dwAt;
+    pState->dwChangeTo = dwTo;
+}
+
+// Makes room for line dwLine in a list of line starts, 20 entries at a time.
+static BOOL PTEditLineSlot(char ***papchLines, WORD *punSlots, DWORD dwLine)
+{
+    while (*punSlots <= dwLine) {
+        if (*punSlots > 0xFFFF - kLineIndexStep) return FALSE;
+        const WORD unNewSlots = static_cast<WORD>(*punSlots + kLineIndexStep);
+        void *pNew = realloc(*papchLines, sizeof(char *) * unNewSlots);
+        if (pNew == nullptr) return FALSE;
+        *papchLines = static_cast<char **>(pNew);
+        *punSlots = unNewSlots;
+    }
+    return TRUE;
+}
+
+// Where a build has got to: the position, whether it follows a break, and the next
+// character at or after it that is not plain text (a break, a space, a character the
+// FTSC format removes), so that a run of plain text is cut into full lines at once.
+struct tPTEditBuild {
+    char *pch;
+    BOOL bAfterBreak;
+    char *pchNextSpecial;
+    BOOL bPlainCut;   // the last line built was plain text cut at the area's width
+};
+
+// The cursor moves to the next line when its line wraps before the cursor's column.
+static void PTEditCursorPastWrap(tPTEditState *pState, DWORD dwLine, WORD unCount)
+{
+    if (pState->unCursorLine == dwLine && pState->unCursorColumn > unCount) {
+        ++pState->unCursorLine;
+        pState->unCursorColumn = static_cast<WORD>(pState->unCursorColumn - unCount);
+    }
+}
+
+// A line of plain text as wide as the area allows, cut there. Returns its start.
+static char *PTEditCutPlainLine(tPTEditState *pState, tPTEditBuild *pBuild, DWORD dwLine)
+{
+    const WORD unFull = static_cast<WORD>(pState->unAreaWidth - 1);
+    char *pchLineStart = pBuild->pch;
+    pBuild->pch += unFull;
+    pBuild->bAfterBreak = FALSE;
+    pBuild->bPlainCut = TRUE;
+    PTEditCursorPastWrap(pState, dwLine, unFull);
+    return pchLineStart;
+}
+
+// The build stands at a run of plain text at least a line long.
+static BOOL PTEditPlainLineAhead(const tPTEditState *pState, const tPTEditBuild *pBuild)
+{
+    return pBuild->pchNextSpecial != nullptr && pBuild->pchNextSpecial - pBuild->pch >= pState->unAreaWidth - 1;
+}
+
+// Where the first of nLength characters from pch is a break (a NUL is not looked for),
+// or nLength.
+static size_t PTEditBreakWithin(const tPTEditState *pState, const char *pch, size_t nLength)
+{
+    const char *pchBreak = static_cast<const char *>(memchr(pch, '\r', nLength));
+    if (pchBreak != nullptr) nLength = static_cast<size_t>(pchBreak - pch);
+    if (!PTEditFTSC(pState)) {
+        pchBreak = static_cast<const char *>(memchr(pch, '\n', nLength));
+        if (pchBreak != nullptr) nLength = static_cast<size_t>(pchBreak - pch);
+    }
+    return nLength;
+}
+
+// The line that starts at pch, from the characters the area has room for: it ends at the
+// first break among them, or else is wrapped after the last space (cut when word wrap is
+// off or there is none). Its length goes to *punCount. FALSE, with nothing set, when
+// the FTSC format still has characters to remove among them.
+static BOOL PTEditWindowLine(const tPTEditState *pState, const char *pch, WORD *punCount, BOOL *pbWrapped)
+{
+    const WORD unFull = static_cast<WORD>(pState->unAreaWidth - 1);
+    const size_t nBreak = PTEditBreakWithin(pState, pch, strnlen(pch, unFull));
+    if (PTEditFTSC(pState) && (memchr(pch, '\n', nBreak) != nullptr || memchr(pch, 0x8D, nBreak) != nullptr))
+        return FALSE;
+    if (nBreak < unFull) {
+        *punCount = static_cast<WORD>(nBreak);
+        *pbWrapped = FALSE;
+        return TRUE;
+    }
+    size_t nLength = unFull;
+    if (pState->bWordWrap) {
+        size_t nSpace = unFull;
+        while (nSpace > 0 && pch[nSpace - 1] != ' ') --nSpace;
+        if (nSpace > 0) nLength = nSpace;
+    }
+    *punCount = static_cast<WORD>(nLength);
+    *pbWrapped = TRUE;
+    return TRUE;
+}
+
+// How many characters from pch are plain text (neither a break, a space nor one the
+// format removes), looking at no more than nMost of them.
+static size_t PTEditPlainLength(const tPTEditState *pState, const char *pch, size_t nMost = SIZE_MAX)
+{
+    const BOOL bFTSC = PTEditFTSC(pState);
+    if (nMost == SIZE_MAX) return strcspn(pch, bFTSC ? " \r\n\x8D" : " \r\n");
+    size_t n = 0;
+    while (n < nMost && pch[n] != ' ' && !PTEditBreakChar(pch[n], FALSE) &&
+           !(bFTSC && static_cast<BYTE>(pch[n]) == 0x8D))
+        ++n;
+    return n;
+}
+
+// The first character at or after pch that is not plain text; a long run found is kept
+// for the next build.
+static char *PTEditNextSpecial(tPTEditState *pState, char *pch)
+{
+    const DWORD dwAt = static_cast<DWORD>(pch - pState->pchText);
+    if (dwAt >= pState->dwPlainFrom && dwAt < pState->dwPlainTo) return pState->pchText + pState->dwPlainTo;
+    char *pchSpecial = pch + PTEditPlainLength(pState, pch);
+    if (pchSpecial - pch >= pState->unAreaWidth) {
+        pState->dwPlainFrom = dwAt;
+        pState->dwPlainTo = static_cast<DWORD>(pchSpecial - pState->pchText);
+    }
+    return pchSpecial;
+}
+
+// The plain run the last build found, where it is after the change noted since: the
+// part of it the change left, and the changed characters with it when they are plain.
+static void PTEditMovePlainRun(tPTEditState *pState)
+{
+    const INT32 nDelta = pState->nChangeDelta;
+    const DWORD dwFrom = pState->dwChangeFrom, dwTo = pState->dwChangeTo;
+    const DWORD dwOldTo = static_cast<DWORD>(static_cast<INT32>(dwTo) - nDelta);   // in the old text
+    const DWORD dwRunFrom = pState->dwPlainFrom, dwRunTo = pState->dwPlainTo;
+    if (dwRunTo == 0 || dwFrom > dwRunTo) return;   // the change lies after the run
+    pState->dwPlainTo = 0;
+    if (dwOldTo > dwRunTo) return;                   // it took the run's end away
+    DWORD dwNewFrom = static_cast<DWORD>(static_cast<INT32>(dwOldTo > dwRunFrom ? dwOldTo : dwRunFrom) + nDelta);
+    const DWORD dwNewTo = static_cast<DWORD>(static_cast<INT32>(dwRunTo) + nDelta);
+    if (dwTo == dwNewFrom && PTEditPlainLength(pState, pState->pchText + dwFrom, dwTo - dwFrom) == dwTo - dwFrom)
+        dwNewFrom = dwFrom < dwRunFrom ? dwFrom : dwRunFrom;
+    if (dwNewFrom >= dwNewTo) return;
+    pState->dwPlainFrom = dwNewFrom;
+    pState->dwPlainTo = dwNewTo;
+}
+
+// FTSC line feeds and soft carriage returns leave the text as the index is built.
+static void PTEditRemoveChar(tPTEditState *pState, tPTEditBuild *pBuild, char *pch)
+{
+    memmove(pch, pch + 1, strlen(pch));
+    PTEditNoteChange(pState, static_cast<DWORD>(pch - pState->pchText), 1, 0);
+    pBuild->pchNextSpecial = nullptr;   // the text moved under it
+    pState->dwPlainTo = 0;
+}
+
+// Builds one screen line: hidden kludge lines first (after a break), then the line's
+// characters up to a break or the wrap, moving the cursor down when its line wraps
+// before it; then steps over the break and learns it. Returns the line's start and
+// leaves the build where the next line begins, or at the NUL after the last line
+// (*pbLast).
+static char *PTEditBuildLine(tPTEditState *pState, tPTEditBuild *pBuild, DWORD dwLine, BOOL *pbLast)
 {
     const BOOL bFTSC = PTEditFTSC(pState);
     const WORD unFull = static_cast<WORD>(pState->unAreaWidth - 1);
-    char *pch = pState->pchText;
-    WORD unLine = 0;
-    BOOL bAfterBreak = TRUE;
-
-    for (;;) {
-        if (bFTSC && bAfterBreak) {
-            // Kludge lines stay in the text but are never indexed. Only a line that follows
-            // a break can be one: a 0x01 where a paragraph wraps is part of its text. Line
-            // feeds and soft CRs go first, so a kludge after CR LF is still found.
-            for (;;) {
-                while (*pch == '\n' || static_cast<BYTE>(*pch) == 0x8D) memmove(pch, pch + 1, strlen(pch));
-                if (*pch != 0x01) break;
-                while (!PTEditIsBreak(pState, *pch)) ++pch;
-                if (*pch == '\0') break;
-                ++pch;
-            }
+    char *pch = pBuild->pch;
+    BOOL *pbAfterBreak = &pBuild->bAfterBreak;
+    if (bFTSC && *pbAfterBreak) {
+        // Kludge lines stay in the text but are never indexed. Only a line that follows
+        // a break can be one: a 0x01 where a paragraph wraps is part of its text. Line
+        // feeds and soft CRs go first, so a kludge after CR LF is still found.
+        for (;;) {
+            while (*pch == '\n' || static_cast<BYTE>(*pch) == 0x8D) PTEditRemoveChar(pState, pBuild, pch);
+            if (*pch != 0x01) break;
+            while (!PTEditIsBreak(pState, *pch)) ++pch;
+            if (*pch == '\0') break;
+            ++pch;
         }
+    }
 
-        if (pState->unLineSlots == unLine) {
-            if (pState->unLineSlots > 0xFFFF - kLineIndexStep) return FALSE;
-            const WORD unNewSlots = static_cast<WORD>(pState->unLineSlots + kLineIndexStep);
-            void *pNew = realloc(pState->apchLineStart, sizeof(char *) * unNewSlots);
-            if (pNew == nullptr) return FALSE;
-            pState->apchLineStart = static_cast<char **>(pNew);
-            pState->unLineSlots = unNewSlots;
+    pBuild->pch = pch;
+    if (pBuild->pchNextSpecial == nullptr || pBuild->pchNextSpecial < pch)
+        pBuild->pchNextSpecial = PTEditNextSpecial(pState, pch);
+    if (PTEditPlainLineAhead(pState, pBuild)) {
+        char *pchLineStart = PTEditCutPlainLine(pState, pBuild, dwLine);
+        *pbLast = *pBuild->pch == '\0';
+        return pchLineStart;
+    }
+    pBuild->bPlainCut = FALSE;
+
+    char *pchLineStart = pch;
+    WORD unCount = 0;
+    char *pchLastSpace = nullptr;
+    BOOL bWrapped = FALSE;
+    BOOL bByCharacter = FALSE;
+    if (PTEditWindowLine(pState, pch, &unCount, &bWrapped)) {
+        pch += unCount;
+    } else {
+        bByCharacter = TRUE;   // with characters the FTSC format removes
+    }
+    while (bByCharacter && !PTEditBreakChar(*pch, bFTSC)) {
+        if (bFTSC && (*pch == '\n' || static_cast<BYTE>(*pch) == 0x8D)) {
+            PTEditRemoveChar(pState, pBuild, pch);
+            continue;
         }
-        char *pchLineStart = pch;
-        pState->apchLineStart[unLine] = pchLineStart;
-
-        WORD unCount = 0;
-        char *pchLastSpace = nullptr;
-        BOOL bWrapped = FALSE;
-        while (!PTEditIsBreak(pState, *pch)) {
-            if (bFTSC && (*pch == '\n' || static_cast<BYTE>(*pch) == 0x8D)) {
-                memmove(pch, pch + 1, strlen(pch + 1) + 1);
-                continue;
-            }
-            if (*pch == ' ') pchLastSpace = pch;
-            ++unCount;
-            if (unCount < unFull) {
-                ++pch;
-                continue;
-            }
-            if (pState->bWordWrap && pchLastSpace != nullptr) {
-                unCount = static_cast<WORD>(pchLastSpace - pchLineStart + 1);
-                pch = pchLastSpace + 1;
-            } else {
-                ++pch;
-            }
-            if (pState->unCursorLine == unLine && pState->unCursorColumn > unCount) {
-                ++pState->unCursorLine;
-                pState->unCursorColumn = static_cast<WORD>(pState->unCursorColumn - unCount);
-            }
-            bWrapped = TRUE;
-            break;
+        if (*pch == ' ') pchLastSpace = pch;
+        ++unCount;
+        if (unCount < unFull) {
+            ++pch;
+            continue;
         }
+        if (pState->bWordWrap && pchLastSpace != nullptr) {
+            unCount = static_cast<WORD>(pchLastSpace - pchLineStart + 1);
+            pch = pchLastSpace + 1;
+        } else {
+            ++pch;
+        }
+        bWrapped = TRUE;
+        break;
+    }
+    if (bWrapped) PTEditCursorPastWrap(pState, dwLine, unCount);
 
-        if (*pch == '\0') break;
-        bAfterBreak = !bWrapped;
+    *pbLast = *pch == '\0';
+    if (!*pbLast) {
+        *pbAfterBreak = !bWrapped;
         if (!bWrapped) {
             const char chFirst = *pch++;
             char chSecond = '\0';
             if (*pch != chFirst && *pch != '\0' && PTEditIsBreak(pState, *pch)) chSecond = *pch++;
             PTEditLearnBreak(pState, chFirst, chSecond);
         }
-        if (unLine == 0xFFFE) return FALSE;   // the count must stay 16-bit
-        ++unLine;
+    }
+    pBuild->pch = pch;
+    return pchLineStart;
+}
+
+// The whole index, from the start of the text.
+static BOOL PTEditReflowAll(tPTEditState *pState)
+{
+    pState->dwPlainTo = 0;   // the text may have changed in any way
+    tPTEditBuild Build = {pState->pchText, TRUE, nullptr, FALSE};
+    for (DWORD dwLine = 0;; ++dwLine) {
+        if (!PTEditLineSlot(&pState->apchLineStart, &pState->unLineSlots, dwLine)) return FALSE;
+        BOOL bLast;
+        pState->apchLineStart[dwLine] = PTEditBuildLine(pState, &Build, dwLine, &bLast);
+        if (bLast) {
+            pState->unLineCount = static_cast<WORD>(dwLine + 1);
+            return TRUE;
+        }
+        if (dwLine == 0xFFFE) return FALSE;   // the count must stay 16-bit
+    }
+}
+
+// A line of the index that ends where the next begins was wrapped.
+static BOOL PTEditLineWrapped(const tPTEditState *pState, WORD unLine)
+{
+    const WORD unLength = PTEditLineLength(pState, unLine);
+    if (unLine + 1 < pState->unLineCount)
+        return pState->apchLineStart[unLine + 1] == pState->apchLineStart[unLine] + unLength;
+    return unLength == pState->unAreaWidth - 1;
+}
+
+// The index after a change the editor noted: rebuilt from the line before the change
+// (whose last word may now fit) until a line starts where an old one did, past the
+// change; from there on the old lines stay, moved with the text. The result is the
+// index the whole build gives.
+static BOOL PTEditReflowChange(tPTEditState *pState)
+{
+    PTEditMovePlainRun(pState);
+    char *const pchText = pState->pchText;
+    const WORD unOldCount = pState->unLineCount;
+    const INT32 nFrom = static_cast<INT32>(pState->dwChangeFrom);
+
+    // The last line that starts before the change, and the one before it.
+    WORD unLow = 0, unHigh = static_cast<WORD>(unOldCount - 1);
+    while (unLow < unHigh) {
+        const WORD unMid = static_cast<WORD>(unLow + (unHigh - unLow + 1) / 2);
+        if (pState->apchLineStart[unMid] - pchText <= nFrom)
+            unLow = unMid;
+        else
+            unHigh = static_cast<WORD>(unMid - 1);
+    }
+    WORD unFirst = unLow > 0 ? static_cast<WORD>(unLow - 1) : 0;
+    // The cursor is moved by the build only on its own line and below.
+    if (pState->unCursorLine < unFirst) unFirst = pState->unCursorLine;
+
+    tPTEditBuild Build = {pchText, TRUE, nullptr, FALSE};
+    if (unFirst > 0) {
+        Build.pch = pState->apchLineStart[unFirst];
+        Build.bAfterBreak = !PTEditLineWrapped(pState, static_cast<WORD>(unFirst - 1));
     }
 
-    pState->unLineCount = static_cast<WORD>(unLine + 1);
+    WORD unNew = 0;
+    WORD unOld = unLow;        // the first old line that may still start past pch
+    BOOL bNoMatch = FALSE;     // in a run of plain text where no old line can start
+    for (;;) {
+        const DWORD dwLine = static_cast<DWORD>(unFirst) + unNew;
+        BOOL bLast;
+        char *pchStart;
+        if (bNoMatch && PTEditPlainLineAhead(pState, &Build)) {
+            pchStart = PTEditCutPlainLine(pState, &Build, dwLine);
+            bLast = *Build.pch == '\0';
+        } else {
+            pchStart = PTEditBuildLine(pState, &Build, dwLine, &bLast);
+            const INT32 nStart = static_cast<INT32>(pchStart - pchText);
+            bNoMatch = FALSE;
+            if (nStart >= static_cast<INT32>(pState->dwChangeTo)) {
+                const INT32 nOldStart = nStart - pState->nChangeDelta;
+                while (unOld < unOldCount && pState->apchLineStart[unOld] - pchText < nOldStart) ++unOld;
+                if (unOld < unOldCount && pState->apchLineStart[unOld] - pchText == nOldStart) break;
+                // Past the change the text is the old text: an old line inside the plain
+                // run that follows could only have started where this one starts.
+                bNoMatch = Build.bPlainCut;
+            }
+        }
+        if (unNew >= pState->unNewLineSlots &&
+            !PTEditLineSlot(&pState->apchNewLines, &pState->unNewLineSlots, unNew))
+            return FALSE;
+        pState->apchNewLines[unNew++] = pchStart;
+        if (bLast) {
+            unOld = unOldCount;
+            break;
+        }
+        if (dwLine == 0xFFFE) return FALSE;
+    }
+
+    // New lines, then the old ones that follow, moved as their text moved.
+    const DWORD dwTail = static_cast<DWORD>(unOldCount - unOld);
+    const DWORD dwCount = static_cast<DWORD>(unFirst) + unNew + dwTail;
+    if (dwCount > 0xFFFF) return FALSE;
+    if (!PTEditLineSlot(&pState->apchLineStart, &pState->unLineSlots, dwCount - 1)) return FALSE;
+    char **apchLines = pState->apchLineStart;
+    memmove(apchLines + unFirst + unNew, apchLines + unOld, dwTail * sizeof(char *));
+    for (DWORD i = 0; i < dwTail; ++i) apchLines[unFirst + unNew + i] += pState->nChangeDelta;
+    if (unNew > 0) memcpy(apchLines + unFirst, pState->apchNewLines, unNew * sizeof(char *));
+    pState->unLineCount = static_cast<WORD>(dwCount);
+
+    // The whole build would also move the cursor down the old lines it wraps before.
+    for (DWORD dwLine = static_cast<DWORD>(unFirst) + unNew; dwLine < dwCount; ++dwLine) {
+        if (pState->unCursorLine < dwLine) break;
+        dwLine = pState->unCursorLine;
+        if (dwLine >= dwCount || !PTEditLineWrapped(pState, static_cast<WORD>(dwLine))) break;
+        PTEditCursorPastWrap(pState, dwLine, PTEditLineLength(pState, static_cast<WORD>(dwLine)));
+    }
+    return TRUE;
+}
+
+BOOL PTEditReflow(tPTEditState *pState)
+{
+    const BOOL bResult = pState->bChangeKnown && pState->unLineCount > 0 ? PTEditReflowChange(pState)
+                                                                          : PTEditReflowAll(pState);
+    pState->bChangeKnown = FALSE;
+    if (!bResult) return FALSE;
     if (pState->unCursorLine >= pState->unLineCount) {
         // Keep the cursor on a real line: the end of the last one.
         pState->unCursorLine = static_cast<WORD>(pState->unLineCount - 1);
@@ -136,15 +438,13 @@ BOOL PTEditReflow(tPTEditState *pState)
 
 WORD PTEditLineLength(const tPTEditState *pState, WORD unLine)
 {
-    const char *pchStart = pState->apchLineStart[unLine];
-    const char *pch = pchStart;
-    while (!PTEditIsBreak(pState, *pch)) ++pch;
-    size_t nLength = static_cast<size_t>(pch - pchStart);
-    if (unLine + 1 < pState->unLineCount) {
-        const size_t nToNext = static_cast<size_t>(pState->apchLineStart[unLine + 1] - pchStart);
-        if (nToNext < nLength) nLength = nToNext;
-    }
-    return static_cast<WORD>(nLength);
+    // A line ends at a break, or where the next line starts (a wrapped line): never
+    // further than the area is wide.
+    const char *pch = pState->apchLineStart[unLine];
+    const size_t nToNext = unLine + 1 < pState->unLineCount
+                               ? static_cast<size_t>(pState->apchLineStart[unLine + 1] - pch)
+                               : strnlen(pch, pState->unAreaWidth);
+    return static_cast<WORD>(PTEditBreakWithin(pState, pch, nToNext));
 }
 
 char *PTEditLineStart(const tPTEditState *pState, WORD unLine, WORD unColumn)
@@ -295,6 +595,11 @@ BOOL PTEditShiftView(tPTEditState *pState, INT16 nDistance)
         bScroll = unHeight - unAbs > 1 &&
                   !PTEditPreferFullRedraw(pState, static_cast<DWORD>(pState->unAreaWidth + 4) * unAbs + 7,
                                           TRUE);
+    else if (PTEditAnsiScrolls(pState->pOptions))
+        // The region, the scrolling code and putting the cursor back cost about 20 bytes.
+        bScroll = unHeight - unAbs > 1 &&
+                  !PTEditPreferFullRedraw(pState, static_cast<DWORD>(pState->unAreaWidth + 7) * unAbs + 20,
+                                          TRUE);
     else
         bScroll = FALSE;
 
@@ -318,7 +623,20 @@ BOOL PTEditShiftView(tPTEditState *pState, INT16 nDistance)
     PTScrnEnableCaret(FALSE);
     const WORD unFrom = nDistance > 0 ? static_cast<WORD>(unHeight - unAbs) : 0;
     const WORD unTo = nDistance > 0 ? unHeight : unAbs;
-    for (WORD unRow = unFrom; unRow < unTo; ++unRow) PTEditDrawRow(pState, unRow);
+    // Rows the terminal's scrolling left blank on both screens need only their text.
+    const BOOL bBlanked = PTBlockScrollBlanks(pOptions->nAreaLeft, pOptions->nAreaRight);
+    for (WORD unRow = unFrom; unRow < unTo; ++unRow) {
+        const WORD unLength = PTEditRowLength(pState, unRow);
+        if (!bBlanked) {
+            PTEditDrawRow(pState, unRow);
+            continue;
+        }
+        if (unLength > 0) {
+            pt_set_cursor(static_cast<INT16>(pOptions->nAreaTop + unRow), pOptions->nAreaLeft);
+            PTEditSend(PTEditRowText(pState, unRow), unLength);
+        }
+        PTEditCopyRow(pState, unRow);
+    }
     PTScrnEnableCaret(TRUE);
     return TRUE;
 }
@@ -430,6 +748,7 @@ INT16 PTEditGrowText(tPTEditState *pState, DWORD dwNeeded)
     if (pState->pchText != pchOld) {
         // The index points into the old block; the text is the same, so is the cursor.
         const WORD unLine = pState->unCursorLine, unColumn = pState->unCursorColumn;
+        pState->bChangeKnown = FALSE;
         if (!PTEditReflow(pState)) return kPTEditIndexFailed;
         pState->unCursorLine = unLine;
         pState->unCursorColumn = unColumn;
@@ -457,6 +776,7 @@ INT16 PTEditMakeRoom(tPTEditState *pState, WORD unLine, WORD unColumn, WORD unLe
     char *pchAt = pState->pchText + nAt;
     memmove(pchAt + dwGap, pchAt, nTextLength - nAt + 1);
     memset(pchAt, ' ', dwGap);
+    PTEditNoteChange(pState, static_cast<DWORD>(nAt), 0, dwGap);
     return kPTEditOK;
 }
 
@@ -550,6 +870,7 @@ INT16 PTEditPutText(tPTEditState *pState, const char *pszText, BOOL bOpenRoom)
 
     char *pchAt = PTEditLineStart(pState, pState->unCursorLine, pState->unCursorColumn);
     memcpy(pchAt, pszText, unLength);
+    PTEditNoteChange(pState, static_cast<DWORD>(pchAt - pState->pchText), unLength, unLength);
     const size_t nAfter = static_cast<size_t>(pchAt - pState->pchText) + unLength;
 
     for (WORD i = 0; i < unLength; ++i) {
@@ -582,6 +903,7 @@ static INT16 PTEditDeleteAtOffset(tPTEditState *pState, size_t nOffset)
         return kPTEditOK;
     }
     memmove(pchAt, pchAt + 1, strlen(pchAt));
+    PTEditNoteChange(pState, static_cast<DWORD>(nOffset), 1, 0);
     if (!PTEditReflow(pState)) return kPTEditIndexFailed;
     PTEditCursorToOffset(pState, nOffset);
     PTEditShowChange(pState);
@@ -601,7 +923,9 @@ INT16 PTEditDeleteLine(tPTEditState *pState)
     PTEditTakeSnapshot(pState);
     const WORD unLine = pState->unCursorLine;
     char *pchStart = pState->apchLineStart[unLine];
+    const DWORD dwStart = static_cast<DWORD>(pchStart - pState->pchText);
     if (unLine + 1 >= pState->unLineCount) {
+        PTEditNoteChange(pState, dwStart, static_cast<DWORD>(strlen(pchStart)), 0);
         *pchStart = '\0';
     } else {
         // Up to the end of the line's own break, so that hidden kludge lines after it stay.
@@ -616,6 +940,7 @@ INT16 PTEditDeleteLine(tPTEditState *pState)
             if (*pchEnd != chFirst && *pchEnd != '\0' && PTEditIsBreak(pState, *pchEnd)) ++pchEnd;
         }
         memmove(pchStart, pchEnd, strlen(pchEnd) + 1);
+        PTEditNoteChange(pState, dwStart, static_cast<DWORD>(pchEnd - pchStart), 0);
     }
     const size_t nOffset = static_cast<size_t>(pchStart - pState->pchText);
     pState->unCursorColumn = 0;
@@ -919,9 +1244,12 @@ void PTEditEnd(tPTEditState *pState)
 {
     free(pState->apchLineStart);
     free(pState->pchScreenCopy);
+    free(pState->apchNewLines);
     pState->apchLineStart = nullptr;
     pState->pchScreenCopy = nullptr;
+    pState->apchNewLines = nullptr;
     pState->unLineSlots = 0;
+    pState->unNewLineSlots = 0;
 }
 
 INT16 pt_multiline_edit(char *pszBufferToEdit, WORD unBufferSize, tPTEditOptions *pEditOptions)

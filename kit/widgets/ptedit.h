@@ -61,6 +61,21 @@ struct tPTEditState {
     BOOL bWordWrap;
     char *pchScreenCopy;
     BOOL bToldFull;   // the caller has been told once that the text can take no more
+    // What changed in the text since the index was last built, so that the next build
+    // starts at the change and stops where the index matches again. Offsets are in the
+    // text as it is now; the text from dwChangeTo on is the old text moved by
+    // nChangeDelta. Without bChangeKnown the whole index is built.
+    BOOL bChangeKnown;
+    DWORD dwChangeFrom;
+    DWORD dwChangeTo;
+    INT32 nChangeDelta;
+    char **apchNewLines;   // the lines of a partial build, before they go into the index
+    WORD unNewLineSlots;
+    // A long run of plain text (no break, space or character the format removes) that
+    // the last build found, from dwPlainFrom to the one at dwPlainTo that is not plain;
+    // dwPlainTo 0 when none is known. A change inside it is looked at, not the run.
+    DWORD dwPlainFrom;
+    DWORD dwPlainTo;
 };
 
 // Returns 1 when the user ended the editor, 0 on failure (pt_control.pt_error set).
@@ -69,6 +84,9 @@ INT16 pt_multiline_edit(char *pszBufferToEdit, WORD unBufferSize, tPTEditOptions
 // ---- Internal operations shared by the editor's display and key loop ----------------
 BOOL PTEditIsBreak(const tPTEditState *pState, char ch);
 BOOL PTEditReflow(tPTEditState *pState);
+// The editor's own changes to the text: at offset dwAt, dwRemoved characters were
+// replaced by dwInserted ones.
+void PTEditNoteChange(tPTEditState *pState, DWORD dwAt, DWORD dwRemoved, DWORD dwInserted);
 WORD PTEditLineLength(const tPTEditState *pState, WORD unLine);
 char *PTEditLineStart(const tPTEditState *pState, WORD unLine, WORD unColumn);
 void PTEditDrawRow(tPTEditState *pState, WORD unRow);

@@ -15,7 +15,16 @@ uint64_t pc_host_monotonic_ms(void)
 
 int64_t pc_host_unix_time(void)
 {
-    return (int64_t)time(nullptr);
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return (int64_t)ts.tv_sec;
+}
+
+int64_t pc_host_unix_ms(void)
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
 bool pc_host_local_time(int64_t unix_time, pc_dos_datetime* out)

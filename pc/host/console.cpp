@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "pc/host/idle.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"
 #include "pc/video.h"
@@ -198,6 +199,7 @@ void TakeKeys()
         return;
     if (c.pending_count < c.pending.size()) {
         ssize_t got = read(c.in_fd, c.pending.data() + c.pending_count, c.pending.size() - c.pending_count);
+        pc_host_input_taken(c.in_fd);
         if (got > 0) {
             c.pending_count += static_cast<size_t>(got);
             c.pending_since_ms = MonotonicMs();
@@ -224,6 +226,18 @@ bool GivenBackBySignal()
     if (g_console.active && !g_console.suspended && g_signal_out_fd < 0)
         g_console.suspended = true;
     return g_console.suspended;
+}
+
+// Before the door sleeps: draw, and wake in time to take a lone ESC as the Escape key.
+void BeforeWait()
+{
+    pc_console_refresh();
+    ConsoleState &c = g_console;
+    // Bytes left while the keyboard buffer is full wait for it, not for the clock.
+    if (!c.active || c.suspended || c.pending_count == 0 || pc_keyboard_room() == 0)
+        return;
+    const int64_t left = c.pending_since_ms + kLoneEscapeMs - MonotonicMs();
+    pc_idle_wake_within(left > 0 ? static_cast<uint32_t>(left) : 0);
 }
 
 void IdleHook()
@@ -324,7 +338,7 @@ bool pc_console_open_on(int in_fd, int out_fd)
     c.utf8 = pc_console_utf8_locale();
     pc_idle_add_fd(in_fd);
     pc_idle_add_hook(IdleHook);
-    pc_idle_add_before_wait_hook(pc_console_refresh);
+    pc_idle_add_before_wait_hook(BeforeWait);
     pc_video_set_bell_hook(RingBell);
     RegisterOnce();
     g_signal_saved = c.saved;
@@ -350,7 +364,7 @@ void pc_console_close(void)
         LeaveRawMode();
     pc_idle_remove_fd(c.in_fd);
     pc_idle_remove_hook(IdleHook);
-    pc_idle_remove_before_wait_hook(pc_console_refresh);
+    pc_idle_remove_before_wait_hook(BeforeWait);
     pc_video_set_bell_hook(nullptr);
     close(c.in_fd);
     close(c.out_fd);

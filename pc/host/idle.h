@@ -1,13 +1,23 @@
-// Waiting on the host's inputs.
+// Waiting on the host's handles: for input, for room to send, for a time limit.
 #pragma once
 
 #include <cstddef>
 
 struct pc_host_wait_fd {
     int  fd;
-    bool hung_up;  // set by the wait: the input reported hang-up or an error
+    bool input;    // wake when it has input
+    bool room;     // wake when it can take more output
+    bool hung_up;  // set by the wait: the handle reported hang-up or an error
+    bool ready;    // set by the wait: the input or the room asked for is there
+    bool watched;  // set by the wait: its input was watched (see below)
 };
 
-// Waits at most timeout_ms for one of the inputs to become readable (just sleeps
-// when there are none). Returns true when one is readable or hung up.
-bool pc_host_wait_inputs(pc_host_wait_fd* fds, size_t count, int timeout_ms);
+// Waits at most timeout_ms (no limit when negative; 0 only looks) for one of the handles
+// to be ready or hang up. Returns true when one is.
+//
+// A handle found with input is not waited on for input again until it has been read
+// (pc_host_input_taken): input that nobody takes, because every buffer it could go to
+// is full, would otherwise end every wait at once and keep the processor busy.
+bool pc_host_wait(pc_host_wait_fd* fds, size_t count, int timeout_ms);
+// The owner of a handle has read from it (or closed it): waits look for its input again.
+void pc_host_input_taken(int fd);

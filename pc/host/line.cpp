@@ -27,6 +27,7 @@
 
 #include "pc/host/cp437.h"
 #include "pc/host/console.h"
+#include "pc/host/idle.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"
 #include "pc/video.h"
@@ -229,6 +230,7 @@ long raw_read(HostLine* l, uint8_t* buf, size_t cap)
         if (poll(&p, 1, 0) <= 0) return 0;
         n = read(l->fd_in, buf, cap);
     }
+    pc_host_input_taken(l->fd_in);
     if (n > 0) return n;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
     l->gone = true;
@@ -268,6 +270,42 @@ void flush_pending(HostLine* l)
     }
     l->pending.erase(0, done);
     if (l->gone) l->pending.clear();
+}
+
+// Open lines, whose TELNET output still waiting is passed on before the door sleeps.
+HostLine* open_lines[8];
+
+void flush_before_wait()
+{
+    for (HostLine* l : open_lines) {
+        if (l == nullptr || l->gone || l->pending.empty()) continue;
+        flush_pending(l);
+        if (!l->pending.empty()) pc_idle_want_room(l->fd_out);
+    }
+}
+
+// The idle call waits on the line's input from now on, whichever driver reads it.
+void watch_line(HostLine* l)
+{
+    static bool hooked = false;
+    if (!hooked) {
+        pc_idle_add_before_wait_hook(flush_before_wait);
+        hooked = true;
+    }
+    for (HostLine*& slot : open_lines) {
+        if (slot == nullptr) {
+            slot = l;
+            break;
+        }
+    }
+    pc_idle_add_fd(l->fd_in);
+}
+
+void unwatch_line(HostLine* l)
+{
+    for (HostLine*& slot : open_lines)
+        if (slot == l) slot = nullptr;
+    if (l->fd_in >= 0) pc_idle_remove_fd(l->fd_in);
 }
 
 // Terminals put in raw mode, given back their settings at exit whatever road the
@@ -552,6 +590,7 @@ bool line_open(void* ctx)
         l->ttype_deadline = Clock::now() + kAnswerWait;
         flush_pending(l);
     }
+    watch_line(l);
     return true;
 }
 
@@ -882,6 +921,12 @@ int line_wait_fd(void* ctx)
     return l->gone ? -1 : l->fd_in;
 }
 
+void line_want_room(void* ctx)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    if (!l->gone) pc_idle_want_room(l->fd_out);
+}
+
 void line_wait_room(void* ctx, int ms)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
@@ -895,6 +940,7 @@ void line_release(void* ctx)
     HostLine* l = static_cast<HostLine*>(ctx);
     if (!l->gone && l->fd_out >= 0) flush_pending(l);
     if (l->tn != nullptr) telnet_free(l->tn);
+    unwatch_line(l);
     if (l->tty_saved) tcsetattr(l->fd_in, TCSANOW, &l->saved_tio);
     for (HostLine*& slot : raw_lines)
         if (slot == l) slot = nullptr;
@@ -1017,6 +1063,7 @@ bool pc_host_line_make(const char* value, pc_line* line, std::string* why)
     line->set_speed = line_set_speed;
     line->set_flow = line_set_flow;
     line->wait_fd = line_wait_fd;
+    line->want_room = line_want_room;
     line->wait_room = line_wait_room;
     line->release = line_release;
     line->modem_lines = line_modem_lines;

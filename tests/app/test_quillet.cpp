@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "app/quillet.h"
+#include "pc/idle.h"
 #include "pc/video.h"
 #include "support/vline.h"
 #include "support/vpc_session.h"
+#include "support/vpc_terminal.h"
 
 namespace {
 
@@ -457,6 +459,151 @@ TEST_F(QuilletTest, HelpComesBackToTheMessage)
     EXPECT_EQ(child.exit_code, 0);
     EXPECT_EQ(ReadBytes("MSGTMP"), "FirstSecond");
     EXPECT_EQ(child.out.find("HELP:0"), std::string::npos) << child.out;
+}
+
+// ---- A slow caller ------------------------------------------------------------------
+
+// A caller who reads 240 bytes a second through a small window, and types each key once
+// it has read everything the door sent: the door sleeps with its output waiting.
+constexpr uint32_t kSlowBps = 240;
+constexpr size_t kSlowWindow = 256;
+const std::string kPageDown = "\x1b[H\x1b[2J";   // the key sequence of a BBS terminal
+
+std::vector<std::string> g_asKeys;
+size_t g_nNextKey;
+size_t g_nHangUpAtKey;    // the caller hangs up while this key's output is on its way
+bool g_bShown;
+uint32_t g_uLastIdleCalls;
+uint32_t g_uIdleCallsAtHangUp;
+size_t g_nSentAtHangUp;
+
+std::string Hex(const std::string &bytes)
+{
+    static const char szDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char ch : bytes) {
+        out += szDigits[ch >> 4];
+        out += szDigits[ch & 15];
+    }
+    return out;
+}
+
+std::string Unhex(const std::string &hex)
+{
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+// Runs at every kernel run: the caller types its next key once it has read everything
+// (or hangs up in the middle of reading); after the last key, once the door waits for
+// another with everything read, it shows what the caller got and the sysop's rows, and
+// hangs up.
+void SlowCallerHook(void)
+{
+    if (!g_line.carrier)
+        return;
+    const uint32_t uIdleCalls = pc_idle_get_counts().dos_idle;
+    const bool bWaitingForKey = uIdleCalls != g_uLastIdleCalls;
+    g_uLastIdleCalls = uIdleCalls;
+    WORD wOutbound = 1;
+    PTComOutbound(hSerialPort, &wOutbound);
+    const bool bAllRead = wOutbound == 0 && vline_unread(&g_line) == 0;
+    if (g_nHangUpAtKey != SIZE_MAX && g_nNextKey == g_nHangUpAtKey + 1 && !bAllRead) {
+        g_uIdleCallsAtHangUp = uIdleCalls;
+        g_nSentAtHangUp = g_line.sent.size();
+        vline_hang_up(&g_line);
+        return;
+    }
+    if (!bAllRead || !g_line.typed.empty() || PTInQueueWaiting(hPTInputQueue))
+        return;
+    if (g_nNextKey < g_asKeys.size()) {
+        vline_type(&g_line, g_asKeys[g_nNextKey++]);
+        return;
+    }
+    if (g_bShown || !bWaitingForKey)
+        return;
+    g_bShown = true;
+    printf("SENT:%s\n", Hex(g_line.sent).c_str());
+    for (int nRow = 1; nRow <= 23; ++nRow)
+        printf("SCREEN%d:%s\n", nRow, session_screen_row(nRow).c_str());
+    vline_hang_up(&g_line);
+}
+
+void PrintHangUp(void)
+{
+    if (g_nSentAtHangUp == SIZE_MAX)
+        return;
+    printf("IDLE:%u\nAFTER:%zu\n", pc_idle_get_counts().dos_idle - g_uIdleCallsAtHangUp,
+           g_line.sent.size() - g_nSentAtHangUp);
+}
+
+// Quillet on a 200-line message with the keys typed one by one; a read_bps of 0 is a
+// fast caller.
+SessionChild RunPagingCaller(uint32_t uReadBps, size_t nHangUpAtKey = SIZE_MAX)
+{
+    std::string sText;
+    for (int nLine = 1; nLine <= 200; ++nLine)
+        sText += "Line " + std::to_string(nLine) + " of a long message, paged through by a slow caller.\r\n";
+    WriteBytes("MSGTMP", sText);
+    WriteBytes("MSGINF", kHeader);
+    return session_run_child([&] {
+        g_line = VLine{};
+        g_line.read_bps = uReadBps;
+        g_line.window = kSlowWindow;
+        g_asKeys = {kPageDown, kPageDown, kPageDown, kPageDown, kPageDown, "x"};
+        g_nNextKey = 0;
+        g_nHangUpAtKey = nHangUpAtKey;
+        g_nSentAtHangUp = SIZE_MAX;
+        g_bShown = false;
+        vline_attach(&g_line, 0);
+        pt_control.pt_ker_exec = SlowCallerHook;
+        pt_control.pt_before_exit = PrintHangUp;
+        SessionArgs argv({"-B", "38400", "-P", "0"});
+        QuilletMain(argv.argc(), argv.data());
+    });
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+TEST_F(QuilletTest, ASlowCallerPagingGetsEveryByteAndTheSysopsScreen)
+{
+    SessionChild slow = RunPagingCaller(kSlowBps);
+    ASSERT_TRUE(slow.exited);
+    EXPECT_EQ(slow.exit_code, 1);   // the caller hung up at the end
+    const std::string sSent = Unhex(Row(slow, "SENT"));
+    ASSERT_GT(sSent.size(), 5 * kSlowWindow) << slow.out;
+
+    SessionChild fast = RunPagingCaller(0);
+    EXPECT_EQ(Hex(sSent), Row(fast, "SENT"));
+
+    std::string why;
+    const std::string sCells = vpc_terminal_decode_ansi(sSent, 23, &why);
+    ASSERT_FALSE(sCells.empty()) << why;
+    for (int nRow = 1; nRow <= 23; ++nRow) {
+        std::string sCaller;
+        for (int nColumn = 0; nColumn < 80; ++nColumn)
+            sCaller += sCells[((nRow - 1) * 80 + nColumn) * 2];
+        EXPECT_EQ(Trimmed(sCaller), Row(slow, "SCREEN" + std::to_string(nRow))) << "row " << nRow;
+    }
+    // Paged five times from line 1 by 16 lines, the key typed on line 81.
+    EXPECT_EQ(Row(slow, "SCREEN7").substr(0, 10), "xLine 81 o");
+}
+
+TEST_F(QuilletTest, ASlowCallerWhoHangsUpWhileOutputWaitsEndsTheCallAtOnce)
+{
+    SessionChild child = RunPagingCaller(kSlowBps, 2);
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 1);
+    EXPECT_EQ(Row(child, "SENT"), "");   // it never came to wait for the next key
+    EXPECT_LE(std::stoi(Row(child, "IDLE")), 1) << child.out;
+    EXPECT_EQ(Row(child, "AFTER"), "0");
 }
 
 }   // namespace

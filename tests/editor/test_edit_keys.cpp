@@ -1,4 +1,6 @@
 // What each key does to the text, the cursor and the view.
+#include <algorithm>
+
 #include "editor_fixture.h"
 
 namespace {
@@ -250,6 +252,7 @@ struct ViewCase {
     VpcTerm Term;
     bool bRemote;
     WORD unStep;
+    bool bCanScroll = false;   // the caller's terminal has scroll regions
 };
 inline void PrintTo(const ViewCase &Case, std::ostream *pOut) { *pOut << Case.pszName; }
 
@@ -259,6 +262,7 @@ class EditView : public EditorTest, public ::testing::WithParamInterface<ViewCas
 TEST_P(EditView, DownPastTheBottomMovesTheViewByTheScrollStep)
 {
     Start(GetParam().Term, GetParam().bRemote);
+    pt_control.pt_term_can_scroll = GetParam().bCanScroll;
     Begin(NumberedLines(40));
     EXPECT_EQ(State.unScrollStep, GetParam().unStep);
     for (int i = 0; i < 17; ++i) Press(kDown);
@@ -273,6 +277,7 @@ TEST_P(EditView, DownPastTheBottomMovesTheViewByTheScrollStep)
 INSTANTIATE_TEST_SUITE_P(Terminals, EditView,
                          ::testing::Values(ViewCase{"Ansi", VpcTerm::kAnsi, true, 7},
                                            ViewCase{"Avatar", VpcTerm::kAvatar, true, 1},
+                                           ViewCase{"AnsiScrollRegions", VpcTerm::kAnsi, true, 7, true},
                                            ViewCase{"Local", VpcTerm::kAnsi, false, 1}),
                          [](const auto &Info) { return std::string(Info.param.pszName); });
 
@@ -344,6 +349,40 @@ TEST_F(EditorTest, AnAvatarCallerGetsTheViewScrolledNotRedrawn)
     // ANSI redraws the 17 rows; AVATAR scrolls by one and draws the new bottom row.
     EXPECT_GT(anBytes[0], 17u * 40u);
     EXPECT_LT(anBytes[1], 80u);
+}
+
+// Typing prose past the last row, an ANSI caller whose terminal has scroll regions gets
+// the area scrolled a line at a time, and its screen stays the sysop's.
+TEST_F(EditorTest, AnAnsiCallerWithScrollRegionsGetsTypingScrolledAndSeesTheSysopsScreen)
+{
+    Start(VpcTerm::kAnsi);
+    pt_control.pt_term_can_scroll = TRUE;
+    Begin("");
+    std::string Prose;
+    for (int i = 0; Prose.size() < 2000; ++i)
+        Prose += std::string(i % 3 ? "words" : "paragraphs") + " of prose " + std::to_string(i) + " ";
+    std::string Sent = InitialSent;
+    size_t nMostForAKey = 0;
+    for (char ch : Prose + "\r" + "The end.") {
+        Press(Ch(ch));
+        const std::string ForKey = vline_take_sent(&Line);
+        nMostForAKey = std::max(nMostForAKey, ForKey.size());
+        Sent += ForKey;
+    }
+    ASSERT_GT(State.unFirstShownLine, 10);
+    EXPECT_NE(Sent.find("\x1b[7;23r"), std::string::npos);
+    EXPECT_LT(nMostForAKey, 17u * 10u) << "no key redrew the area";
+
+    std::string why;
+    const std::string Cells = vpc_terminal_decode_ansi(Sent, 23, &why);
+    ASSERT_FALSE(Cells.empty()) << why;
+    const auto Local = vpc_editor_local_rows(1, 7, 80, 23);
+    for (size_t r = 0; r < Local.size(); ++r) {
+        std::string Row;
+        for (int c = 0; c < 80; ++c) Row += Cells[((6 + r) * 80 + c) * 2];
+        EXPECT_EQ(Row, Local[r]) << "row " << r;
+    }
+    ExpectScreenMatches();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "kit/session/portico.h"
+#include "pc/clock.h"
+#include "pc/idle.h"
 #include "pc/keyboard.h"
 #include "pc/video.h"
 #include "support/vpc_kernel.h"
@@ -411,6 +413,47 @@ TEST_F(LocalKernel, StatusRefreshIsThrottledUnlessForced)
     pt_kernel();
     EXPECT_EQ(vpc_kernel_count_calls(0), 1);   // page 0 drawn again
     EXPECT_FALSE(pt_control.pt_update_status_now);
+}
+
+// How long the idle call after a kernel run may sleep: until the run that has work.
+uint32_t SleepAfterRun()
+{
+    pt_kernel();
+    pc_dos_idle();
+    return pc_idle_last_wait().limit_ms;
+}
+
+TEST_F(LocalKernel, AWaitingDoorSleepsUntilTheKernelHasWork)
+{
+    pt_control.user_timelimit = 100;
+    pt_control.pt_inactivity = 0;
+    bForceStatusUpdate = TRUE;
+    // Refreshed now: the next refresh is due once more than 3 seconds have gone by.
+    const uint32_t unToRefresh = SleepAfterRun();
+    EXPECT_GT(unToRefresh, 3000u);
+    EXPECT_LE(unToRefresh, 4000u);
+
+    // The inactivity warning, due sooner, wakes it first: 3 seconds of quiet allowed,
+    // warned 2 seconds before the end.
+    pt_control.pt_inactivity = 3;
+    pt_control.pt_inactive_warning = 2;
+    vpc_kernel_queue("k", false);
+    vpc_kernel_take_events();
+    const uint32_t unToWarning = SleepAfterRun();
+    EXPECT_GT(unToWarning, 1000u);
+    EXPECT_LE(unToWarning, 2000u);
+
+    // A door's own kernel hook keeps the kernel's 250 ms pace.
+    pt_control.pt_inactivity = 0;
+    pt_control.pt_ker_exec = [] {};
+    EXPECT_EQ(SleepAfterRun(), 250u);
+    pt_control.pt_ker_exec = nullptr;
+
+    // Woken on time, the run has its work to do.
+    vpc_kernel_personality_calls().clear();
+    pc_clock_advance_ms(SleepAfterRun());
+    pt_kernel();
+    EXPECT_EQ(vpc_kernel_count_calls(10), 1);
 }
 
 TEST_F(LocalKernel, StatusKeysSelectPagesOnce)

@@ -47,6 +47,21 @@ TEST_F(ClockTest, TickCountCanBeMadeToJumpAndGoBack)
     EXPECT_EQ(pc_bios_tick_count(), 5u);
 }
 
+TEST_F(ClockTest, TimeUntilATickOrASecondIsExactAndNeverNegative)
+{
+    pc_clock_advance_ms(30);
+    EXPECT_EQ(pc_clock_ms_until_tick(1), 25u);      // tick 1 comes at 55 ms
+    EXPECT_EQ(pc_clock_ms_until_tick(19), 1014u);   // 18.2 a second: tick 19 at 1044 ms
+    EXPECT_EQ(pc_clock_ms_until_tick(0), 0u);       // reached
+    pc_clock_set_tick_count(0xFFFFFFFFu);
+    EXPECT_EQ(pc_clock_ms_until_tick(0xFFFFFFF0u), 0u);   // gone by, not 2^32 ahead
+    EXPECT_EQ(pc_clock_ms_until_tick(2), 135u);           // 3 ticks ahead, across the wrap
+
+    EXPECT_EQ(pc_clock_ms_until_unix_time(kVpcPlatEpoch + 2), 1970u);
+    EXPECT_EQ(pc_clock_ms_until_unix_time(kVpcPlatEpoch), 0u);
+    EXPECT_EQ(pc_clock_ms_until_unix_time(kVpcPlatEpoch - 100), 0u);
+}
+
 TEST_F(ClockTest, WallClockAndLocalTimeFollowTheVirtualClock)
 {
     EXPECT_EQ(pc_clock_unix_time(), kVpcPlatEpoch);

@@ -106,6 +106,20 @@ TEST_F(TimerTest, SleepYieldsForItsDuration)
     EXPECT_GT(pc_idle_get_counts().dos_idle, 150u);
 }
 
+TEST_F(TimerTest, EveryWaitOnATimerSleepsUntilItElapsesAtMost)
+{
+    pc_clock_set_idle_step_ms(100);
+    // 1000 ms is 18 ticks; the timer elapses at tick 19, the 1044th millisecond.
+    pt_sleep(1000);
+    EXPECT_EQ(pc_clock_ms(), 1100u);
+    EXPECT_EQ(pc_idle_last_wait().limit_ms, 44u);   // the last wait, at 1000 ms
+
+    tPTTimer t;
+    PTTimerStart(&t, 550);   // 10 ticks from tick 20: elapsed at tick 31, at 1703 ms
+    PTTimerWaitForElapse(&t);
+    EXPECT_EQ(pc_idle_last_wait().limit_ms, 1703u - 1700u);   // the last wait, at 1700 ms
+}
+
 TEST_F(TimerTest, NoMultitaskerIsFoundAndYieldIsTheDosIdleCall)
 {
     PTMultitasker = kPTTaskerWindows;

@@ -2,11 +2,31 @@
 
 #include <cstring>
 
+#include "pc/clock.h"
 #include "pc/line.h"
 
 namespace {
 
 VLine* of(void* ctx) { return static_cast<VLine*>(ctx); }
+
+// Bytes a slow caller's side takes now: what it has read by now frees its window.
+size_t SlowCallerRoom(VLine* v, uint64_t nSentTotal)
+{
+    const uint64_t now = pc_clock_ms();
+    if (now > v->read_at_ms) {
+        const uint64_t scaled = (now - v->read_at_ms) * v->read_bps + v->read_carry;
+        v->read_total += scaled / 1000;
+        v->read_carry = scaled % 1000;
+        v->read_at_ms = now;
+    }
+    if (v->read_total >= nSentTotal) {
+        // Nothing left to read: reading time is not saved up.
+        v->read_total = nSentTotal;
+        v->read_carry = 0;
+    }
+    const uint64_t unread = nSentTotal - v->read_total;
+    return unread < v->window ? size_t(v->window - unread) : 0;
+}
 
 bool v_open(void* ctx)
 {
@@ -33,6 +53,11 @@ long v_write(void* ctx, const uint8_t* buffer, size_t length)
     VLine* v = of(ctx);
     if (!v->carrier) return -1;
     size_t n = length < v->accept_limit ? length : v->accept_limit;
+    if (v->read_bps > 0) {
+        const size_t room = SlowCallerRoom(v, v->sent_total);
+        if (n > room) n = room;
+        v->sent_total += n;
+    }
     v->sent.append(reinterpret_cast<const char*>(buffer), n);
     if (v->accept_limit != SIZE_MAX) v->accept_limit -= n;
     return static_cast<long>(n);
@@ -62,10 +87,11 @@ void v_set_speed(void* ctx, uint32_t bps, uint8_t word_format)
 
 void v_set_flow(void* ctx, uint8_t flow) { of(ctx)->flow = flow; }
 
-void v_wait_room(void* ctx, int)
+void v_wait_room(void* ctx, int ms)
 {
     VLine* v = of(ctx);
     ++v->room_waits;
+    if (v->read_bps > 0) pc_clock_advance_ms(uint64_t(ms));
     if (v->accept_limit != SIZE_MAX) v->accept_limit += v->room_per_wait;
 }
 
@@ -127,3 +153,9 @@ std::string vline_take_sent(VLine* line)
 }
 
 void vline_hang_up(VLine* line) { line->carrier = false; }
+
+size_t vline_unread(VLine* line)
+{
+    if (line->read_bps == 0) return 0;
+    return line->window - SlowCallerRoom(line, line->sent_total);
+}

@@ -33,6 +33,15 @@ struct VLine {
     int rts_drops = 0;
     pc_line_terminal terminal{};   // what the line says of the caller's terminal
     int utf8_set = -1;             // the last translation switch the kit made, -1 if none
+    // A caller that reads read_bps bytes a second of the virtual clock and holds at most
+    // window bytes sent and not yet read (0: the far end takes everything at once). A
+    // driver's wait for room lets the virtual clock go on by the time it waits.
+    uint32_t read_bps = 0;
+    size_t window = 0;
+    uint64_t sent_total = 0;       // bytes sent to the slow caller, also those taken since
+    uint64_t read_total = 0;       // bytes the slow caller has read of them
+    uint64_t read_at_ms = 0;       // virtual time it read up to
+    uint64_t read_carry = 0;       // part of a byte read, in bytes x 1000
 };
 
 // Plugs the line into COM(port + 1). The VLine must outlive the test.
@@ -41,3 +50,5 @@ void vline_type(VLine* line, std::string_view bytes);
 // What the kit has sent since the last call.
 std::string vline_take_sent(VLine* line);
 void vline_hang_up(VLine* line);
+// Bytes a slow caller (read_bps) has been sent and not read yet, by the virtual clock.
+size_t vline_unread(VLine* line);

@@ -54,6 +54,17 @@ protected:
         pt_set_attrib(btAttr);
         Sent();
     }
+
+    // "row1" to "rowN" on rows 1 to N, then the cursor at row 20, column 3, settled.
+    void WriteRows(int nRows)
+    {
+        for (int nRow = 1; nRow <= nRows; ++nRow) {
+            pt_set_cursor(static_cast<INT16>(nRow), 1);
+            pt_printf("row%d", nRow);
+        }
+        pt_set_cursor(20, 3);
+        Settle();
+    }
 };
 
 TEST_F(BlockTest, BlocksOutsideTheBoundaryAreRefused)
@@ -204,12 +215,7 @@ TEST_F(BlockTest, LocalModeWritesTheScreenOnly)
 TEST_F(BlockTest, AvatarScrollUsesItsCodes)
 {
     Remote(VpcTerm::kAvatar);
-    for (int nRow = 1; nRow <= 5; ++nRow) {
-        pt_set_cursor(static_cast<INT16>(nRow), 1);
-        pt_printf("row%d", nRow);
-    }
-    pt_set_cursor(20, 3);
-    Settle();
+    WriteRows(5);
     EXPECT_TRUE(pt_scroll(1, 2, 80, 5, 2, 0));
     EXPECT_EQ(Sent(), std::string("\x16\x0a\x02\x02\x01\x05\x50", 7));
     EXPECT_EQ(vpc_screen_row(1), "row1");
@@ -267,6 +273,46 @@ TEST_F(BlockTest, AnsiScrollCanLeaveTheUncoveredRows)
     EXPECT_TRUE(pt_scroll(1, 1, 80, 2, -1, 1));
     EXPECT_EQ(vpc_screen_row(1), "top");
     EXPECT_EQ(vpc_screen_row(2), "top");
+}
+
+// A terminal with scroll regions and line insertion and deletion moves the rows itself
+// when the block spans the screen's width; other blocks are moved cell by cell.
+TEST_F(BlockTest, AnsiScrollUsesTheTerminalsRegionOverTheScreensWidth)
+{
+    Remote(VpcTerm::kAnsi);
+    pt_control.pt_term_can_scroll = TRUE;
+    WriteRows(5);
+    EXPECT_TRUE(pt_scroll(1, 2, 80, 5, 1, 0));
+    EXPECT_EQ(Sent(), Esc("7") + Esc("[2;5r") + Esc("[5H") + "\n" + Esc("[r") + Esc("8"));
+    EXPECT_EQ(vpc_screen_row(2), "row3");
+    EXPECT_EQ(vpc_screen_row(4), "row5");
+    EXPECT_EQ(vpc_screen_row(5), "");
+
+    EXPECT_TRUE(pt_scroll(1, 1, 80, 4, -2, 1));
+    EXPECT_EQ(Sent(), Esc("7") + Esc("[1;4r") + Esc("[1H") + Esc("[2L") + Esc("[r") + Esc("8"));
+    EXPECT_EQ(vpc_screen_row(1), "") << "blank on the terminal, so blank here whatever the flags";
+    EXPECT_EQ(vpc_screen_row(3), "row1");
+    EXPECT_EQ(vpc_screen_row(4), "row3");
+    INT16 nRow, nColumn;
+    pt_get_cursor(&nRow, &nColumn);
+    EXPECT_EQ(nRow, 20);
+    EXPECT_EQ(nColumn, 3);
+
+    // Rows to be blank in a colour are cleared in it, as terminals differ in what colour
+    // the lines they insert take.
+    Settle(0x17);
+    EXPECT_TRUE(pt_scroll(1, 1, 80, 4, -1, 0));
+    EXPECT_EQ(Sent(), Esc("7") + Esc("[1;4r") + Esc("[1H") + Esc("M") + Esc("[r") + Esc("8") +
+                          Esc("[1;1H") + Esc("[K") + Esc("[20;3H"));
+    EXPECT_EQ(vpc_screen_attr(1, 1), 0x17);
+
+    // Not the screen's width, or a terminal without the codes: the cells move.
+    Settle();
+    EXPECT_TRUE(pt_scroll(1, 1, 79, 4, 1, 1));
+    EXPECT_EQ(Sent().find(Esc("7")), std::string::npos);
+    pt_control.pt_term_can_scroll = FALSE;
+    EXPECT_TRUE(pt_scroll(1, 1, 80, 4, 1, 1));
+    EXPECT_EQ(Sent().find(Esc("7")), std::string::npos);
 }
 
 TEST_F(BlockTest, SaveAndRestoreTheScreen)
@@ -456,10 +502,14 @@ TEST_F(BlockTest, AvatarWindowFillsTheInsideWithTheClearAreaCode)
 }
 
 // What an ANSI caller's terminal shows after the block operations, rebuilt from the bytes
-// it received by an independent emulator, is the local screen.
-TEST_F(BlockTest, AnsiCallerSeesTheLocalScreen)
+// it received by an independent emulator, is the local screen: a BBS terminal, and one
+// that scrolls with regions and line insertion and deletion.
+class AnsiRoundTrip : public BlockTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnsiRoundTrip, CallerSeesTheLocalScreen)
 {
     Remote(VpcTerm::kAnsi);
+    pt_control.pt_term_can_scroll = GetParam();
     std::string all;
     auto Check = [&](const char *pszStep) {
         all += Sent();
@@ -484,6 +534,9 @@ TEST_F(BlockTest, AnsiCallerSeesTheLocalScreen)
     ASSERT_TRUE(pt_restore_screen(buffer.data()));
     Check("restored");
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, AnsiRoundTrip, ::testing::Bool(),
+                         [](const auto &Info) { return Info.param ? "ScrollRegions" : "Bbs"; });
 
 // The same for an AVATAR caller, whose screen is rebuilt by the kit's own interpreter
 // working on a cell array of its own.
