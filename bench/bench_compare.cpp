@@ -63,14 +63,13 @@ std::string MessageOfLines(int nLines)
 const char *g_pszDoorTerm = "ansi";
 
 // Runs where start-up opens a log file, once the session is set up and before anything
-// is drawn: the caller's terminal as the benchmark chose it, as a drop file or the line's
-// negotiation would give it.
+// is drawn: ANSI or AVATAR as the benchmark chose it, as a drop file would give it. A
+// VT-class terminal (scroll regions) is named on the line, as a sysop forces it.
 void ChooseTerminal(void)
 {
     const std::string Term = g_pszDoorTerm;
     pt_control.user_ansi = Term != "avatar";
     pt_control.user_avatar = Term == "avatar";
-    pt_control.pt_term_can_scroll = Term == "vt";
 }
 
 [[noreturn]] void RunQuilletDoor(const char *pszTerm)
@@ -200,7 +199,8 @@ bool StartQuillet(Session &S, const char *pszTerm, const std::string &Message)
     if (S.Dir.Path.empty()) return false;
     S.Dir.Write("MSGINF", "Bench Caller\r\nAll\r\nThe benchmark\r\n1\r\nBench area\r\nNO\r\n");
     if (!Message.empty()) S.Dir.Write("MSGTMP", Message);
-    S.fd = BenchStartDoor({"bench_compare", "--quillet", pszTerm}, S.Dir.Path, &S.pid);
+    S.fd = BenchStartDoor({"bench_compare", "--quillet", pszTerm}, S.Dir.Path, &S.pid,
+                          std::string(pszTerm) == "vt" ? ",vt,cp437" : ",bbs,cp437");
     return S.fd >= 0;
 }
 

@@ -16,7 +16,9 @@
 #include <unistd.h>
 
 // Returns the caller's socket (-1 when the door did not come up) and sets *pPid.
-inline int BenchStartDoor(const std::vector<std::string> &Args, const std::string &Dir, pid_t *pPid)
+// LineOptions follow the line's value (",vt,cp437" names the caller's terminal).
+inline int BenchStartDoor(const std::vector<std::string> &Args, const std::string &Dir, pid_t *pPid,
+                          const std::string &LineOptions = "")
 {
     *pPid = -1;
     int lfd = socket(AF_INET, SOCK_STREAM, 0);
@@ -33,7 +35,8 @@ inline int BenchStartDoor(const std::vector<std::string> &Args, const std::strin
     *pPid = fork();
     if (*pPid < 0) return -1;
     if (*pPid == 0) {
-        const std::string Line = "telnet:127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+        const std::string Line =
+            "telnet:127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + LineOptions;
         setenv("PORTICO_COM1", Line.c_str(), 1);
         setenv("PORTICO_CONSOLE", "none", 1);
         // No BBS directories: the door finds no drop file of somebody else's.
