@@ -802,8 +802,7 @@ void WriteTribbsSys(tDropLines &out)
 // handle the BBS left open for it.
 
 constexpr long long kDoor32Local = 0;
-constexpr long long kDoor32Serial = 1;
-constexpr long long kDoor32Telnet = 2;
+constexpr long long kDoor32Telnet = 2;   // 1, between them, is a serial device's handle
 // A socket has no modem speed; a BBS that writes 0 for one still has a caller on it.
 constexpr DWORD kDoor32SocketBPS = 115200;
 
