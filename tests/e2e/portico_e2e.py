@@ -7,6 +7,7 @@ sysop's pane. Every wait is bounded; nothing asserts a duration.
 """
 
 import os
+import random
 import shlex
 import socket
 import subprocess
@@ -38,11 +39,37 @@ def wait_for(condition, timeout=10.0, interval=0.02):
         time.sleep(interval)
 
 
+PORT_CLAIMS = os.path.join(tempfile.gettempdir(), "portico-e2e-ports-%d" % os.getuid())
+CLAIM_LIFETIME = 900   # seconds; no test holds a port longer
+
+
 def free_port():
-    """A loopback TCP port that nothing listens on right now."""
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A loopback TCP port that nothing listens on right now and that no other test
+    running at the same time has been given. Taken below the kernel's ephemeral range, so
+    that no outgoing connection holds it either, and claimed with a file of its own:
+    tests run side by side, and the kernel hands the same free port to two that ask one
+    after the other."""
+    os.makedirs(PORT_CLAIMS, exist_ok=True)
+    rnd = random.SystemRandom()
+    for _ in range(1000):
+        port = rnd.randrange(20000, 32000)
+        claim = os.path.join(PORT_CLAIMS, str(port))
+        try:
+            if time.time() - os.stat(claim).st_mtime > CLAIM_LIFETIME:
+                os.unlink(claim)
+        except OSError:
+            pass
+        try:
+            os.close(os.open(claim, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o666))
+        except OSError:
+            continue
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+            try:
+                s.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+        return port
+    raise RuntimeError("no free loopback port")
 
 
 def listening(port):
