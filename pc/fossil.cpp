@@ -21,8 +21,6 @@ struct Port {
     bool call_up = false;    // the line's call was brought up by the first 04h
     bool gone = false;       // the connection is gone for good
     uint8_t flow = 0;
-    int wait_fd = -1;        // the line's host handle, while the idle call waits on it
-    bool watching = false;   // the idle call waits on wait_fd now
     Ring<kPcFossilRxBufferSize> rx;
     Ring<kPcFossilTxBufferSize> tx;
 };
@@ -60,7 +58,7 @@ void before_wait(void)
     }
 }
 
-void line_opened(uint8_t port, pc_line* line)
+void line_opened(void)
 {
     static bool hooked = false;
     if (!hooked) {
@@ -68,30 +66,12 @@ void line_opened(uint8_t port, pc_line* line)
         pc_idle_add_before_wait_hook(before_wait);
         hooked = true;
     }
-    Port& p = ports[port];
-    p.wait_fd = line->wait_fd != nullptr ? line->wait_fd(line->ctx) : -1;
-    p.watching = p.wait_fd >= 0;
-    if (p.watching) pc_idle_add_fd(p.wait_fd);
 }
 
 void line_lost(Port& p)
 {
     p.gone = true;
     p.tx.clear();
-    if (p.watching) pc_idle_remove_fd(p.wait_fd);
-    p.watching = false;
-    p.wait_fd = -1;
-}
-
-// While the receive buffer is full the rest of the caller's input stays in the line (a
-// socket's flow control holds it back), and the idle call must not wait on a handle
-// that would end every wait at once: a program that is not taking keys would spin.
-void watch_input(Port& p, bool on)
-{
-    if (p.wait_fd < 0 || p.watching == on) return;
-    p.watching = on;
-    if (on) pc_idle_add_fd(p.wait_fd);
-    else pc_idle_remove_fd(p.wait_fd);
 }
 
 // Passes the transmit buffer on to the line, as much as it takes.
@@ -130,7 +110,6 @@ void pump_port(uint8_t port)
             if (n == 0) break;
             p.rx.added(static_cast<size_t>(n));
         }
-        if (!p.gone) watch_input(p, p.rx.room() > 0);
     }
 }
 
@@ -228,7 +207,7 @@ uint16_t pc_fossil_init(uint8_t port)
         pc_line* line = pc_line_bring_up(port);
         if (line == nullptr) return 0;
         p.call_up = true;
-        line_opened(port, line);
+        line_opened();
     }
     pump_port(port);
     return kPcFossilSignature;
@@ -323,6 +302,11 @@ pc_fossil_call pc_fossil_trace_at(size_t index)
     return index < trace.size() ? trace[index] : pc_fossil_call{0xFF, 0xFF, 0};
 }
 
-bool pc_fossil_waits_on_line(uint8_t port) { return port < kPorts && ports[port].watching; }
+bool pc_fossil_waits_on_line(uint8_t port)
+{
+    pc_line* line = line_of(port);
+    return line != nullptr && !ports[port].gone && line->wait_fd != nullptr &&
+           pc_idle_watches_input(line->wait_fd(line->ctx));
+}
 
 uint8_t pc_fossil_flow_setting(uint8_t port) { return port < kPorts ? ports[port].flow : 0; }

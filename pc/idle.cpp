@@ -127,6 +127,13 @@ void pc_idle_remove_fd(int fd)
     pc_host_input_taken(fd);
 }
 
+bool pc_idle_watches_input(int fd)
+{
+    for (const auto& input : idle_state().inputs)
+        if (input.fd == fd) return !input.hung_up && !pc_host_input_unread(fd);
+    return false;
+}
+
 void pc_idle_wake_within(uint32_t ms)
 {
     pc_idle_state& s = idle_state();

@@ -29,6 +29,8 @@ void pc_idle_want_room(int fd);
 // (pc/host/idle.h), so a full buffer never makes the door spin.
 void pc_idle_add_fd(int fd);
 void pc_idle_remove_fd(int fd);
+// Whether the next wait watches fd for input (added, not hung up, not left unread).
+bool pc_idle_watches_input(int fd);
 // Work done at every idle call after the wait (a line pumps its socket).
 void pc_idle_add_hook(void (*hook)(void));
 void pc_idle_remove_hook(void (*hook)(void));

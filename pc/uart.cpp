@@ -43,8 +43,6 @@ struct Uart {
     bool up = false;
     uint16_t base = 0;           // where it answers, fixed when the call comes up
     bool gone = false;
-    int wait_fd = -1;
-    bool watching = false;       // the idle call waits on wait_fd
 
     // Registers.
     uint8_t ier = 0, lcr = 0x03, mcr = kMcrDtr | kMcrRts, scr = 0;
@@ -145,20 +143,6 @@ void lose_call(Uart& u)
     if (u.gone) return;
     u.gone = true;
     u.wire_out.clear();
-    if (u.wait_fd >= 0 && u.watching) pc_idle_remove_fd(u.wait_fd);
-    u.watching = false;
-    u.wait_fd = -1;
-}
-
-// While the line's side is full (RTS held low, the kit not taking bytes) the rest stays
-// in the line, and the idle call must not wait on a handle that would end every wait at
-// once: a program that is not reading would spin.
-void watch_input(Uart& u, bool on)
-{
-    if (u.wait_fd < 0 || u.watching == on) return;
-    u.watching = on;
-    if (on) pc_idle_add_fd(u.wait_fd);
-    else pc_idle_remove_fd(u.wait_fd);
 }
 
 void flush_out(Uart& u, pc_line* line)
@@ -222,7 +206,6 @@ void read_in(Uart& u, pc_line* line)
         if (n == 0) break;
         u.wire_in.added(size_t(n));
     }
-    if (!u.gone) watch_input(u, u.wire_in.room() > 0);
 }
 
 void update_modem(Uart& u, pc_line* line)
@@ -318,8 +301,6 @@ void bring_up(Uart& u)
         pc_dos_add_exit_handler(drain_all_at_exit);
         hooked = true;
     }
-    u.wait_fd = line->wait_fd != nullptr ? line->wait_fd(line->ctx) : -1;
-    watch_input(u, true);
     // The line takes the state the UART is found in.
     if (line->set_dtr != nullptr) line->set_dtr(line->ctx, (u.mcr & kMcrDtr) != 0);
     if (line->set_rts != nullptr) line->set_rts(line->ctx, rts(u));
@@ -559,9 +540,12 @@ pc_uart_registers pc_uart_get_registers(uint8_t port)
 {
     if (port >= kPorts) return pc_uart_registers{};
     const Uart& u = uarts[port];
+    pc_line* line = line_of(u);
+    const bool watching = line != nullptr && !u.gone && line->wait_fd != nullptr &&
+                          pc_idle_watches_input(line->wait_fd(line->ctx));
     return pc_uart_registers{u.ier,      u.lcr,        u.mcr,
                              u.msr_lines, u.scr,       uint16_t(u.dll | (u.dlm << 8)),
                              u.fifo_on,  u.trigger,    u.rx.count,
                              u.tx.count, u.wire_in.count, u.wire_out.count,
-                             u.tx_overruns, u.watching};
+                             u.tx_overruns, watching};
 }

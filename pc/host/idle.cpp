@@ -47,6 +47,8 @@ bool pc_host_wait(pc_host_wait_fd* fds, size_t count, int timeout_ms)
     return true;
 }
 
+bool pc_host_input_unread(int fd) { return is_unread(fd); }
+
 void pc_host_input_taken(int fd)
 {
     auto& fds = unread();

@@ -21,3 +21,5 @@ struct pc_host_wait_fd {
 bool pc_host_wait(pc_host_wait_fd* fds, size_t count, int timeout_ms);
 // The owner of a handle has read from it (or closed it): waits look for its input again.
 void pc_host_input_taken(int fd);
+// Whether a wait found input on the handle that nobody has read since.
+bool pc_host_input_unread(int fd);
