@@ -645,6 +645,8 @@ long line_read(void* ctx, uint8_t* buf, size_t cap)
     if (l->held.empty()) {
         if (l->gone) return -1;
         flush_pending(l);
+        // Bytes that need no decoding go straight to the reader.
+        if (l->tn == nullptr && !l->utf8 && !l->probing) return raw_read(l, buf, cap);
         // Options and commands produce no data; keep reading until data comes or the
         // socket has nothing more, so a burst of negotiation does not hide the text
         // behind it. Decoded data never exceeds the raw bytes read, so what one read
