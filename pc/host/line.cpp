@@ -675,7 +675,7 @@ long line_write(void* ctx, const uint8_t* buf, size_t len)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
     if (l->gone) return -1;
-    if (l->tn == nullptr && !l->utf8) return raw_write(l, buf, len);
+    if (l->tn == nullptr && !l->utf8 && l->pending.empty()) return raw_write(l, buf, len);
     flush_pending(l);
     if (l->gone) return -1;
     if (l->pending.size() >= kPendingLimit) return 0;
