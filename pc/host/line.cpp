@@ -270,18 +270,18 @@ void flush_pending(HostLine* l)
     }
     l->pending.erase(0, done);
     if (l->gone) l->pending.clear();
+    // Whoever handed it over, what is left wakes the next wait once the peer takes more.
+    if (!l->pending.empty()) pc_idle_want_room(l->fd_out);
 }
 
-// Open lines, whose TELNET output still waiting is passed on before the door sleeps.
+// Open lines, whose TELNET or translated output still waiting is passed on before the
+// door sleeps.
 HostLine* open_lines[8];
 
 void flush_before_wait()
 {
-    for (HostLine* l : open_lines) {
-        if (l == nullptr || l->gone || l->pending.empty()) continue;
-        flush_pending(l);
-        if (!l->pending.empty()) pc_idle_want_room(l->fd_out);
-    }
+    for (HostLine* l : open_lines)
+        if (l != nullptr && !l->gone && !l->pending.empty()) flush_pending(l);
 }
 
 // The idle call waits on the line's input from now on, whichever driver reads it.
