@@ -78,13 +78,10 @@ uint32_t pc_clock_ms_until_tick(uint32_t tick)
 
 uint32_t pc_clock_ms_until_unix_time(int64_t unix_time)
 {
-    pc_clock_state& s = clock_state();
+    const pc_clock_state& s = clock_state();
     if (unix_time <= 0) return 0;
-    if (s.is_virtual) {
-        const int64_t now = s.virtual_unix_base * 1000 + (int64_t)s.virtual_ms;
-        return ms_until((uint64_t)unix_time * 1000, now > 0 ? (uint64_t)now : 0);
-    }
-    const int64_t now = pc_host_unix_ms();
+    const int64_t now = s.is_virtual ? s.virtual_unix_base * 1000 + (int64_t)s.virtual_ms
+                                     : pc_host_unix_ms();
     return ms_until((uint64_t)unix_time * 1000, now > 0 ? (uint64_t)now : 0);
 }
 

@@ -80,6 +80,14 @@ uint8_t call(uint8_t function, uint16_t arg, Body body)
     return status;
 }
 
+// The bytes of a handle's logical page, or null when the handle or the page does not exist.
+uint8_t* page_bytes(uint16_t handle, uint16_t logical)
+{
+    auto h = ems().handles.find(handle);
+    if (h == ems().handles.end() || logical >= h->second.size()) return nullptr;
+    return h->second[logical].data();
+}
+
 constexpr uint8_t kMapSignature[2] = {'E', 'M'};
 constexpr uint8_t kMapAreaSize = 2 + kPcEmsPhysicalPages * 4;
 
@@ -183,8 +191,7 @@ uint8_t pc_ems_restore_map(const uint8_t* area)
             const uint8_t* p = area + 2 + i * 4;
             Mapping m{static_cast<uint16_t>(p[0] | (p[1] << 8)), static_cast<uint16_t>(p[2] | (p[3] << 8))};
             // A page released since the map was saved is no longer mapped.
-            auto h = ems().handles.find(m.handle);
-            frame[i] = (h != ems().handles.end() && m.logical < h->second.size()) ? m : Mapping{};
+            frame[i] = page_bytes(m.handle, m.logical) != nullptr ? m : Mapping{};
         }
         ems().frame = frame;
         return kPcEmsOk;
@@ -208,11 +215,9 @@ bool pc_ems_frame(uint16_t* segment)
 
 uint8_t* pc_ems_frame_page(uint8_t physical)
 {
-    Ems& e = ems();
-    if (physical >= kPcEmsPhysicalPages || e.frame[physical].handle == 0) return nullptr;
-    auto h = e.handles.find(e.frame[physical].handle);
-    if (h == e.handles.end() || e.frame[physical].logical >= h->second.size()) return nullptr;
-    return h->second[e.frame[physical].logical].data();
+    if (physical >= kPcEmsPhysicalPages) return nullptr;
+    const Mapping& m = ems().frame[physical];
+    return m.handle != 0 ? page_bytes(m.handle, m.logical) : nullptr;
 }
 
 void pc_ems_reset(const pc_ems_setup* setup)
@@ -239,9 +244,7 @@ void pc_ems_trace_clear(void) { ems().trace.clear(); }
 
 const uint8_t* pc_ems_page_data(uint16_t handle, uint16_t logical)
 {
-    auto h = ems().handles.find(handle);
-    if (h == ems().handles.end() || logical >= h->second.size()) return nullptr;
-    return h->second[logical].data();
+    return page_bytes(handle, logical);
 }
 
 size_t pc_ems_open_handles(void) { return ems().handles.size(); }

@@ -273,5 +273,3 @@ uint16_t pc_pic_in_service(void)
 {
     return uint16_t(state().master.isr | (state().slave.isr << 8));
 }
-
-uint32_t pc_pic_delivered(void) { return state().delivered; }

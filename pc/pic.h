@@ -60,5 +60,3 @@ bool pc_pic_write(uint16_t port, uint8_t value);
 // ---- For tests -----------------------------------------------------------------------
 // The in-service registers, bit n = IRQ n (IRQ 8-15 in the high byte).
 uint16_t pc_pic_in_service(void);
-// Interrupts delivered since program start.
-uint32_t pc_pic_delivered(void);

@@ -270,18 +270,18 @@ void flush_pending(HostLine* l)
     }
     l->pending.erase(0, done);
     if (l->gone) l->pending.clear();
+    // Whoever handed it over, what is left wakes the next wait once the peer takes more.
+    if (!l->pending.empty()) pc_idle_want_room(l->fd_out);
 }
 
-// Open lines, whose TELNET output still waiting is passed on before the door sleeps.
+// Open lines, whose TELNET or translated output still waiting is passed on before the
+// door sleeps.
 HostLine* open_lines[8];
 
 void flush_before_wait()
 {
-    for (HostLine* l : open_lines) {
-        if (l == nullptr || l->gone || l->pending.empty()) continue;
-        flush_pending(l);
-        if (!l->pending.empty()) pc_idle_want_room(l->fd_out);
-    }
+    for (HostLine* l : open_lines)
+        if (l != nullptr && !l->gone && !l->pending.empty()) flush_pending(l);
 }
 
 // The idle call waits on the line's input from now on, whichever driver reads it.
@@ -645,6 +645,8 @@ long line_read(void* ctx, uint8_t* buf, size_t cap)
     if (l->held.empty()) {
         if (l->gone) return -1;
         flush_pending(l);
+        // Bytes that need no decoding go straight to the reader.
+        if (l->tn == nullptr && !l->utf8 && !l->probing) return raw_read(l, buf, cap);
         // Options and commands produce no data; keep reading until data comes or the
         // socket has nothing more, so a burst of negotiation does not hide the text
         // behind it. Decoded data never exceeds the raw bytes read, so what one read
@@ -673,7 +675,7 @@ long line_write(void* ctx, const uint8_t* buf, size_t len)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
     if (l->gone) return -1;
-    if (l->tn == nullptr && !l->utf8) return raw_write(l, buf, len);
+    if (l->tn == nullptr && !l->utf8 && l->pending.empty()) return raw_write(l, buf, len);
     flush_pending(l);
     if (l->gone) return -1;
     if (l->pending.size() >= kPendingLimit) return 0;

@@ -296,6 +296,35 @@ TEST(HostTerminal, AUtf8CallersLineTranslatesBothWays)
     }
 }
 
+// Translated output that waits for a slow caller is not overtaken when the translation
+// is switched off: what is written next goes after it.
+TEST(HostTerminal, OutputKeepsItsOrderWhenTheTranslationIsSwitchedOff)
+{
+    Pair p;
+    Line l("fd:" + std::to_string(p.door) + ",utf8");
+    ASSERT_TRUE(l.line.open(l.line.ctx));
+    const std::string box(2048, '\xc4');
+    size_t accepted = 0;
+    for (int pass = 0; pass < 10000; ++pass) {
+        const long n = l.Write(box);
+        ASSERT_GE(n, 0);
+        if (n == 0) break;
+        accepted += size_t(n);
+    }
+    l.line.set_utf8(l.line.ctx, false);
+    std::string got;
+    char scrap[4096];
+    for (ssize_t n; (n = recv(p.peer, scrap, sizeof scrap, MSG_DONTWAIT)) > 0;)
+        got.append(scrap, size_t(n));
+    EXPECT_EQ(l.Write("Z"), 1);
+    for (int pass = 0; pass < 1000 && got.size() < 3 * accepted + 1; ++pass) {
+        const ssize_t n = recv(p.peer, scrap, sizeof scrap, MSG_DONTWAIT);
+        if (n > 0) got.append(scrap, size_t(n));
+    }
+    ASSERT_EQ(got.size(), 3 * accepted + 1);
+    EXPECT_EQ(got.find('Z'), got.size() - 1);
+}
+
 TEST(HostTerminal, TheLineValueOptions)
 {
     struct Case {

@@ -188,6 +188,36 @@ TEST_F(IdleWaitTest, OutputTheCallerHasNotTakenWakesTheWaitWhenThereIsRoom)
     EXPECT_EQ(pc_idle_last_wait().rooms, 0u);
 }
 
+// A translating line keeps what the socket did not take; when the driver passes its
+// buffer on only as the door goes to sleep, the wait still watches for room for it.
+TEST_F(IdleWaitTest, OutputLeftInATranslatingLineAtTheWaitWakesItWhenThereIsRoom)
+{
+    Pair p;
+    setenv("PORTICO_COM1", ("fd:" + std::to_string(p.door) + ",utf8").c_str(), 1);
+    ASSERT_EQ(pc_fossil_init(0), kPcFossilSignature);
+    auto fill_socket = [&p] {
+        const std::string junk(4096, '-');
+        while (send(p.door, junk.data(), junk.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
+        }
+    };
+    // The socket full, the line holding all it takes, the rest in the driver.
+    fill_socket();
+    const std::string block(1000, 'z');
+    for (int i = 0; i < 200 && (pc_fossil_status(0) & kPcFossilTxEmpty); ++i)
+        pc_fossil_write_block(0, reinterpret_cast<const uint8_t*>(block.data()), uint16_t(block.size()));
+    ASSERT_FALSE(pc_fossil_status(0) & kPcFossilTxEmpty);
+    // The caller takes everything and the line passes on what it held; then the socket
+    // fills again before the door sleeps.
+    p.Drain();
+    pc_line* line = pc_line_get(0);
+    uint8_t none = 0;
+    line->read(line->ctx, &none, 0);
+    fill_socket();
+    pc_dos_idle();
+    EXPECT_TRUE(pc_fossil_status(0) & kPcFossilTxEmpty) << "the driver's buffer went to the line";
+    EXPECT_EQ(pc_idle_last_wait().rooms, 1u);
+}
+
 TEST_F(IdleWaitTest, ABlockWriteToAFullLineWaitsWithTheIdleCallsWatch)
 {
     Pair p;
