@@ -79,10 +79,7 @@ void pt_sleep(tPTMilliSec Duration)
     }
     tPTTimer Timer;
     PTTimerStart(&Timer, Duration);
-    while (!PTTimerElapsed(&Timer)) {
-        PTTimerWake(&Timer);
-        PTPlatYield();
-    }
+    PTTimerWaitForElapse(&Timer);
 }
 
 void PTPlatInit(void)

@@ -94,13 +94,6 @@ INT16 RingSize(WORD nAsked)
     return nAsked > WORD(kMaxRingSize) ? kMaxRingSize : INT16(nAsked);
 }
 
-// One step along a ring, wrapping at its end (16-bit on purpose).
-INT16 RingNext(const tUARTRing& Ring, INT16 nIndex)
-{
-    nIndex = INT16(nIndex + 1);
-    return nIndex == Ring.nSize ? INT16(0) : nIndex;
-}
-
 INT16 RingAdvance(const tUARTRing& Ring, INT16 nIndex, INT16 nBy)
 {
     // Both are below 32768, so their sum fits before the wrap takes it back.
@@ -109,6 +102,43 @@ INT16 RingAdvance(const tUARTRing& Ring, INT16 nIndex, INT16 nBy)
 }
 
 void RingEmpty(tUARTRing& Ring) { Ring.nHead = Ring.nTail = Ring.nCount = 0; }
+
+// The ring's own moves; the caller sees to the room, the bytes there, and that the
+// handler is kept out of the foreground's.
+void RingPut(tUARTRing& Ring, BYTE btByte)
+{
+    Ring.pbtBuffer[Ring.nHead] = btByte;
+    Ring.nHead = RingAdvance(Ring, Ring.nHead, 1);
+    Ring.nCount = INT16(Ring.nCount + 1);
+}
+
+BYTE RingTake(tUARTRing& Ring)
+{
+    const BYTE btByte = Ring.pbtBuffer[Ring.nTail];
+    Ring.nTail = RingAdvance(Ring, Ring.nTail, 1);
+    Ring.nCount = INT16(Ring.nCount - 1);
+    return btByte;
+}
+
+void RingWrite(tUARTRing& Ring, const BYTE* pbtFrom, INT16 nBytes)
+{
+    const INT16 nToEnd = INT16(Ring.nSize - Ring.nHead);
+    const INT16 nFirst = nBytes < nToEnd ? nBytes : nToEnd;
+    std::memcpy(Ring.pbtBuffer + Ring.nHead, pbtFrom, size_t(nFirst));
+    std::memcpy(Ring.pbtBuffer, pbtFrom + nFirst, size_t(nBytes - nFirst));
+    Ring.nHead = RingAdvance(Ring, Ring.nHead, nBytes);
+    Ring.nCount = INT16(Ring.nCount + nBytes);
+}
+
+void RingRead(tUARTRing& Ring, BYTE* pbtTo, INT16 nBytes)
+{
+    const INT16 nToEnd = INT16(Ring.nSize - Ring.nTail);
+    const INT16 nFirst = nBytes < nToEnd ? nBytes : nToEnd;
+    std::memcpy(pbtTo, Ring.pbtBuffer + Ring.nTail, size_t(nFirst));
+    std::memcpy(pbtTo + nFirst, Ring.pbtBuffer, size_t(nBytes - nFirst));
+    Ring.nTail = RingAdvance(Ring, Ring.nTail, nBytes);
+    Ring.nCount = INT16(Ring.nCount - nBytes);
+}
 
 void SetTransmitInterrupt(BOOL bOn)
 {
@@ -271,20 +301,14 @@ void PTComUARTInterrupt(void)
             if (TXRing.nCount <= 0 || bTXStopped) {
                 SetTransmitInterrupt(FALSE);
             } else if (pc_inp(wLSRPort) & kLSRTHREmpty) {
-                pc_outp(wDataPort, TXRing.pbtBuffer[TXRing.nTail]);
-                TXRing.nTail = RingNext(TXRing, TXRing.nTail);
-                TXRing.nCount = INT16(TXRing.nCount - 1);
+                pc_outp(wDataPort, RingTake(TXRing));
             }
             break;
         case 2: {   // received data (also the 16550's character time-out)
             const BYTE btByte = pc_inp(wDataPort);
             if (RXRing.nCount >= nRXHighWater && UsingRTSCTS())
                 pc_outp(wMCRPort, BYTE(pc_inp(wMCRPort) & ~kMCRRTS));
-            if (RXRing.nCount < RXRing.nSize) {
-                RXRing.pbtBuffer[RXRing.nHead] = btByte;
-                RXRing.nHead = RingNext(RXRing, RXRing.nHead);
-                RXRing.nCount = INT16(RXRing.nCount + 1);
-            }
+            if (RXRing.nCount < RXRing.nSize) RingPut(RXRing, btByte);
             break;
         }
         default:    // line status
@@ -471,9 +495,7 @@ tPTResult PTComGetByte(tPortHandle hPort, BYTE* pbtByte, BOOL bWait)
             UARTWait(hPort);
         }
         pc_disable();
-        *pbtByte = RXRing.pbtBuffer[RXRing.nTail];
-        RXRing.nTail = RingNext(RXRing, RXRing.nTail);
-        RXRing.nCount = INT16(RXRing.nCount - 1);
+        *pbtByte = RingTake(RXRing);
         pc_enable();
         RaiseRTSIfDrained();
         return kPTRCSuccess;
@@ -496,9 +518,7 @@ tPTResult PTComSendByte(tPortHandle hPort, BYTE btByte)
     if (IsUART(hPort)) {
         while (TXRing.nCount == TXRing.nSize) UARTWait(hPort);
         pc_disable();
-        TXRing.pbtBuffer[TXRing.nHead] = btByte;
-        TXRing.nHead = RingNext(TXRing, TXRing.nHead);
-        TXRing.nCount = INT16(TXRing.nCount + 1);
+        RingPut(TXRing, btByte);
         SetTransmitInterrupt(TRUE);
         pc_enable();
         return kPTRCSuccess;
@@ -519,12 +539,7 @@ tPTResult PTComSendBuffer(tPortHandle hPort, const void* pBuffer, WORD nSize)
             const INT16 nRoom = INT16(TXRing.nSize - TXRing.nCount);
             const INT16 nTake = nLeft < WORD(nRoom) ? INT16(nLeft) : nRoom;
             if (nTake > 0) {
-                const INT16 nToEnd = INT16(TXRing.nSize - TXRing.nHead);
-                const INT16 nFirst = nTake < nToEnd ? nTake : nToEnd;
-                std::memcpy(TXRing.pbtBuffer + TXRing.nHead, pbtNext, size_t(nFirst));
-                std::memcpy(TXRing.pbtBuffer, pbtNext + nFirst, size_t(nTake - nFirst));
-                TXRing.nHead = RingAdvance(TXRing, TXRing.nHead, nTake);
-                TXRing.nCount = INT16(TXRing.nCount + nTake);
+                RingWrite(TXRing, pbtNext, nTake);
                 SetTransmitInterrupt(TRUE);
             }
             pc_enable();
@@ -549,15 +564,9 @@ tPTResult PTComSendBuffer(tPortHandle hPort, const void* pBuffer, WORD nSize)
 tPTResult PTComGetBuffer(tPortHandle hPort, void* pBuffer, WORD nSize, WORD* pnBytesRead)
 {
     if (IsUART(hPort)) {
-        BYTE* pbtOut = static_cast<BYTE*>(pBuffer);
         pc_disable();
         const INT16 nTake = WORD(RXRing.nCount) < nSize ? RXRing.nCount : INT16(nSize);
-        const INT16 nToEnd = INT16(RXRing.nSize - RXRing.nTail);
-        const INT16 nFirst = nTake < nToEnd ? nTake : nToEnd;
-        std::memcpy(pbtOut, RXRing.pbtBuffer + RXRing.nTail, size_t(nFirst));
-        std::memcpy(pbtOut + nFirst, RXRing.pbtBuffer, size_t(nTake - nFirst));
-        RXRing.nTail = RingAdvance(RXRing, RXRing.nTail, nTake);
-        RXRing.nCount = INT16(RXRing.nCount - nTake);
+        RingRead(RXRing, static_cast<BYTE*>(pBuffer), nTake);
         pc_enable();
         *pnBytesRead = WORD(nTake);
         RaiseRTSIfDrained();

@@ -29,7 +29,6 @@ char szSwapPath[sizeof pt_control.pt_swapping_path + 1];
 
 constexpr size_t kPathSize = 260;
 constexpr size_t kMaxPathEntry = 66;
-constexpr WORD kNameSize = 79;
 constexpr const char *kEmsDevice = "EMMXXXX0";
 
 bool IsSeparator(char ch)
@@ -340,7 +339,7 @@ WORD tryswapdir(const char *pszDirectory, DWORD dwSwapSize, char *pszName, WORD 
     if (!IsSeparator(szDir[nDir - 1]) && nDir + 1 < sizeof szDir)
         strcat(szDir, "\\");
     // The name with the largest number must fit the stub's 79 bytes.
-    if (strlen(szDir) + strlen("swp") + 5 >= kNameSize)
+    if (strlen(szDir) + strlen("swp") + 5 >= kPTStubNameSize)
         return 1;
     strcat(szDir, "swp");
 
@@ -359,7 +358,7 @@ WORD tryswapdir(const char *pszDirectory, DWORD dwSwapSize, char *pszName, WORD 
             wSwapCounter = 1;
         char szTry[kPathSize + 8];
         snprintf(szTry, sizeof szTry, "%s%u", szDir, (unsigned)wNumber);
-        PTStringCopy(pszName, szTry, kNameSize);   // it fits: the length was checked above
+        PTStringCopy(pszName, szTry, kPTStubNameSize);   // it fits: the length was checked above
         if (Exists(pszName))
             continue;
         const WORD wError = _create(pszName, pwHandle);
@@ -443,7 +442,7 @@ INT16 addvect(INT16 nVector, INT16 nKind)
 
 INT16 swapspawn(const char *pszPath, const char *const apszArgs[], const char *const apszEnv[])
 {
-    if (strlen(pszPath) >= kNameSize) {
+    if (strlen(pszPath) >= kPTStubNameSize) {
         errno = ENAMETOOLONG;
         return -1;
     }
@@ -454,7 +453,7 @@ INT16 swapspawn(const char *pszPath, const char *const apszArgs[], const char *c
     BOOL bNoSwap = _swap != 0;
     BOOL bEmsSwap = FALSE;
     BYTE *pbtMapArea = nullptr;
-    char szSwapName[kNameSize] = "";
+    char szSwapName[kPTStubNameSize] = "";
     WORD wHandle = 0;
     auto Fail = [&](int nError) -> INT16 {
         delete[] pbtMapArea;

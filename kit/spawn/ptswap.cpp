@@ -53,11 +53,11 @@ constexpr WORD kPspWords = 0x0263;        // 4: PSP:002Eh and PSP:0030h
 constexpr WORD kReturnAddress = 0x0267;   // 4
 constexpr WORD kForeignFollows = 0x026B;
 constexpr WORD kEnvCopyParas = 0x0050;    // the environment goes to PSP:0500h
-constexpr WORD kNameSize = 79;
 
 constexpr BYTE kIret = 0xCF;
+// The engine's own copy of the message, for failures once the stub's copy is gone.
 constexpr char kSpawnError[] = "spawn error\r\n";
-constexpr WORD kSpawnErrorLength = 13;
+constexpr WORD kSpawnErrorLength = sizeof kSpawnError - 1;
 constexpr BYTE kMediumEms = 0;
 constexpr BYTE kMediumDisk = 1;
 constexpr DWORD kDiskPiece = 0xFFF0;
@@ -89,14 +89,9 @@ struct tEngine {
     BOOL bForeignFollows;
     WORD wFrameSegment;        // from _chkems
     WORD wPsp;
-    WORD wResult;
-    BYTE btMedium;
-    tPTSwapVector *pTable;
-    DWORD dwImageCheck;        // the image's checksum before it went out
     BYTE abtTemplate[kPTStubSize];
 };
 tEngine Engine;
-const char szEngineSpawnError[] = "spawn error\r\n";
 
 // The template lives in the engine, in the program's load module: its IRET is taken to be
 // at the start of the module, PSP+10h:03FCh, in the restored program as before.
@@ -274,9 +269,9 @@ bool StubReadBack(WORD wPsp)
         }
         return true;
     }
-    char szName[kNameSize];
+    char szName[kPTStubNameSize];
     pc_mem_read(Linear(wPsp, kPTStubSwapName), szName, sizeof szName);
-    szName[kNameSize - 1] = '\0';
+    szName[kPTStubNameSize - 1] = '\0';
     WORD wFile = 0;
     if (pc_dos_open(szName, 0, &wFile) != 0)
         return false;
@@ -320,9 +315,9 @@ WORD PTSwapStub(WORD wPsp)
     // Run the child with the PSP's two words kept.
     pc_mem_set_word(wPsp, kPspWords, pc_mem_word(wPsp, 0x2E));
     pc_mem_set_word(wPsp, (WORD)(kPspWords + 2), pc_mem_word(wPsp, 0x30));
-    char szPath[kNameSize];
+    char szPath[kPTStubNameSize];
     pc_mem_read(Linear(wPsp, kPath), szPath, sizeof szPath);
-    szPath[kNameSize - 1] = '\0';
+    szPath[kPTStubNameSize - 1] = '\0';
     pc_dos_exec_block Block;
     Block.environment = StubWord(wPsp, kExecBlock);
     Block.tail = pc_mem_linear(Linear(StubWord(wPsp, kExecBlock + 4), StubWord(wPsp, kExecBlock + 2)), 128);
@@ -337,9 +332,9 @@ WORD PTSwapStub(WORD wPsp)
     BYTE abtMessage[kSpawnErrorLength];
     pc_mem_read(Linear(wPsp, kPTStubMessage), abtMessage, sizeof abtMessage);
     WORD wLargest = 0;
-    char szSwapName[kNameSize];
+    char szSwapName[kPTStubNameSize];
     pc_mem_read(Linear(wPsp, kPTStubSwapName), szSwapName, sizeof szSwapName);
-    szSwapName[kNameSize - 1] = '\0';
+    szSwapName[kPTStubNameSize - 1] = '\0';
     if (pc_dos_resize(wPsp, StubWord(wPsp, kSavedSize), &wLargest) != 0)
         Fatal(abtMessage, bEms, StubWord(wPsp, kHandle), FALSE, szSwapName);
     const WORD wProgram = StubWord(wPsp, kProgramParas);
@@ -356,7 +351,6 @@ WORD PTSwapStub(WORD wPsp)
 
 WORD SpawnInPlace(const char *pszPath, WORD wEnvSegment, tPTSwapVector *pTable)
 {
-    Engine.pTable = pTable;
     pc_dos_exec_block Block;
     Block.environment = wEnvSegment;
     Block.tail = Field(kTail);
@@ -505,7 +499,7 @@ WORD _xspawn(const char *pszPath, const BYTE *pbtTail, WORD wEnvSegment, WORD wE
 
     // The template: path, tail, the two FCBs parsed from the tail.
     memcpy(e.abtTemplate, kBlankTemplate.abt, sizeof e.abtTemplate);
-    PTStringCopy(reinterpret_cast<char *>(Field(kPath)), pszPath, kNameSize);
+    PTStringCopy(reinterpret_cast<char *>(Field(kPath)), pszPath, kPTStubNameSize);
     const WORD wTailBytes = (WORD)((pbtTail[0] > 126 ? 126 : pbtTail[0]) + 2);
     memcpy(Field(kTail), pbtTail, wTailBytes);
     char szTailText[128];
@@ -520,9 +514,6 @@ WORD _xspawn(const char *pszPath, const BYTE *pbtTail, WORD wEnvSegment, WORD wE
         return SpawnInPlace(pszPath, wEnv, pTable);
 
     // The numbers the stub works with.
-    e.pTable = pTable;
-    e.wResult = 0;
-    e.btMedium = bEms ? kMediumEms : kMediumDisk;
     const WORD wResident = (WORD)(((DWORD)wEnvSize + 0x51B) / 16);
     PutDWord(Field(kReadBack), e.dwSwapSize - kPTStubSize);
     PutWord(Field(kEnvSource), wEnv);
@@ -532,10 +523,11 @@ WORD _xspawn(const char *pszPath, const BYTE *pbtTail, WORD wEnvSegment, WORD wE
     PutWord(Field(kResidentParas), wResident);
     PutWord(Field(kFrameSegment), e.wFrameSegment);
     PutWord(Field(kHandle), wHandle);
-    *Field(kMedium) = e.btMedium;
+    *Field(kMedium) = bEms ? kMediumEms : kMediumDisk;
     *Field(kForeignFollows) = e.bForeignFollows ? 1 : 0;
     if (!bEms)
-        PTStringCopy(reinterpret_cast<char *>(Field(kPTStubSwapName)), pszSwapName, kNameSize);
+        PTStringCopy(reinterpret_cast<char *>(Field(kPTStubSwapName)), pszSwapName,
+                     kPTStubNameSize);
     PutWord(Field(kExecBlock + 2), kTail);
     PutWord(Field(kExecBlock + 4), wPsp);
     PutWord(Field(kExecBlock + 6), kFcb1);
@@ -553,7 +545,7 @@ WORD _xspawn(const char *pszPath, const BYTE *pbtTail, WORD wEnvSegment, WORD wE
         return kCodeNoMemory;
     }
 
-    e.dwImageCheck = ImageCheck(wPsp, e.dwSwapSize);
+    const DWORD dwImageCheck = ImageCheck(wPsp, e.dwSwapSize);
     const WORD wOut = bEms ? SwapOutEms(wPsp, wHandle) : SwapOutDisk(wPsp, wHandle, pszSwapName);
     if (wOut != 0)
         return wOut;
@@ -565,13 +557,13 @@ WORD _xspawn(const char *pszPath, const BYTE *pbtTail, WORD wEnvSegment, WORD wE
     _setvect(pTable);
 
     // The stub runs (its stack at PSP:02FAh, below its code) and comes back here.
-    e.wResult = PTSwapStub(wPsp);
+    const WORD wResult = PTSwapStub(wPsp);
 
     // Back in the program: the stub is about to be overwritten.
     const WORD wBackHandle = StubWord(wPsp, kHandle);
     PointIret(pTable, EngineIretSegment(), kEngineIretOffset);
     _setvect(pTable);
-    const BYTE *pbtMessage = reinterpret_cast<const BYTE *>(szEngineSpawnError);
+    const BYTE *pbtMessage = reinterpret_cast<const BYTE *>(kSpawnError);
     if (bEms) {
         if (Map(0, 0, wBackHandle) != kPcEmsOk
             || !pc_mem_move(Linear(wPsp, kStubBase), Linear(e.wFrameSegment, 0), kPTStubSize))
@@ -584,10 +576,9 @@ WORD _xspawn(const char *pszPath, const BYTE *pbtTail, WORD wEnvSegment, WORD wE
         if (pc_dos_seek(wBackHandle, 0, 0, &dwPosition) != 0 || pbtStart == nullptr
             || pc_dos_read(wBackHandle, pbtStart, kPTStubSize, &wDone) != 0 || wDone != kPTStubSize)
             Fatal(pbtMessage, FALSE, wBackHandle, TRUE, pszSwapName);
-        pc_dos_close(wBackHandle);
-        pc_dos_delete(pszSwapName);
+        DiscardSwapFile(wBackHandle, pszSwapName);
     }
-    if (ImageCheck(wPsp, e.dwSwapSize) != e.dwImageCheck)
+    if (ImageCheck(wPsp, e.dwSwapSize) != dwImageCheck)
         Fatal(pbtMessage, FALSE, 0, FALSE, nullptr);
-    return MapCode(e.wResult);
+    return MapCode(wResult);
 }

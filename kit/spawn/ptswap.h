@@ -33,6 +33,7 @@ inline constexpr WORD kPTStubSize = 0x3FD;
 inline constexpr WORD kPTStubIret = 0x04FC;       // PSP offset of the stub's IRET
 inline constexpr WORD kPTStubMessage = 0x026C;    // "spawn error\r\n"
 inline constexpr WORD kPTStubSwapName = 0x01CF;
+inline constexpr WORD kPTStubNameSize = 79;       // path and swap-file name, NUL included
 
 // The engine's codes (0 to 13h) as errno values; 0 for 0, -1 for the codes with none.
 int PTSwapCodeToErrno(WORD wCode);
