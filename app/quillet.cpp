@@ -359,22 +359,19 @@ void LoadMessageInfo(const char *pszFilename)
         return;
     }
 
-    char szTemp[30];
+    char szNumber[30], szPrivate[30];
     struct {
         char *pszField;
         int nSize;
     } const aFields[kHeaderLines] = {
         {szMessageFrom, sizeof szMessageFrom}, {szMessageTo, sizeof szMessageTo},
-        {szMessageSubject, sizeof szMessageSubject}, {szTemp, sizeof szTemp},
-        {szAreaName, sizeof szAreaName}, {szTemp, sizeof szTemp},
+        {szMessageSubject, sizeof szMessageSubject}, {szNumber, sizeof szNumber},
+        {szAreaName, sizeof szAreaName}, {szPrivate, sizeof szPrivate},
     };
-    for (int i = 0; i < kHeaderLines; ++i) {
+    for (int i = 0; i < kHeaderLines; ++i)
         HeaderFile.abPresent[i] = ReadLine(pFile, aFields[i].pszField, aFields[i].nSize, &HeaderFile.asLine[i]);
-        if (i == 3)
-            unMessageNum = ParseMessageNumber(szTemp);
-        else if (i == 5)
-            bPrivate = EqualsIgnoringCase(szTemp, "YES");
-    }
+    unMessageNum = ParseMessageNumber(szNumber);
+    bPrivate = EqualsIgnoringCase(szPrivate, "YES");
     for (int nChar; (nChar = fgetc(pFile)) != EOF;)
         HeaderFile.sRest.push_back((char)nChar);
     fclose(pFile);

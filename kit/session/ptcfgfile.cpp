@@ -759,13 +759,7 @@ void ReadCustomFile()
         Report("cannot read the custom drop file", Cfg.szCustomFile);
         return;
     }
-    // What start-up gives a caller before a drop file says otherwise.
-    c.user_attribute = 6;
-    c.user_screen_length = 23;
-    c.pt_page_pausing = TRUE;
-    c.pt_page_len = 15;
-    c.user_avatar = 0;
-    c.user_rip = 0;
+    PTSetCallerDefaults();
     c.port = 0;
     c.baud = 0;
     BOOL bSpeedGiven = FALSE;

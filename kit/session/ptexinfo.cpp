@@ -44,32 +44,21 @@ void PutDWord(BYTE *pbt, size_t nOffset, DWORD dwValue)
         pbt[nOffset + i] = static_cast<BYTE>(dwValue >> (8 * i));
 }
 
-// A counted string of N - 1 characters into a char[N] member, and back.
-template <size_t N> void GetString(char (&szMember)[N], const BYTE *pbt, size_t nOffset)
+// A counted string of btField characters into a char[N] member, and back. The field
+// holds as many as the member unless it is shorter (the basic record's phones hold 12).
+template <size_t N>
+void GetString(char (&szMember)[N], const BYTE *pbt, size_t nOffset, BYTE btField = static_cast<BYTE>(N - 1))
 {
-    PTStringPascalToC(szMember, reinterpret_cast<const char *>(pbt + nOffset), static_cast<BYTE>(N - 1));
+    PTStringPascalToC(szMember, reinterpret_cast<const char *>(pbt + nOffset), btField);
 }
 
-template <size_t N> void PutString(BYTE *pbt, size_t nOffset, const char (&szMember)[N])
+template <size_t N>
+void PutString(BYTE *pbt, size_t nOffset, const char (&szMember)[N], BYTE btField = static_cast<BYTE>(N - 1))
 {
     // A member is always terminated, but one filled by the application might not be.
     char szBounded[N];
     PTStringCopy(szBounded, szMember, static_cast<INT16>(N));
-    PTStringCToPascal(reinterpret_cast<char *>(pbt + nOffset), static_cast<BYTE>(N - 1), szBounded);
-}
-
-// A field shorter than its member (the basic record's phones hold 12 characters).
-template <size_t N> void GetShortString(char (&szMember)[N], const BYTE *pbt, size_t nOffset, BYTE btLength)
-{
-    static_assert(N > 12);
-    PTStringPascalToC(szMember, reinterpret_cast<const char *>(pbt + nOffset), btLength);
-}
-
-template <size_t N> void PutShortString(BYTE *pbt, size_t nOffset, const char (&szMember)[N], BYTE btLength)
-{
-    char szBounded[N];
-    PTStringCopy(szBounded, szMember, static_cast<INT16>(N));
-    PTStringCToPascal(reinterpret_cast<char *>(pbt + nOffset), btLength, szBounded);
+    PTStringCToPascal(reinterpret_cast<char *>(pbt + nOffset), btField, szBounded);
 }
 
 // The basic record's phone numbers: counted strings of 12.
@@ -392,8 +381,8 @@ BOOL PTReadExitInfoPrimitive(FILE *pfFile, INT16 nCount)
     GetString(pt_control.user_name, pbt, 0x0F1);
     GetString(pt_control.user_location, pbt, 0x115);
     GetString(pt_control.user_password, pbt, 0x12F);
-    GetShortString(pt_control.user_dataphone, pbt, 0x13F, kBasicPhoneLength);
-    GetShortString(pt_control.user_homephone, pbt, 0x14C, kBasicPhoneLength);
+    GetString(pt_control.user_dataphone, pbt, 0x13F, kBasicPhoneLength);
+    GetString(pt_control.user_homephone, pbt, 0x14C, kBasicPhoneLength);
     GetString(pt_control.user_lasttime, pbt, 0x159);
     GetString(pt_control.user_lastdate, pbt, 0x15F);
     GetBlock(&pt_control.user_attribute, pbt, 0x168, 5);
@@ -435,8 +424,8 @@ BOOL PTWriteExitInfoPrimitive(FILE *pfFile, INT16 nCount)
     PutString(pbt, 0x0F1, pt_control.user_name);
     PutString(pbt, 0x115, pt_control.user_location);
     PutString(pbt, 0x12F, pt_control.user_password);
-    PutShortString(pbt, 0x13F, pt_control.user_dataphone, kBasicPhoneLength);
-    PutShortString(pbt, 0x14C, pt_control.user_homephone, kBasicPhoneLength);
+    PutString(pbt, 0x13F, pt_control.user_dataphone, kBasicPhoneLength);
+    PutString(pbt, 0x14C, pt_control.user_homephone, kBasicPhoneLength);
     PutString(pbt, 0x159, pt_control.user_lasttime);
     PutString(pbt, 0x15F, pt_control.user_lastdate);
     PutBlock(pbt, 0x168, &pt_control.user_attribute, 5);

@@ -38,6 +38,8 @@ constexpr WORD kPTPreSetPort = 0x0002;
 
 // Brings the kit up; every call after the first returns at once until pt_exit has run.
 void pt_init(void);
+// What a caller has until the drop file (a custom one too) says otherwise.
+void PTSetCallerDefaults(void);
 // Prints "<program>: <message>" (and the help hint after a parsed command line) on
 // standard output. The caller ends the program straight after.
 void PTInitError(const char *pszMessage);

@@ -334,12 +334,7 @@ void StartSession(void)
         c.pt_node = 1;
 
     if (c.pt_info_type != INFO_CUSTOM_FILE) {
-        c.user_avatar = 0;
-        c.user_rip = 0;
-        c.user_attribute = 6;
-        c.user_screen_length = 23;
-        c.pt_page_pausing = TRUE;
-        c.pt_page_len = 15;
+        PTSetCallerDefaults();
     } else {
         if (c.user_timelimit == 0)
             c.user_timelimit = 60;
@@ -485,6 +480,17 @@ void pt_init(void)
     }
 
     StartSession();
+}
+
+void PTSetCallerDefaults(void)
+{
+    tPTControl &c = pt_control;
+    c.user_avatar = 0;
+    c.user_rip = 0;
+    c.user_attribute = 6;
+    c.user_screen_length = 23;
+    c.pt_page_pausing = TRUE;
+    c.pt_page_len = 15;
 }
 
 void PTInitError(const char *pszMessage)
