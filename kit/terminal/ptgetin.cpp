@@ -67,8 +67,8 @@ static INT16 nSequenceMatch = kNoMatch;
 static size_t nMatchLength = 0;
 static size_t nIgnoreLength = 0;
 static BOOL bExtendedPrefix = FALSE;
+static BOOL bPrefixRemote = FALSE;      // bRemote of the NUL that began bExtendedPrefix
 static BOOL bSequenceTiming = FALSE;
-static BOOL bSequenceRemote = FALSE;
 static BOOL bSkippingControl = FALSE;   // inside a control sequence too long to keep
 static BOOL bSequenceStale = FALSE;     // a gathered byte has waited out the latency
 static tPTTimer SequenceTimer;
@@ -113,17 +113,23 @@ static INT16 PTFindEntry(const char *pszSequence, WORD wFlags)
     return kNoMatch;
 }
 
-// Does some entry begin with the gathered bytes and go on past them?
-static BOOL PTLongerEntryExists(WORD wFlags)
+// The entry the gathered bytes are (kNoMatch when none), and whether some entry begins
+// with them and goes on past them (*pbLonger), in one pass over the table. The gathered
+// bytes hold no NUL, so an entry that agrees with all of them is at least as long.
+static INT16 PTMatchGathered(WORD wFlags, BOOL *pbLonger)
 {
+    INT16 nEqual = kNoMatch;
+    *pbLonger = FALSE;
     for (INT16 n = 0; n < kPTKeySequenceCount; ++n) {
-        if (!PTEntryUsable(n, wFlags)) continue;
         const char *pszEntry = aKeySequences[n].pszSequence;
-        if (strlen(pszEntry) > nSequenceLength &&
-            strncmp(pszEntry, szKeySequence, nSequenceLength) == 0)
-            return TRUE;
+        if (!PTEntryUsable(n, wFlags) || strncmp(pszEntry, szKeySequence, nSequenceLength) != 0)
+            continue;
+        if (pszEntry[nSequenceLength] != '\0')
+            *pbLonger = TRUE;
+        else if (nEqual == kNoMatch)
+            nEqual = n;
     }
-    return FALSE;
+    return nEqual;
 }
 
 // A control sequence: ESC [ or ESC O, parameter bytes 30h-3Fh, intermediate bytes
@@ -178,11 +184,6 @@ static void PTMakeKeyEvent(tPTInputEvent *pEvent, BYTE chScanCode, BOOL bRemote)
     pEvent->nType = kPTEventExtendedKey;
     pEvent->bRemote = bRemote;
     pEvent->chCode = chScanCode;
-}
-
-static void PTDeliverEntry(tPTInputEvent *pEvent, INT16 nEntry)
-{
-    PTMakeKeyEvent(pEvent, aKeySequences[nEntry].chScanCode, bSequenceRemote);
 }
 
 // Puts events back in front of the replay, keeping their order.
@@ -284,6 +285,7 @@ static tDecode PTDecodeEvent(const tPTInputEvent &Event, BOOL bStale, tPTInputEv
             return tDecode::kDeliver;
         }
         bExtendedPrefix = TRUE;
+        bPrefixRemote = Event.bRemote;
         return tDecode::kMore;
     }
     if (nSequenceLength == kMaxSequence) {
@@ -297,13 +299,12 @@ static tDecode PTDecodeEvent(const tPTInputEvent &Event, BOOL bStale, tPTInputEv
     abSequenceRemote[nSequenceLength] = Event.bRemote;
     abSequenceStale[nSequenceLength] = bStale;
     szKeySequence[++nSequenceLength] = '\0';
-    bSequenceRemote = Event.bRemote;
 
-    const INT16 nEqual = PTFindEntry(szKeySequence, wFlags);
-    const BOOL bLonger = PTLongerEntryExists(wFlags);
+    BOOL bLonger;
+    const INT16 nEqual = PTMatchGathered(wFlags, &bLonger);
     if (nEqual != kNoMatch) {
         if (!bLonger) {
-            PTDeliverEntry(pOut, nEqual);
+            PTMakeKeyEvent(pOut, aKeySequences[nEqual].chScanCode, Event.bRemote);
             PTGetInputReset();
             return tDecode::kDeliver;
         }
@@ -372,7 +373,7 @@ BOOL pt_get_input(tPTInputEvent *pInputEvent, tPTMilliSec TimeToWait, WORD wFlag
         tReplayed aGathered[kMaxSequence + 1];
         size_t nGathered = 0;
         if (bExtendedPrefix)
-            aGathered[nGathered++] = {tPTInputEvent{kPTEventCharacter, bSequenceRemote, 0}, FALSE};
+            aGathered[nGathered++] = {tPTInputEvent{kPTEventCharacter, bPrefixRemote, 0}, FALSE};
         for (size_t i = 0; i < nSequenceLength; ++i) aGathered[nGathered++] = PTGatheredEvent(i, FALSE);
         PTGetInputReset();
         PTReplayFront(aGathered, nGathered);

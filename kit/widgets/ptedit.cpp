@@ -63,7 +63,9 @@ static void PTEditLearnBreak(tPTEditState *pState, char chFirst, char chSecond)
     if (pState->pszFallbackBreak == nullptr) pState->pszFallbackBreak = pszFound;
 }
 
-void PTEditNoteChange(tPTEditState *pState, DWORD dwAt, DWORD dwRemoved, DWORD dwInserted)
+// The editor's own changes to the text: at offset dwAt, dwRemoved characters were
+// replaced by dwInserted ones.
+static void PTEditNoteChange(tPTEditState *pState, DWORD dwAt, DWORD dwRemoved, DWORD dwInserted)
 {
     const INT32 nMove = static_cast<INT32>(dwInserted) - static_cast<INT32>(dwRemoved);
     DWORD dwTo = dwAt + dwInserted;
@@ -413,11 +415,11 @@ static BOOL PTEditReflowChange(tPTEditState *pState)
     pState->unLineCount = static_cast<WORD>(dwCount);
 
     // The whole build would also move the cursor down the old lines it wraps before.
-    for (DWORD dwLine = static_cast<DWORD>(unFirst) + unNew; dwLine < dwCount; ++dwLine) {
-        if (pState->unCursorLine < dwLine) break;
-        dwLine = pState->unCursorLine;
-        if (dwLine >= dwCount || !PTEditLineWrapped(pState, static_cast<WORD>(dwLine))) break;
-        PTEditCursorPastWrap(pState, dwLine, PTEditLineLength(pState, static_cast<WORD>(dwLine)));
+    const DWORD dwFirstKept = static_cast<DWORD>(unFirst) + unNew;
+    for (WORD unLine = pState->unCursorLine;
+         unLine >= dwFirstKept && unLine < dwCount && PTEditLineWrapped(pState, unLine); ++unLine) {
+        PTEditCursorPastWrap(pState, unLine, PTEditLineLength(pState, unLine));
+        if (pState->unCursorLine == unLine) break;
     }
     return TRUE;
 }
@@ -513,14 +515,22 @@ static void PTEditCopyRow(tPTEditState *pState, WORD unRow)
     pchSlot[unLength] = '\0';
 }
 
-void PTEditDrawRow(tPTEditState *pState, WORD unRow)
+// Draws an area row; one that is blank on both screens already (the terminal's
+// scrolling left it so) needs only its text.
+static void PTEditDrawRowOver(tPTEditState *pState, WORD unRow, BOOL bBlank)
 {
-    pt_set_cursor(static_cast<INT16>(pState->pOptions->nAreaTop + unRow), pState->pOptions->nAreaLeft);
     const WORD unLength = PTEditRowLength(pState, unRow);
+    if (!bBlank || unLength > 0)
+        pt_set_cursor(static_cast<INT16>(pState->pOptions->nAreaTop + unRow), pState->pOptions->nAreaLeft);
     if (unLength > 0) PTEditSend(PTEditRowText(pState, unRow), unLength);
-    PTEditClearRest(pState, unLength);
+    if (!bBlank) PTEditClearRest(pState, unLength);
     // The snapshot always holds what the rows show now.
     PTEditCopyRow(pState, unRow);
+}
+
+void PTEditDrawRow(tPTEditState *pState, WORD unRow)
+{
+    PTEditDrawRowOver(pState, unRow, FALSE);
 }
 
 void PTEditDrawAll(tPTEditState *pState)
@@ -623,20 +633,8 @@ BOOL PTEditShiftView(tPTEditState *pState, INT16 nDistance)
     PTScrnEnableCaret(FALSE);
     const WORD unFrom = nDistance > 0 ? static_cast<WORD>(unHeight - unAbs) : 0;
     const WORD unTo = nDistance > 0 ? unHeight : unAbs;
-    // Rows the terminal's scrolling left blank on both screens need only their text.
     const BOOL bBlanked = PTBlockScrollBlanks(pOptions->nAreaLeft, pOptions->nAreaRight);
-    for (WORD unRow = unFrom; unRow < unTo; ++unRow) {
-        const WORD unLength = PTEditRowLength(pState, unRow);
-        if (!bBlanked) {
-            PTEditDrawRow(pState, unRow);
-            continue;
-        }
-        if (unLength > 0) {
-            pt_set_cursor(static_cast<INT16>(pOptions->nAreaTop + unRow), pOptions->nAreaLeft);
-            PTEditSend(PTEditRowText(pState, unRow), unLength);
-        }
-        PTEditCopyRow(pState, unRow);
-    }
+    for (WORD unRow = unFrom; unRow < unTo; ++unRow) PTEditDrawRowOver(pState, unRow, bBlanked);
     PTScrnEnableCaret(TRUE);
     return TRUE;
 }

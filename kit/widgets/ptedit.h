@@ -84,9 +84,6 @@ INT16 pt_multiline_edit(char *pszBufferToEdit, WORD unBufferSize, tPTEditOptions
 // ---- Internal operations shared by the editor's display and key loop ----------------
 BOOL PTEditIsBreak(const tPTEditState *pState, char ch);
 BOOL PTEditReflow(tPTEditState *pState);
-// The editor's own changes to the text: at offset dwAt, dwRemoved characters were
-// replaced by dwInserted ones.
-void PTEditNoteChange(tPTEditState *pState, DWORD dwAt, DWORD dwRemoved, DWORD dwInserted);
 WORD PTEditLineLength(const tPTEditState *pState, WORD unLine);
 char *PTEditLineStart(const tPTEditState *pState, WORD unLine, WORD unColumn);
 void PTEditDrawRow(tPTEditState *pState, WORD unRow);
