@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pc/host/line.h"
+#include "pc/wiring.h"
 
 namespace {
 
@@ -22,8 +22,15 @@ struct Slot {
 };
 
 std::array<Slot, kPorts> slots;
+pc_line_maker g_make = nullptr;
 std::string last_error;
 std::array<uint16_t, 4> bios_words = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+
+bool make_line(const char* value, pc_line* line, std::string* why)
+{
+    if (g_make == nullptr) pc_plug_host();
+    return g_make(value, line, why);
+}
 
 // The environment variable that names the line in a port.
 std::string env_name(uint8_t port)
@@ -40,6 +47,10 @@ void unplug(Slot& slot)
 }
 
 }  // namespace
+
+void pc_line_plug_maker(pc_line_maker make) { g_make = make; }
+
+pc_line_maker pc_line_plugged_maker(void) { return g_make; }
 
 void pc_line_attach(uint8_t port, const pc_line* line)
 {
@@ -63,7 +74,7 @@ pc_line* pc_line_get(uint8_t port)
         const char* value = std::getenv(name.c_str());
         if (value != nullptr && value[0] != '\0') {
             std::string why;
-            if (pc_host_line_make(value, &slot.line, &why)) {
+            if (make_line(value, &slot.line, &why)) {
                 slot.present = true;
                 last_error.clear();
             } else {
@@ -137,7 +148,7 @@ bool pc_line_offer_handle(uint8_t port, int handle, bool telnet)
     const std::string value = "fd:" + std::to_string(handle) + (telnet ? ",telnet" : "");
     std::string why;
     pc_line line{};
-    if (!pc_host_line_make(value.c_str(), &line, &why)) {
+    if (!make_line(value.c_str(), &line, &why)) {
         last_error = value + ": " + why;
         return false;
     }

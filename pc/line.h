@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // What a line knows of the caller's terminal.
 struct pc_line_terminal {
@@ -59,6 +60,13 @@ inline constexpr uint8_t kPcLineCTS = 0x10;
 inline constexpr uint8_t kPcLineDSR = 0x20;
 inline constexpr uint8_t kPcLineRI  = 0x40;
 inline constexpr uint8_t kPcLineDCD = 0x80;
+
+// Makes the line a PORTICO_COM<n> value names (sockets are made and callers accepted
+// later, by its open()): false, and *why, when the value is not understood.
+using pc_line_maker = bool (*)(const char* value, pc_line* line, std::string* why);
+// Plugs in the maker of the lines the environment and drop files name.
+void pc_line_plug_maker(pc_line_maker make);
+pc_line_maker pc_line_plugged_maker(void);
 
 // Plugs a line into COM(port + 1); null unplugs. The line record is copied.
 void pc_line_attach(uint8_t port, const pc_line* line);
