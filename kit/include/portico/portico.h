@@ -471,8 +471,10 @@ inline constexpr tPTMilliSec kPTNoTimeout = 0xFFFFFFFFUL;
 void pt_sleep(tPTMilliSec Duration);
 
 // ---- The kernel, chat and paging ------------------------------------------------------
-// Looks after carrier, time, inactivity, the sysop's keys and the status line; every
-// output and input operation runs it, a door's own long loop calls it.
+// Takes the caller's and the sysop's keys into the input queue and looks after carrier,
+// time, inactivity and the status line. The output operations run it once a quarter of
+// a second has passed since the last run, the input waits while they wait; a door's own
+// long loop calls it.
 void pt_kernel(void);
 // Selects status-line page 0 to 7 of the personality, or 8 for none.
 void pt_set_statusline(INT16 nPage);
