@@ -9,8 +9,8 @@
 #include "kit/screen/ptscrn.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
+#include "status_rows.h"
 #include "support/vpc_kernel.h"
-#include "tests/kernel/status_rows.h"
 
 namespace {
 
