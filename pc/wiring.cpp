@@ -30,6 +30,8 @@ constexpr pc_console kHostConsole = {
     pc_console_suspend,
 };
 
+constexpr pc_line_maker kHostLines = {pc_host_line_make, pc_host_line_attach};
+
 constexpr pc_system kHostSystem = {
     pc_host_list_dir,
     pc_host_stat,
@@ -65,6 +67,6 @@ void pc_plug_host(void)
     if (pc_clock_plugged() == nullptr) pc_clock_plug(&kHostClock);
     if (pc_idle_plugged() == nullptr) pc_idle_plug(&kHostWait);
     if (pc_console_plugged() == nullptr) pc_console_plug(&kHostConsole);
-    if (pc_line_plugged_maker() == nullptr) pc_line_plug_maker(pc_host_line_make);
+    if (pc_line_plugged_maker() == nullptr) pc_line_plug_maker(&kHostLines);
     if (pc_sys_plugged() == nullptr) pc_sys_plug(&kHostSystem);
 }

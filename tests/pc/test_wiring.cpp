@@ -163,20 +163,67 @@ TEST(Wiring, APluggedConsoleIsHandedTheScreenAndTheKeyboard)
     EXPECT_EQ(g_console.closes, 1);
 }
 
-TEST(Wiring, APluggedLineMakerMakesTheLinesTheEnvironmentNames)
-{
-    static std::string made;
-    pc_line_plug_maker([](const char* value, pc_line* line, std::string* why) {
-        made = value;
+// A maker of the test's own, which keeps what it was handed.
+const pc_line_waiting* g_waiting = nullptr;
+std::string g_made;
+constexpr pc_line_maker kTwinMaker = {
+    [](const char* value, pc_line* line, std::string* why) {
+        g_made = value;
         *line = pc_line{};
         *why = "not today";
         return false;
-    });
+    },
+    [](const pc_line_waiting* waiting) { g_waiting = waiting; },
+};
+
+TEST(Wiring, APluggedLineMakerMakesTheLinesTheEnvironmentNames)
+{
+    pc_line_plug_maker(&kTwinMaker);
     setenv("PORTICO_COM2", "listen:127.0.0.1:1", 1);
     EXPECT_EQ(pc_line_get(1), nullptr);
-    EXPECT_EQ(made, "listen:127.0.0.1:1");
+    EXPECT_EQ(g_made, "listen:127.0.0.1:1");
     EXPECT_STREQ(pc_line_error(), "PORTICO_COM2=listen:127.0.0.1:1: not today");
     unsetenv("PORTICO_COM2");
+}
+
+// A line that waits for its caller reports it; the PC draws the notice on the top row
+// of the sysop's screen (when it shows one), takes the keys typed meanwhile, and puts
+// the row back.
+TEST(Wiring, TheWaitForACallerIsReportedAndThePcDrawsTheNotice)
+{
+    pc_clock_use_virtual(1741003200);
+    pc_video_reset();
+    pc_keyboard_reset();
+    pc_console_plug(&kTwinConsole);
+    pc_line_plug_maker(&kTwinMaker);
+    ASSERT_NE(g_waiting, nullptr);
+    uint8_t* row = pc_video_memory();
+    row[0] = 'Q';
+    row[1] = 0x1E;
+
+    g_waiting->begin("127.0.0.1:2323");
+    EXPECT_EQ(g_console.opens, 1);
+    const std::string text = "Waiting for a caller on 127.0.0.1:2323...  Escape gives up.";
+    std::string shown;
+    for (int column = 0; column < pc_video_columns; ++column) {
+        shown.push_back(char(row[2 * column]));
+        EXPECT_EQ(row[2 * column + 1], 0x07) << column;
+    }
+    EXPECT_EQ(shown, text + std::string(pc_video_columns - text.size(), ' '));
+
+    pc_keyboard_push('x');
+    EXPECT_TRUE(g_waiting->go_on());
+    EXPECT_FALSE(pc_int16_key_waiting(nullptr));
+    pc_keyboard_push('y');
+    pc_keyboard_push(0x011B);
+    EXPECT_FALSE(g_waiting->go_on());
+    EXPECT_FALSE(pc_int16_key_waiting(nullptr));
+
+    // No call: the console opened for the notice is given back, the row is as it was.
+    g_waiting->end(false);
+    EXPECT_EQ(g_console.closes, 1);
+    EXPECT_EQ(row[0], 'Q');
+    EXPECT_EQ(row[1], 0x1E);
 }
 
 }  // namespace
