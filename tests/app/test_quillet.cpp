@@ -412,6 +412,35 @@ TEST_F(QuilletTest, ATooLongTextIsToldBeforeEditing)
     EXPECT_EQ(sSaved, sText.substr(0, sSaved.size()));
 }
 
+TEST_F(QuilletTest, APasteWhileTheTooLongNoticeIsUpReachesTheText)
+{
+    std::string sText;
+    while (sText.size() < 70000)
+        sText += std::string(70, 'q') + "\r\n";
+    WriteBytes("MSGTMP", sText);
+    WriteBytes("MSGINF", kHeader);
+    std::string sPaste;
+    while (sPaste.size() < 500)
+        sPaste += "Pasted while told. ";
+    sPaste.resize(500);
+    SessionChild child = session_run_child([&] {
+        g_line = VLine{};
+        // Ten lines deleted to make room, the paste, then Enter for the notice; all in one
+        // burst, before the notice is even drawn.
+        g_line.typed = std::string(10, '\x19') + sPaste + "\r\x1AS";
+        vline_attach(&g_line, 0);
+        SessionArgs argv({"-B", "38400", "-P", "0"});
+        QuilletMain(argv.argc(), argv.data());
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 0);
+    std::string sSaved = ReadBytes("MSGTMP");
+    std::erase(sSaved, '\r');
+    std::erase(sSaved, '\n');
+    EXPECT_EQ(sSaved.substr(0, sPaste.size()), sPaste);
+    EXPECT_EQ(sSaved.find_first_not_of('q', sPaste.size()), std::string::npos);
+}
+
 TEST_F(QuilletTest, AStartUpFailureEndsWithErrorlevel7)
 {
     // No drop file; then a line on a port nothing is plugged into.
