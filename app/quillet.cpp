@@ -79,6 +79,9 @@ std::array<std::string, kHeaderLines> HeaderAsText(void)
 // them (carrier lost 1, sysop hang-up or lock-out 2, time used up 3, inactivity 4, back
 // to the BBS 5, ended without closing the session 6); a sent or cancelled message is 0.
 static constexpr BYTE abtErrorLevels[8] = {1, 7, 1, 2, 3, 4, 5, 6};
+// The caller's terminal has neither ANSI nor AVATAR codes: nothing could be edited, and
+// the BBS must not take the call for a sent or cancelled message.
+static constexpr INT16 kTerminalRefused = 8;
 
 
 int QuilletMain(int argc, char *argv[])
@@ -226,6 +229,14 @@ void EditFile(const char *pszFilename)
             return;   // nothing can be edited; the caller ends normally with nothing saved
         pszBuffer[0] = '\0';
         BufferSize = 4000;
+    }
+
+    if (!pt_control.user_ansi && !pt_control.user_avatar) {
+        free(pszBuffer);
+        pt_disp_str("\r\nThis editor needs a terminal with ANSI or AVATAR codes; yours has neither.\r\n"
+                    "Your message was not changed. Turn ANSI on in your terminal and try again.\r\n");
+        pt_exit(kTerminalRefused, FALSE);
+        return;
     }
 
     DrawHeader();

@@ -441,6 +441,25 @@ TEST_F(QuilletTest, APasteWhileTheTooLongNoticeIsUpReachesTheText)
     EXPECT_EQ(sSaved.find_first_not_of('q', sPaste.size()), std::string::npos);
 }
 
+TEST_F(QuilletTest, ACallerWithoutAnsiOrAvatarIsToldAndEndsWithErrorlevel8)
+{
+    WriteBytes("MSGTMP", "The BBS's text.\r\n");
+    WriteBytes("MSGINF", kHeader);
+    SessionChild child = session_run_child([&] {
+        g_line = VLine{};
+        vline_attach(&g_line, 0);
+        pt_control.pt_before_exit = [] { printf("SENT:%s\n", g_line.sent.c_str()); };
+        SessionArgs argv({"-B", "38400", "-P", "0", "-G", "0"});
+        QuilletMain(argv.argc(), argv.data());
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 8);
+    EXPECT_NE(child.out.find("needs a terminal with ANSI or AVATAR codes"), std::string::npos) << child.out;
+    EXPECT_EQ(child.out.find('\x1b'), std::string::npos) << "no codes for a terminal without them";
+    EXPECT_EQ(ReadBytes("MSGTMP"), "The BBS's text.\r\n");
+    EXPECT_EQ(ReadBytes("MSGINF"), kHeader);
+}
+
 TEST_F(QuilletTest, AStartUpFailureEndsWithErrorlevel7)
 {
     // No drop file; then a line on a port nothing is plugged into.
