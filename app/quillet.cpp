@@ -92,6 +92,7 @@ int QuilletMain(int argc, char *argv[])
                  sizeof pt_control.pt_prog_copyright);
 
     memcpy(pt_control.pt_errorlevel, abtErrorLevels, sizeof abtErrorLevels);
+    pt_control.pt_start_failed = "The editor could not start; please tell the sysop.";
     pt_parse_cmd_line(argc, argv);
     pt_control.pt_default_personality = pdef_ra;
     // quillet.cfg (or the file -C names) may change these, the chat colours among them.

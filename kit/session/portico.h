@@ -306,6 +306,9 @@ struct tPTControl {
     const char *pt_want_chat;
     const char *pt_cmd_line_help;
     const char *pt_text_full;   // told once when the editor's text can take no more
+    // Shown to a caller whose line is open when the door cannot start after all; the
+    // door may set its own before pt_init.
+    const char *pt_start_failed;
 
     // Colours (PC text attributes)
     BYTE   pt_chat_color1;

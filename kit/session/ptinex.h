@@ -41,8 +41,12 @@ void pt_init(void);
 // What a caller has until the drop file (a custom one too) says otherwise.
 void PTSetCallerDefaults(void);
 // Prints "<program>: <message>" (and the help hint after a parsed command line) on
-// standard output. The caller ends the program straight after.
+// standard error, logs it where a log file is configured, and tells a caller already on
+// the line in plain words. The caller ends the program straight after.
 void PTInitError(const char *pszMessage);
+// A line of its own before a start-up failure saying what the sysop can do about it, on
+// standard error and in the log.
+void PTStartUpNote(const char *pszLine);
 
 // ---- Shutdown state (PTINEX2) -------------------------------------------------------
 extern BOOL  bExitInProgress;       // a nested pt_exit returns at once
@@ -56,5 +60,8 @@ extern tPTLogCloseProc pfLogClose;
 
 // Ends the session; ends the program with nExitCode unless pt_noexit is set.
 void pt_exit(INT16 nExitCode, BOOL bHangUp);
+// The door cannot start after all (after pt_init, before its work): told as start-up's
+// own failures are, and the program ends with the start-up failure's errorlevel.
+[[noreturn]] void pt_start_failure(const char *pszMessage);
 // Closes a session that is still open when the program ends by another road.
 void PTAtExitCallback(void);

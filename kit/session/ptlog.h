@@ -16,5 +16,8 @@ void pt_logfile_open(void);
 // One line of the door's own in the log, when the log is open. The text is written as
 // it stands (no format codes).
 void pt_logfile_write(const char *pszText);
+// A start-up failure, logged even before the log is opened, when the door (or its
+// configuration file) asked for a log and did not disable it.
+void PTLogStartUpFailure(const char *pszText);
 // TRUE between pt_logfile_open and the end of the session.
 BOOL pt_logfile_is_open(void);

@@ -238,7 +238,8 @@ void PrintHeaderRows(void)
 }
 
 SessionChild RunQuillet(const std::string &keys, bool bHangUp = false,
-                        std::vector<std::string> args = {"-B", "38400", "-P", "0"})
+                        std::vector<std::string> args = {"-B", "38400", "-P", "0"},
+                        bool bWithStandardError = false)
 {
     return session_run_child([&] {
         g_line = VLine{};
@@ -249,7 +250,7 @@ SessionChild RunQuillet(const std::string &keys, bool bHangUp = false,
         pt_control.pt_before_exit = PrintHeaderRows;
         SessionArgs argv(args);
         QuilletMain(argv.argc(), argv.data());
-    });
+    }, bWithStandardError);
 }
 
 std::string Repeat(const std::string &s, int n)
@@ -471,7 +472,7 @@ TEST_F(QuilletTest, AStartUpFailureEndsWithErrorlevel7)
         {{"-B", "38400", "-P", "1"}, "Quillet: No UART at specified port address, cannot continue."},
     };
     for (const auto& Case : aCases) {
-        SessionChild child = RunQuillet("", false, Case.args);
+        SessionChild child = RunQuillet("", false, Case.args, true);
         ASSERT_TRUE(child.exited);
         EXPECT_EQ(child.exit_code, 7) << child.out;
         EXPECT_NE(child.out.find(Case.pszMessage), std::string::npos) << child.out;
