@@ -11,7 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptutil.h"
+#include "kit/personality/ptstat.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
 
@@ -82,7 +84,6 @@ static constexpr BYTE abtErrorLevels[8] = {1, 7, 1, 2, 3, 4, 5, 6};
 // The caller's terminal has neither ANSI nor AVATAR codes: nothing could be edited, and
 // the BBS must not take the call for a sent or cancelled message.
 static constexpr INT16 kTerminalRefused = 8;
-
 
 int QuilletMain(int argc, char *argv[])
 {
