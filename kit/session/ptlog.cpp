@@ -1,5 +1,6 @@
 // The log file: the kit's log hooks writing one dated line per event.
 #include <portico/portico.h>
+#include "kit/kernel/ptutil.h"
 #include "kit/session/ptinex.h"
 
 #include <cstdio>

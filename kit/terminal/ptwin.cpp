@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
 #include "kit/screen/ptscrn.h"
 #include "kit/session/ptinex.h"
 #include "kit/terminal/ptcore.h"
