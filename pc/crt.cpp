@@ -63,7 +63,7 @@ int close_replacing(crt_stream* s)
     if (s->abandon) return 0;
     pc_sys_replacement* replacement = nullptr;
     int error = pc_sys().replace_prepare(s->target_path, s->contents.data(), s->contents.size(),
-                                        &replacement);
+                                         &replacement);
     if (error == 0) {
         if (g_holding) held_replacements().push_back(replacement);
         else error = pc_sys().replace_commit(replacement);
