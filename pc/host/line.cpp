@@ -446,6 +446,10 @@ long line_write(void* ctx, const uint8_t* buf, size_t len)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
     if (l->gone) return -1;
+    if (len == 0) {
+        flush_pending(l);
+        return l->gone ? -1 : 0;
+    }
     if (l->tn == nullptr && !l->utf8 && l->pending.empty()) return raw_write(l, buf, len);
     flush_pending(l);
     if (l->gone) return -1;
@@ -595,6 +599,12 @@ int line_wait_fd(void* ctx)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
     return l->gone ? -1 : l->fd_in;
+}
+
+size_t line_unsent(void* ctx)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    return l->gone ? 0 : l->pending.size();
 }
 
 void line_want_room(void* ctx)
@@ -750,5 +760,6 @@ bool pc_host_line_make(const char* value, pc_line* line, std::string* why)
     line->set_rts = line_set_rts;
     line->terminal = line_terminal;
     line->set_utf8 = line_set_utf8;
+    line->unsent = line_unsent;
     return true;
 }
