@@ -936,10 +936,11 @@ BOOL TakeDoor32Type()
     llDoor32Type = LineNumber();
     return LineIsNumber() && llDoor32Type >= kDoor32Local && llDoor32Type <= kDoor32Telnet;
 }
+// -1 from a BBS that could not pass a socket: the line must come from elsewhere.
 BOOL TakeDoor32Handle()
 {
     llDoor32Handle = LineNumber();
-    return LineIsNumber() && llDoor32Handle >= 0 && llDoor32Handle <= 65535;
+    return LineIsNumber() && llDoor32Handle >= -1 && llDoor32Handle <= 65535;
 }
 // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 the best the door has (ANSI here).
 BOOL TakeDoor32Emulation()
@@ -1004,7 +1005,8 @@ BOOL ReadDoor32Sys()
 {
     if (!ReadFormat(kDoor32Sys))
         return FALSE;
-    pt_control.pt_open_handle = static_cast<DWORD>(llDoor32Handle);
+    const BOOL bNoHandle = llDoor32Handle < 0;
+    pt_control.pt_open_handle = bNoHandle ? 0 : static_cast<DWORD>(llDoor32Handle);
     if (llDoor32Type == kDoor32Local) {
         pt_control.port = -1;
         pt_control.baud = 0;
@@ -1017,7 +1019,14 @@ BOOL ReadDoor32Sys()
     // environment names what is plugged into COM1.
     if (!(wPreSetInfo & kPTPreSetPort)) {
         pt_control.port = 0;
-        pc_line_offer_handle(0, static_cast<int>(llDoor32Handle), llDoor32Type == kDoor32Telnet);
+        if (bNoHandle) {
+            if (pc_line_get(0) == nullptr) {
+                PTStartUpNote("DOOR32.SYS names handle -1; set PORTICO_COM1");
+                return FALSE;
+            }
+        } else {
+            pc_line_offer_handle(0, static_cast<int>(llDoor32Handle), llDoor32Type == kDoor32Telnet);
+        }
     }
     return TRUE;
 }
