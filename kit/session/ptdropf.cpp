@@ -242,8 +242,9 @@ void UpperCase(char *psz)
             *psz = static_cast<char>(*psz - 'a' + 'A');
 }
 
-// raw k: the line kept as read, up to 80 characters with its line end. A longer line is
-// cut so that the slot still ends with a line feed, and the writer keeps the line count.
+// A kept line: the line as read, up to 80 characters with its line end, in its raw slot. A
+// longer line is cut so that the slot still ends with a line feed, and the writer keeps the
+// line count.
 void KeepRaw(int nSlot)
 {
     char *pszSlot = apszDropFileInfo[nSlot];
