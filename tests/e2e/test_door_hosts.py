@@ -5,10 +5,8 @@ from a BBS that lost its caller."""
 import os
 import signal
 import subprocess
-import sys
 
-import portico_e2e as e2e
-from quillet_e2e import HEADER, QUILLET, QUOTE, Scratch
+from helpers import QUILLET, SCRATCH_HEADER as HEADER, SCRATCH_QUOTE as QUOTE, Caller, Scratch, free_port
 
 DOOR32_NO_HANDLE = b"2\r\n-1\r\n38400\r\nThe Analytical Engine\r\n17\r\nAda Lovelace\r\nCountess\r\n" \
                    b"100\r\n45\r\n1\r\n1\r\n"
@@ -33,10 +31,10 @@ def send_and_wait(caller, proc):
 def test_door32_handle_minus_one_takes_the_sysops_line():
     with Scratch() as scratch:
         scratch.write("DOOR32.SYS", DOOR32_NO_HANDLE)
-        port = e2e.free_port()
+        port = free_port()
         proc = run_door(scratch, ["-D", "DOOR32.SYS"], {"PORTICO_COM1": "telnet:127.0.0.1:%d" % port})
         try:
-            caller = e2e.Caller(port)
+            caller = Caller(port)
             assert caller.connect(), "the door listens on the sysop's line"
             assert caller.wait_for_text("[ESC] for Quillet menu"), caller.text()
             caller.send("Typed through the sysop's line.\r")
@@ -74,11 +72,11 @@ def test_a_start_up_failure_reaches_standard_error_and_the_log():
 
 def test_sighup_is_a_hang_up_not_a_death_by_signal():
     with Scratch() as scratch:
-        port = e2e.free_port()
+        port = free_port()
         proc = run_door(scratch, ["-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace"],
                         {"PORTICO_COM1": "telnet:127.0.0.1:%d" % port})
         try:
-            caller = e2e.Caller(port)
+            caller = Caller(port)
             assert caller.connect()
             assert caller.wait_for_text("[ESC] for Quillet menu"), caller.text()
             caller.send("Words the BBS will not get.")
@@ -91,16 +89,3 @@ def test_sighup_is_a_hang_up_not_a_death_by_signal():
             if proc.poll() is None:
                 proc.kill()
 
-
-if __name__ == "__main__":
-    passed = failed = 0
-    for name, test in sorted(globals().items()):
-        if name.startswith("test_") and callable(test):
-            try:
-                test()
-                passed += 1
-            except Exception as exc:   # noqa: BLE001 - every failure is reported
-                failed += 1
-                print("FAIL %s: %r" % (name, exc))
-    print("%d passed, %d failed" % (passed, failed))
-    sys.exit(1 if failed else 0)
