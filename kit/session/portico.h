@@ -420,6 +420,7 @@ constexpr const char *kPTDefaultLogfileMessages[kPTNumLogMessages] = {
 #include "kit/terminal/ptwin.h"
 #include "kit/widgets/ptedit.h"
 #include "kit/widgets/ptedstr.h"
+#include "kit/widgets/ptlist.h"
 #include "kit/widgets/ptpopup.h"
 #include "kit/emulation/ptemu.h"
 #include "kit/personality/ptstand.h"

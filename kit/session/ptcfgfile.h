@@ -20,3 +20,11 @@
 // the settings start-up itself would otherwise fix (inactivity time-out, paging hours
 // and duration, the forced sysop and system names).
 void pt_read_config_file(void);
+
+// For a door's pt_config_function, which is called with each keyword the reader does not
+// know: a line it cannot use is reported as the reader reports its own (the file, the
+// line and the keyword; "not a keyword:" with the keyword as the value names no keyword
+// twice). The value readers report a value they cannot take and leave the setting then.
+void pt_config_report(const char *pszWhat, const char *pszValue);
+BOOL pt_config_flag(const char *pszValue, BOOL *pbValue);        // Yes or No
+BOOL pt_config_colour(const char *pszValue, BYTE *pbtColour);    // "bright white on blue"
