@@ -12,7 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptutil.h"
+#include "kit/personality/ptstat.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
 
@@ -80,7 +82,6 @@ std::array<std::string, kHeaderLines> HeaderAsText(void)
 // them (carrier lost 1, sysop hang-up or lock-out 2, time used up 3, inactivity 4, back
 // to the BBS 5, ended without closing the session 6); a sent or cancelled message is 0.
 static constexpr BYTE abtErrorLevels[8] = {1, 7, 1, 2, 3, 4, 5, 6};
-
 
 void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue)
 {
@@ -210,11 +211,22 @@ static BOOL SendMessage(void)
     return FALSE;
 }
 
+// The editing area as the edit under way was given it, for the windows over it (the
+// editor's own record changes while a window covers part of the area).
+static struct {
+    INT16 nLeft, nTop, nRight, nBottom;
+} EditArea;
+
+static void OpenQuoteWindow(tPTEditState *pEditor)
+{
+    QuoteWindow(pEditor, EditArea.nLeft, EditArea.nTop, EditArea.nRight, EditArea.nBottom);
+}
+
 // Keys the editor leaves to Quillet: Ctrl-Q opens the quote window.
 static tPTEditMenuResult EditKey(tPTEditState *pEditor, const tPTInputEvent *pEvent)
 {
     if (pEvent->nType == kPTEventCharacter && pEvent->chCode == 0x11)
-        QuoteWindow(pEditor);
+        OpenQuoteWindow(pEditor);
     return EDIT_MENU_DO_NOTHING;
 }
 
@@ -270,10 +282,11 @@ void EditFile(const char *pszFilename)
     EditOptions.dwEditFlags = 0;
     EditOptions.pfKeyCallback = EditKey;
     if (bStartInWindow)
-        EditOptions.pfStartCallback = QuoteWindow;
+        EditOptions.pfStartCallback = OpenQuoteWindow;
 
     pszEditFilename = pszFilename;
     pszEditText = pszBuffer;
+    EditArea = {EditOptions.nAreaLeft, EditOptions.nAreaTop, EditOptions.nAreaRight, EditOptions.nAreaBottom};
     pt_multiline_edit(pszBuffer, (WORD)BufferSize, &EditOptions);
     pszEditFilename = nullptr;
     pszEditText = nullptr;
@@ -481,7 +494,7 @@ tPTEditMenuResult MenuFunction(void *pEditor)
     if (nChoice == 3)
         OnlineHelp();
     if (nChoice == 4 && pEditor != nullptr)
-        QuoteWindow(static_cast<tPTEditState *>(pEditor));
+        OpenQuoteWindow(static_cast<tPTEditState *>(pEditor));
     pt_set_attrib(btTextColor);
     return EDIT_MENU_DO_NOTHING;
 }

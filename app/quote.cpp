@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit/kernel/ptutil.h"
 #include "pc/crt.h"
 
 char szQuoteFile[80];
@@ -254,8 +255,8 @@ static BOOL InsertChosen(tPTEditState *pEditor)
         sLines += asQuoteLines[dwItem];
     }
     const INT16 nResult = pt_edit_insert_lines(pEditor, sLines.c_str());
-    if (nResult == kPTEditIndexFailed) return FALSE;
-    if (nResult != kPTEditOK) {
+    if (nResult == EDIT_FAILED) return FALSE;
+    if (nResult != EDIT_INSERTED) {
         pt_list_move_to(&QuoteList, QuoteList.dwCurrent);   // the cursor back in the window
         return TRUE;
     }
@@ -266,7 +267,7 @@ static BOOL InsertChosen(tPTEditState *pEditor)
     return TRUE;
 }
 
-void QuoteWindow(tPTEditState *pEditor)
+void QuoteWindow(tPTEditState *pEditor, INT16 nAreaLeft, INT16 nAreaTop, INT16 nAreaRight, INT16 nAreaBottom)
 {
     if (asQuoteLines.empty()) {
         pt_show_notice("There is nothing to quote.");
@@ -274,15 +275,13 @@ void QuoteWindow(tPTEditState *pEditor)
     }
     // The lower part of the editing area, title row and all, leaving the upper part to
     // the text; sized from the area, whatever its rows.
-    const INT16 nAreaTop = pEditor->pOptions->nAreaTop;
-    const INT16 nAreaBottom = pEditor->nFullAreaBottom;
     const INT16 nAreaRows = static_cast<INT16>(nAreaBottom - nAreaTop + 1);
     if (nAreaRows < 3) return;
     INT16 nWindowRows = static_cast<INT16>(nAreaRows / 2 + 1);
     if (nWindowRows > nAreaRows - 1) nWindowRows = static_cast<INT16>(nAreaRows - 1);
 
-    QuoteList.nLeft = pEditor->pOptions->nAreaLeft;
-    QuoteList.nRight = pEditor->pOptions->nAreaRight;
+    QuoteList.nLeft = nAreaLeft;
+    QuoteList.nRight = nAreaRight;
     QuoteList.nTop = static_cast<INT16>(nAreaBottom - nWindowRows + 1);
     QuoteList.nBottom = nAreaBottom;
     QuoteList.pszTitle = " Quote  [Enter] insert  [Space] mark  [A]ll  [N]one  [Esc] close";

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 
 // How a reply starts: with the quoted text in the editor, or empty with the window open.
 enum tQuoteStart : BYTE { QUOTE_START_TEXT = 0, QUOTE_START_WINDOW = 1 };
@@ -38,8 +38,8 @@ std::vector<std::string> QuoteLinesFrom(std::string_view sOriginal, std::string_
 void QuoteLoadSource(const char *pszMessageFile, std::string_view sAuthor);
 const std::vector<std::string> &QuoteSourceLines(void);
 
-// The quote window over the lower part of the editing area until Escape or Ctrl-Q;
-// with no quote source, a notice says so.
-void QuoteWindow(tPTEditState *pEditor);
+// The quote window over the lower part of the editing area (the one the editor was
+// given) until Escape or Ctrl-Q; with no quote source, a notice says so.
+void QuoteWindow(tPTEditState *pEditor, INT16 nAreaLeft, INT16 nAreaTop, INT16 nAreaRight, INT16 nAreaBottom);
 // A quillet.cfg keyword of quoting taken (bad values reported); FALSE when it is none.
 BOOL QuoteConfigKeyword(const char *pszKeyword, const char *pszValue);

@@ -5,50 +5,6 @@
 
 #include "kit/session/pttypes.h"
 
-// How line breaks are written and whether words wrap.
-enum tPTEditTextFormat : INT16 {
-    FORMAT_PARAGRAPH_BREAKS = 0,
-    FORMAT_LINE_BREAKS      = 1,
-    FORMAT_FTSC_MESSAGE     = 2,
-    FORMAT_NO_WORDWRAP      = 3,
-};
-
-// What the menu callback asks the editor to do.
-enum tPTEditMenuResult : INT16 {
-    EDIT_MENU_DO_NOTHING  = 0,
-    EDIT_MENU_EXIT_EDITOR = 1,
-};
-
-struct tPTEditState;
-struct tPTInputEvent;
-
-// The menu callback's argument is the editor that called it (a tPTEditState), for the
-// pt_edit_ operations below.
-typedef tPTEditMenuResult (*tPTEditMenuProc)(void *pEditor);
-// A key the editor has no use for itself (a control character or an extended key it does
-// not take), offered to the door; EDIT_MENU_EXIT_EDITOR ends the editor.
-typedef tPTEditMenuResult (*tPTEditKeyProc)(tPTEditState *pEditor, const tPTInputEvent *pEvent);
-// Called once the text is on the screen, before the first key is read.
-typedef void (*tPTEditStartProc)(tPTEditState *pEditor);
-// Takes the run time's own reallocation function; the editor never asks for more
-// than 65,535 bytes.
-typedef void *(*tPTEditReallocProc)(void *pOriginalBuffer, size_t unNewSize);
-
-struct tPTEditOptions {
-    INT16 nAreaLeft;     // 1-based screen column; 0 means 1
-    INT16 nAreaTop;      // 0 means 1
-    INT16 nAreaRight;    // inclusive; 0 means 80
-    INT16 nAreaBottom;   // inclusive; 0 means 23
-    tPTEditTextFormat TextFormat;
-    tPTEditMenuProc pfMenuCallback;       // Escape and Ctrl-Z; null ends the editor at once
-    tPTEditReallocProc pfBufferRealloc;   // null: the text can never grow
-    DWORD dwEditFlags;
-    char *pszFinalBuffer;                 // written on return
-    WORD unFinalBufferSize;               // written on return: the size passed in
-    tPTEditKeyProc pfKeyCallback;         // null: such keys are dropped
-    tPTEditStartProc pfStartCallback;     // null: none
-};
-
 // Used when pt_multiline_edit is given no options record; receives the results then.
 extern tPTEditOptions PTEditDefaultOptions;
 
@@ -91,22 +47,6 @@ struct tPTEditState {
     INT16 nFullAreaBottom;   // the area's last row as the door gave it (pt_edit_limit_area)
 };
 
-// Returns 1 when the user ended the editor, 0 on failure (pt_control.pt_error set).
-INT16 pt_multiline_edit(char *pszBufferToEdit, WORD unBufferSize, tPTEditOptions *pEditOptions);
-
-// Inserts whole lines at the cursor, each a line of its own, as one change: pszLines
-// holds them separated by '\n'. At the start of a paragraph they go before it and the
-// cursor stays at its start; elsewhere they go after the cursor's paragraph and the
-// cursor ends at the end of the last one, so lines inserted one after the other keep
-// their order. kPTEditOK; kPTEditNoRoom when the text cannot take them (the caller is
-// told, nothing changes); kPTEditIndexFailed.
-INT16 pt_edit_insert_lines(tPTEditState *pEditor, const char *pszLines);
-// Keeps the editor to the area's rows down to screen row nBottom, so that a window can
-// cover the rest while the text above it follows the cursor; 0 gives it the whole area
-// again and draws what changed in the rows it gets back (against what they showed when
-// they were taken away, which is what a window that covered them puts back).
-void pt_edit_limit_area(tPTEditState *pEditor, INT16 nBottom);
-
 // ---- Internal operations shared by the editor's display and key loop ----------------
 BOOL PTEditIsBreak(const tPTEditState *pState, char ch);
 BOOL PTEditReflow(tPTEditState *pState);
@@ -138,6 +78,7 @@ void PTEditLineUp(tPTEditState *pState);
 void PTEditLineDown(tPTEditState *pState);
 BOOL PTEditStepLeft(tPTEditState *pState);
 // One keystroke of the key loop: 1 ends the editor, 0 the index failed, -1 go on.
+struct tPTInputEvent;
 INT16 PTEditHandleEvent(tPTEditState *pState, const tPTInputEvent *pEvent);
 INT16 PTEditRun(tPTEditState *pState);
 // Prepares the state for a call (0, or the pt_error code of the failure) and releases

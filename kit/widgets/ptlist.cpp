@@ -1,12 +1,13 @@
-// List window (PTLIST).
-#include "kit/widgets/ptlist.h"
-
+// List window (PTLIST): see <portico/portico.h>.
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/kernel/ptinque.h"
+#include <portico/portico.h>
 #include "kit/personality/ptstat.h"
-#include "kit/session/portico.h"
+#include "kit/screen/ptscrn.h"
+#include "kit/session/ptinex.h"
+#include "kit/terminal/ptblock.h"
+#include "kit/terminal/ptcore.h"
 
 namespace {
 

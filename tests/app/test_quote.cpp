@@ -13,6 +13,9 @@
 
 #include "app/quillet.h"
 #include "app/quote.h"
+#include "kit/emulation/ptemu.h"
+#include "kit/kernel/ptinque.h"
+#include "kit/widgets/ptedit.h"
 #include "pc/idle.h"
 #include "support/vline.h"
 #include "support/vpc_editor.h"
@@ -252,7 +255,7 @@ protected:
         g_nextStage = 0;
         g_stageSent.clear();
         Queue(g_stages[g_nextStage++].keys);
-        QuoteWindow(&State);
+        QuoteWindow(&State, 1, 7, 80, 23);
         TakeSent();
         g_stageDifference.push_back(CompareScreens());
     }
