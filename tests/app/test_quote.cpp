@@ -353,3 +353,112 @@ INSTANTIATE_TEST_SUITE_P(Callers, QuoteWindowTest,
                          });
 
 }   // namespace
+
+// ---- Whole sessions -----------------------------------------------------------------
+
+namespace {
+
+const std::string kHeader =
+    "Ada Lovelace\r\nCharles Babbage\r\nThe analytical engine\r\n42\r\nGeneral chat\r\nNO\r\n";
+
+std::string ReadBytes(const std::string &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+VLine g_sessionLine;
+
+struct SessionCase {
+    const char *pszName;
+    std::string sConfig;
+    std::string sMessage;       // MSGTMP as the BBS wrote it; none when empty
+    std::string sQuotes;        // QUOTES.TXT beside it; none when empty
+    std::string sKeys;          // what the caller types
+    std::string sSaved;         // MSGTMP afterwards
+    const char *pszSentToo = nullptr;   // a text the caller must have been sent
+};
+
+class QuoteSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        session_enter_dir();
+        setenv("TZ", "UTC", 1);
+    }
+    void TearDown() override { session_leave_dir(); }
+};
+
+TEST_F(QuoteSessionTest, RepliesStartAndQuoteAsConfigured)
+{
+    const std::string sOriginal = "Hello Ada,\r\nhow are you?\r\n";
+    const SessionCase aCases[] = {
+        {"QuoteStart Window: an empty text and the window open; Space marks, Enter inserts, Ctrl-Q closes",
+         "QuoteStart Window\n", sOriginal, "", " \r\x11Thanks!\x1AS", " CB> Hello Ada,\r\nThanks!"},
+        {"QuoteStart Text: the original in the text, and Ctrl-Q opens the window at the cursor",
+         "", sOriginal, "", "\x11\r\x11\x1AS", " CB> Hello Ada,\r\nHello Ada,\r\nhow are you?\r\n"},
+        {"the menu's Quote item opens the window too", "QuoteStart window\n", sOriginal, "",
+         "\x1AQ\r\r\x11\x1AS", " CB> Hello Ada,\r\n CB> how are you?\r\n"},
+        {"a quote file named in the configuration is the source where it exists",
+         "QuoteFile quotes.txt\nQuoteStart Window\n", sOriginal, " AL> From the file\r\n",
+         "\r\x11\x1AS", " AL> From the file\r\n"},
+        {"a quote file that is not there leaves MSGTMP the source",
+         "QuoteFile quotes.txt\nQuoteStart Window\n", sOriginal, "", "\r\x11\x1AS", " CB> Hello Ada,\r\n"},
+        {"QuoteReWrap No keeps the original's lines whole", "QuoteReWrap No\nQuoteStart Window\n",
+         std::string(90, 'w') + "\r\n", "", "\r\x11\x1AS", " CB> " + std::string(90, 'w') + "\r\n"},
+        {"a new message has nothing to quote", "QuoteStart Window\n", "", "", "\x11\rHi\x1AS", "Hi",
+         "There is nothing to quote."},
+    };
+    for (const auto &Case : aCases) {
+        for (const char *psz : {"MSGTMP", "quotes.txt"}) std::remove(psz);
+        std::ofstream("quillet.cfg") << Case.sConfig;
+        std::ofstream("MSGINF", std::ios::binary) << kHeader;
+        if (!Case.sMessage.empty()) std::ofstream("MSGTMP", std::ios::binary) << Case.sMessage;
+        if (!Case.sQuotes.empty()) std::ofstream("quotes.txt", std::ios::binary) << Case.sQuotes;
+        const std::string sSentToo = Case.pszSentToo != nullptr ? Case.pszSentToo : "";
+        SessionChild child = session_run_child([&] {
+            g_sessionLine = VLine{};
+            g_sessionLine.typed = Case.sKeys;
+            vline_attach(&g_sessionLine, 0);
+            static std::string s_sSentToo;
+            s_sSentToo = sSentToo;
+            pt_control.pt_before_exit = [] {
+                printf("TOLD:%d\n", s_sSentToo.empty() || g_sessionLine.sent.find(s_sSentToo) != std::string::npos);
+            };
+            SessionArgs argv({"-B", "38400", "-P", "0", "-C", "quillet.cfg"});
+            QuilletMain(argv.argc(), argv.data());
+        });
+        ASSERT_TRUE(child.exited) << Case.pszName;
+        EXPECT_EQ(child.exit_code, 0) << Case.pszName;
+        EXPECT_EQ(ReadBytes("MSGTMP"), Case.sSaved) << Case.pszName;
+        EXPECT_NE(child.out.find("TOLD:1"), std::string::npos) << Case.pszName;
+        EXPECT_EQ(ReadBytes("MSGINF"), kHeader) << Case.pszName;
+    }
+}
+
+TEST_F(QuoteSessionTest, BadQuoteSettingsAreReportedAndTheRestApplies)
+{
+    std::ofstream("quillet.cfg") << "QuoteStart Sideways\nQuoteReWrap perhaps\nQuoteWindowTextColour plaid\n"
+                                    "Qoute yes\nQuoteFile " << std::string(120, 'f') << "\nQuoteStart Window\n";
+    std::ofstream("MSGINF", std::ios::binary) << kHeader;
+    std::ofstream("MSGTMP", std::ios::binary) << "Original\r\n";
+    SessionChild child = session_run_child(
+        [&] {
+            g_sessionLine = VLine{};
+            g_sessionLine.typed = "\r\x11\x1AS";
+            vline_attach(&g_sessionLine, 0);
+            SessionArgs argv({"-B", "38400", "-P", "0", "-C", "quillet.cfg"});
+            QuilletMain(argv.argc(), argv.data());
+        },
+        true);
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 0) << child.out;
+    for (const char *pszReport : {"line 1: QuoteStart: expects Text or Window, not \"Sideways\"",
+                                  "line 2: QuoteReWrap: expects Yes or No, not \"perhaps\"",
+                                  "line 3: QuoteWindowTextColour: expects a colour",
+                                  "line 4: not a keyword: \"Qoute\"", "line 5: QuoteFile: is too long a file name"})
+        EXPECT_NE(child.out.find(pszReport), std::string::npos) << pszReport << "\n" << child.out;
+    EXPECT_EQ(ReadBytes("MSGTMP"), " CB> Original\r\n");
+}
+
+}   // namespace
