@@ -461,4 +461,36 @@ TEST_F(QuoteSessionTest, BadQuoteSettingsAreReportedAndTheRestApplies)
     EXPECT_EQ(ReadBytes("MSGTMP"), " CB> Original\r\n");
 }
 
+TEST_F(QuoteSessionTest, TheSamplesQuoteSettingsAreTakenWithoutComplaint)
+{
+    // Every ";Quote..." line of the shipped sample, with its ';' taken away.
+    std::ifstream in(PORTICO_SOURCE_DIR "/doc/quillet.cfg");
+    ASSERT_TRUE(in.good());
+    std::string sConfig, sLine;
+    int nSettings = 0;
+    while (std::getline(in, sLine))
+        if (sLine.rfind(";Quote", 0) == 0) {
+            sConfig += sLine.substr(1) + "\n";
+            ++nSettings;
+        }
+    EXPECT_GE(nSettings, 7);
+    std::ofstream("quillet.cfg") << sConfig;
+    std::ofstream("MSGINF", std::ios::binary) << kHeader;
+    std::ofstream("MSGTMP", std::ios::binary) << "Original\r\n";
+    SessionChild child = session_run_child(
+        [&] {
+            g_sessionLine = VLine{};
+            g_sessionLine.typed = "\x11\r\x11\x1AS";
+            vline_attach(&g_sessionLine, 0);
+            SessionArgs argv({"-B", "38400", "-P", "0", "-C", "quillet.cfg"});
+            QuilletMain(argv.argc(), argv.data());
+        },
+        true);
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 0);
+    EXPECT_EQ(child.out.find("line "), std::string::npos) << child.out;
+    // QuoteStart Text: the original in the text, the line quoted before it.
+    EXPECT_EQ(ReadBytes("MSGTMP"), " CB> Original\r\nOriginal\r\n");
+}
+
 }   // namespace
