@@ -358,11 +358,14 @@ enum tTakeKind : BYTE {
     kTakeOwn,          // the line's own reader
 };
 
+// A line's own reader: FALSE when the line makes the file unusable.
+typedef BOOL (*tTakeProc)(void);
+
 struct tTake {
     tTakeKind Kind;
     tMember Member;
     BYTE btWidth;
-    BOOL (*pfOwn)(void);   // kTakeOwn: FALSE when the line makes the file unusable
+    tTakeProc pfOwn;   // kTakeOwn
 };
 
 constexpr tTake Text(tMember Member, BYTE btWidth) { return {kTakeText, Member, btWidth, nullptr}; }
@@ -373,7 +376,7 @@ constexpr tTake TrueFlag(tMember Member) { return {kTakeTrue, Member, 0, nullptr
 constexpr tTake YesFlag(tMember Member) { return {kTakeYes, Member, 0, nullptr}; }
 constexpr tTake YesFlagAnyCase(tMember Member) { return {kTakeYesAnyCase, Member, 0, nullptr}; }
 // An own reader; with a member, the line is written back from it as a number.
-constexpr tTake Own(BOOL (*pfOwn)(void), tMember Member = {}) { return {kTakeOwn, Member, 0, pfOwn}; }
+constexpr tTake Own(tTakeProc pfOwn, tMember Member = {}) { return {kTakeOwn, Member, 0, pfOwn}; }
 constexpr tTake Nothing = {kTakeNothing, {}, 0, nullptr};
 
 // How a line is written back.
@@ -406,7 +409,7 @@ struct tDropFormat {
     BYTE btLines;       // lines the format has
     BYTE btMandatory;   // a file that ends before this many lines is not one of the format
     BYTE btShortForm;   // lines written when pfLongForm says the file has only those
-    BOOL (*pfLongForm)(void);
+    tTakeProc pfLongForm;
     BOOL bWrittenBack;
 };
 
