@@ -5,6 +5,7 @@
 #                 (PREFIX=/usr/local, DESTDIR for a staged installation)
 #   make test     install what is missing, build, run every test (plain, then sanitized)
 #   make fuzz     build the libFuzzer targets with clang and run each for a while
+#   make format   lay out the sources as .clang-format says (make format-check: only look)
 
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD      ?= build
@@ -17,8 +18,12 @@ PREFIX     ?= /usr/local
 # benchmarks and the fuzzing need.
 BUILD_PACKAGES = cmake make g++ pkg-config libtelnet-dev
 TEST_PACKAGES  = googletest libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pyte python3-pytest \
-                 tmux inetutils-telnet clang libclang-rt-dev groff-base man-db
-.PHONY: all deps deps-test build build-kit test test-plain test-sanitize demo install fuzz bench clean
+                 tmux inetutils-telnet clang libclang-rt-dev groff-base man-db clang-format
+# The C++ sources clang-format lays out (the fuzz corpora are data).
+FORMAT_FILES = $(shell find kit app pc tests bench fuzz examples \( -name '*.cpp' -o -name '*.h' \) \
+                 -not -path 'fuzz/corpus/*' | sort)
+.PHONY: all deps deps-test build build-kit test test-plain test-sanitize demo install fuzz bench \
+        format format-check clean
 
 all: build-kit
 
@@ -62,7 +67,7 @@ test-sanitize: deps-test
 	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900
 
-test: test-plain test-sanitize
+test: format-check test-plain test-sanitize
 
 demo: build-kit
 	@sh app/demo.sh $(BUILD)/quillet
@@ -92,6 +97,15 @@ fuzz: deps-test
 	  n=$$(basename $$f); mkdir -p fuzz/corpus/$$n; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) fuzz/corpus/$$n || exit 1; \
 	done
+
+format:
+	$(call install-missing,clang-format)
+	clang-format -i $(FORMAT_FILES)
+
+format-check:
+	$(call install-missing,clang-format)
+	@clang-format --dry-run -Werror $(FORMAT_FILES) || \
+	  { echo "Some sources are not laid out as .clang-format says: run make format (a table laid out by hand goes between // clang-format off and // clang-format on)."; exit 1; }
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
