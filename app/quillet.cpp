@@ -3,6 +3,7 @@
 // both are written back only when the caller chooses to send.
 #include "app/quillet.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -10,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "app/draft.h"
 #include "kit/session/portico.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
@@ -54,6 +57,9 @@ static constexpr size_t kMaxTextLength = 65534;
 // Set by LoadFile when the text file holds more than the editor can.
 BOOL bTextTooLong;
 
+BOOL bConfirmCancel = TRUE;
+std::string sOriginalText;
+
 // What MSGINF held: each of the six lines whole (and whether it was there at all), what
 // the header globals made of them, and whatever follows line 6. A line whose field the
 // session did not change is written back exactly as the BBS wrote it.
@@ -81,6 +87,208 @@ std::array<std::string, kHeaderLines> HeaderAsText(void)
 static constexpr BYTE abtErrorLevels[8] = {1, 7, 1, 2, 3, 4, 5, 6};
 
 
+// ---- Quillet's own configuration keywords ----------------------------------------------
+
+static void ConfigKeyword(const char *pszKeyword, const char *pszValue)
+{
+    auto Same = [pszKeyword](const char *pszName) {
+        for (const char *pch = pszKeyword;; ++pch, ++pszName) {
+            if (toupper((unsigned char)*pch) != toupper((unsigned char)*pszName)) return false;
+            if (*pch == '\0') return true;
+        }
+    };
+    long lValue = 0;
+    if (Same("ConfirmCancel")) {
+        const int nYes = PTCfgYesNo(pszValue);
+        if (nYes < 0)
+            PTCfgReport("expects Yes or No, not", pszValue);
+        else
+            bConfirmCancel = nYes ? TRUE : FALSE;
+    } else if (Same("DraftDirectory")) {
+        // Empty keeps no drafts; a relative name would depend on where the BBS starts us.
+        if (pszValue[0] != '\0' && pszValue[0] != '/')
+            PTCfgReport("expects a full directory name (from /), or nothing to keep no drafts, not", pszValue);
+        else
+            sDraftDirectory = pszValue;
+    } else if (Same("DraftDays")) {
+        if (!PTCfgNumber(pszValue, 0, 3650, &lValue))
+            PTCfgReport("expects a number of days from 0 to 3650, not", pszValue);
+        else
+            nDraftDays = (INT16)lValue;
+    } else if (Same("DraftInterval")) {
+        if (!PTCfgNumber(pszValue, 1, 3600, &lValue))
+            PTCfgReport("expects a number of seconds from 1 to 3600, not", pszValue);
+        else
+            nDraftInterval = (INT16)lValue;
+    } else {
+        PTCfgReport("not a keyword:", pszKeyword);
+    }
+}
+
+// ---- Drafts ---------------------------------------------------------------------------
+
+static const char *pszEditFilename;
+static char *pszEditText;
+
+namespace {
+std::string sDraftPath;       // this caller's draft; empty: none are kept
+std::string sLastDraft;       // the text the draft file holds, as far as this run knows
+BOOL bDraftOnDisk;            // a draft of this caller's is kept (the file is there)
+BOOL bDraftSettled;           // sent or cancelled: the draft is gone and stays gone
+tPTTimer DraftTimer;
+tPTHookProc pfDoorKernelHook;
+tPTHookProc pfDoorBeforeExit;
+}  // namespace
+
+void QuilletKeepDraft(void)
+{
+    if (sDraftPath.empty() || pszEditText == nullptr || bDraftSettled)
+        return;
+    if (sOriginalText == pszEditText || (bDraftOnDisk && sLastDraft == pszEditText))
+        return;
+    tDraft Draft;
+    Draft.nSaved = pc_clock_unix_time();
+    pc_dos_datetime Local{};
+    if (pc_clock_local(Draft.nSaved, &Local)) {
+        char szSaved[48];
+        snprintf(szSaved, sizeof szSaved, "%04u-%02u-%02u %02u:%02u", (unsigned)Local.year,
+                 (unsigned)Local.month, (unsigned)Local.day, (unsigned)Local.hour, (unsigned)Local.minute);
+        PTStringCopy(Draft.szSaved, szSaved, sizeof Draft.szSaved);
+    }
+    Draft.asHeader = HeaderFile.asLine;
+    Draft.sText = pszEditText;
+    // A draft that cannot be written now (a full disk) is tried again at the next turn.
+    if (DraftWrite(sDraftPath, Draft) == 0) {
+        sLastDraft = Draft.sText;
+        bDraftOnDisk = TRUE;
+    }
+}
+
+// Sent, or cancelled when asked: the draft has done its work.
+static void SettleDraft(void)
+{
+    if (!sDraftPath.empty() && bDraftOnDisk)
+        DraftRemove(sDraftPath);
+    bDraftOnDisk = FALSE;
+    bDraftSettled = TRUE;
+}
+
+static void DraftKernelHook(void)
+{
+    if (pfDoorKernelHook != nullptr)
+        pfDoorKernelHook();
+    DraftEndingSignalPending();
+    if (pszEditText == nullptr || !PTTimerElapsed(&DraftTimer))
+        return;
+    PTTimerStart(&DraftTimer, (tPTMilliSec)nDraftInterval * 1000);
+    QuilletKeepDraft();
+}
+
+static void DraftBeforeExit(void)
+{
+    QuilletKeepDraft();
+    if (pfDoorBeforeExit != nullptr)
+        pfDoorBeforeExit();
+}
+
+// Text from a file shown to the caller: its control characters as '?'.
+static std::string Shown(const std::string &s, size_t nMax)
+{
+    std::string sShown = s.substr(0, nMax);
+    for (char &ch : sShown)
+        if ((unsigned char)ch < 0x20 || ch == 0x7F)
+            ch = '?';
+    return sShown;
+}
+
+// A question in a window across the middle of the screen, its words wrapped to the
+// window. y or Y answers yes, n or N no, Enter gives bEnter; any other key gives
+// bOthers, or with bOthersIgnored is waited past (Escape is no then).
+static BOOL AskQuestion(const std::string &sQuestion, BOOL bEnter, BOOL bOthers, BOOL bOthersIgnored)
+{
+    constexpr size_t kWidth = 70;
+    std::vector<std::string> asLines;
+    std::string sRest = sQuestion;
+    while (!sRest.empty()) {
+        size_t nCut = sRest.size();
+        if (nCut > kWidth) {
+            nCut = sRest.rfind(' ', kWidth);
+            if (nCut == std::string::npos || nCut == 0)
+                nCut = kWidth;
+        }
+        asLines.push_back(sRest.substr(0, nCut));
+        sRest.erase(0, nCut);
+        if (!sRest.empty() && sRest[0] == ' ')
+            sRest.erase(0, 1);
+    }
+    size_t nWidth = 0;
+    for (const std::string &sLine : asLines)
+        nWidth = std::max(nWidth, sLine.size());
+    const INT16 nTop = (INT16)(11 - asLines.size() / 2);
+    const INT16 nLeft = (INT16)((80 - (nWidth + 4)) / 2 + 1);
+    const INT16 nOldAttrib = pt_control.pt_cur_attrib;
+    tPTWindowRecord *pWindow =
+        pt_window_create(nLeft, nTop, (INT16)(nLeft + nWidth + 3), (INT16)(nTop + asLines.size() + 1), nullptr,
+                         pt_control.pt_menu_border_col, pt_control.pt_menu_title_col, pt_control.pt_menu_text_col, 0);
+    pt_set_attrib(pt_control.pt_menu_text_col);
+    for (size_t i = 0; i < asLines.size(); ++i) {
+        pt_set_cursor((INT16)(nTop + 1 + i), (INT16)(nLeft + 2));
+        pt_disp(asLines[i].c_str(), (INT16)asLines[i].size(), TRUE);
+    }
+    BOOL bAnswer = bOthers;
+    for (;;) {
+        tPTInputEvent Event{};
+        if (!pt_get_input(&Event, kPTNoTimeout, 0)) {
+            if (hPTInputQueue == nullptr)
+                break;   // the session ended meanwhile
+            continue;
+        }
+        const BOOL bCharacter = Event.nType == kPTEventCharacter;
+        const BYTE ch = Event.chCode;
+        if (bCharacter && (ch == 'y' || ch == 'Y')) {
+            bAnswer = TRUE;
+            break;
+        }
+        if (bCharacter && (ch == 'n' || ch == 'N' || (bOthersIgnored && ch == 0x1B))) {
+            bAnswer = FALSE;
+            break;
+        }
+        if (bCharacter && ch == '\r') {
+            bAnswer = bEnter;
+            break;
+        }
+        if (!bOthersIgnored) {
+            bAnswer = bOthers;
+            break;
+        }
+    }
+    if (pWindow != nullptr)
+        pt_window_remove(pWindow);
+    pt_set_attrib(nOldAttrib);
+    return bAnswer;
+}
+
+// Before editing: a draft this caller left is offered. TRUE with its text in *psText
+// when the caller takes it.
+static BOOL OfferDraft(std::string *psText)
+{
+    tDraft Draft;
+    if (sDraftPath.empty() || !DraftRead(sDraftPath, &Draft))
+        return FALSE;
+    bDraftOnDisk = TRUE;
+    const WORD wLines = DraftLineCount(Draft.sText);
+    char szLines[24];
+    snprintf(szLines, sizeof szLines, wLines == 1 ? "(%u line)" : "(%u lines)", (unsigned)wLines);
+    const std::string sQuestion = "You have an unsent message to " + Shown(Draft.asHeader[1], 35) + ", \"" +
+                                  Shown(Draft.asHeader[2], 72) + "\", from " + Shown(Draft.szSaved, 16) + " " +
+                                  szLines + ". Restore it? [Y/n]";
+    if (!AskQuestion(sQuestion, TRUE, FALSE, TRUE))
+        return FALSE;
+    sLastDraft = Draft.sText;
+    *psText = std::move(Draft.sText);
+    return TRUE;
+}
+
 int QuilletMain(int argc, char *argv[])
 {
     PTStringCopy(pt_control.pt_prog_name, "Quillet", sizeof pt_control.pt_prog_name);
@@ -93,6 +301,8 @@ int QuilletMain(int argc, char *argv[])
     pt_control.pt_default_personality = pdef_ra;
     // quillet.cfg (or the file -C names) may change these, the chat colours among them.
     pt_control.pt_config_file = pt_read_config_file;
+    pt_control.pt_config_function = ConfigKeyword;
+    sDraftDirectory = DraftDefaultDirectory();
     pt_control.pt_chat_color1 = abtWindowColor[1];
     pt_control.pt_chat_color2 = abtWindowColor[0];
     pt_init();
@@ -105,6 +315,15 @@ int QuilletMain(int argc, char *argv[])
     pt_control.pt_cafter_shell = RemoveShellWindow;
     pt_control.pt_before_shell = nullptr;
     pt_control.pt_after_shell = nullptr;
+
+    // Every way the call can end keeps the caller's draft: the kit's own ends (carrier,
+    // time, inactivity, the sysop's keys) through the before-exit hook; SIGTERM and
+    // SIGHUP, which are only noted when they come, at the next kernel run.
+    pfDoorKernelHook = pt_control.pt_ker_exec;
+    pt_control.pt_ker_exec = DraftKernelHook;
+    pfDoorBeforeExit = pt_control.pt_before_exit;
+    pt_control.pt_before_exit = DraftBeforeExit;
+    DraftCatchEndingSignals(QuilletKeepDraft);
 
     EditFile(pszMessageFilename);
 
@@ -177,9 +396,6 @@ static int SaveMessage(const char *pszFilename, const char *pszText)
 // The file being edited, and its text as the editor holds it now (the editor may move
 // the block as the text grows). Send saves from the menu, so that when the save fails
 // the caller is still in the editor, the cursor where it was.
-static const char *pszEditFilename;
-static char *pszEditText;
-
 static void *EditRealloc(void *pBlock, size_t unSize)
 {
     void *pNew = realloc(pBlock, unSize);
@@ -195,8 +411,10 @@ static BOOL SendMessage(void)
     if (pszEditText == nullptr)
         return TRUE;
     const int nError = SaveMessage(pszEditFilename, pszEditText);
-    if (nError == 0)
+    if (nError == 0) {
+        SettleDraft();
         return TRUE;
+    }
     const std::string sWhy = std::string("Unable to save the message: ") + pc_crt_error_text(nError) + ".";
     pt_show_notice(sWhy.c_str());
     return FALSE;
@@ -214,6 +432,27 @@ void EditFile(const char *pszFilename)
 
     LoadFile(pszFilename, &pszBuffer, &BufferSize);
     LoadMessageInfo(pszInfoFilename);
+
+    sOriginalText = pszBuffer != nullptr ? pszBuffer : "";
+    sDraftPath.clear();
+    sLastDraft.clear();
+    bDraftOnDisk = FALSE;
+    bDraftSettled = FALSE;
+    if (!sDraftDirectory.empty()) {
+        sDraftPath = sDraftDirectory + "/" + DraftFileName(pt_control.user_name);
+        DraftTidy(sDraftPath, nDraftDays, pc_clock_unix_time());
+    }
+    std::string sDraftText;
+    if (OfferDraft(&sDraftText)) {
+        char *pszDraft = (char *)malloc(sDraftText.size() + 1);
+        if (pszDraft != nullptr) {
+            memcpy(pszDraft, sDraftText.c_str(), sDraftText.size() + 1);
+            free(pszBuffer);
+            pszBuffer = pszDraft;
+            BufferSize = sDraftText.size();
+            bTextTooLong = FALSE;   // the draft is whole; only the BBS's text was cut
+        }
+    }
 
     // A BBS may leave an empty file for a new message: that is a new message too.
     if (pszBuffer != nullptr && BufferSize == 0) {
@@ -246,6 +485,7 @@ void EditFile(const char *pszFilename)
 
     pszEditFilename = pszFilename;
     pszEditText = pszBuffer;
+    PTTimerStart(&DraftTimer, (tPTMilliSec)nDraftInterval * 1000);
     pt_multiline_edit(pszBuffer, (WORD)BufferSize, &EditOptions);
     pszEditFilename = nullptr;
     pszEditText = nullptr;
@@ -446,8 +686,15 @@ tPTEditMenuResult MenuFunction(void *pUnused)
         return EDIT_MENU_EXIT_EDITOR;
     }
     if (nChoice == 2) {
-        bSave = FALSE;
-        return EDIT_MENU_EXIT_EDITOR;
+        // Only a cancel that loses nothing goes without asking: the text as it started
+        // and no draft kept.
+        const BOOL bChanged = pszEditText != nullptr && sOriginalText != pszEditText;
+        if (!bConfirmCancel || (!bChanged && !bDraftOnDisk) ||
+            AskQuestion("Cancel this message and lose your changes? [y/N]", FALSE, FALSE, FALSE)) {
+            bSave = FALSE;
+            SettleDraft();
+            return EDIT_MENU_EXIT_EDITOR;
+        }
     }
     if (nChoice == 3)
         OnlineHelp();

@@ -604,10 +604,13 @@ void ReadLineOfFile(char *pszLine)
             return;
         }
     }
-    if (pt_control.pt_config_function != nullptr)
+    if (pt_control.pt_config_function != nullptr) {
+        Cfg.pszKeyword = pszKeyword;
         pt_control.pt_config_function(pszKeyword, pszValue);
-    else
+        Cfg.pszKeyword = nullptr;
+    } else {
         Report("not a keyword:", pszKeyword);
+    }
 }
 
 void ReadFile(FILE *pf)
@@ -839,4 +842,19 @@ void pt_read_config_file(void)
     bCalledFromConfig = TRUE;
     pt_init();
     ApplyAfterStartUp();
+}
+
+void PTCfgReport(const char *pszWhat, const char *pszValue)
+{
+    Report(pszWhat, pszValue);
+}
+
+int PTCfgYesNo(const char *pszValue)
+{
+    return ParseYesNo(pszValue);
+}
+
+BOOL PTCfgNumber(const char *pszValue, long lMin, long lMax, long *plValue)
+{
+    return ParseNumber(pszValue, lMin, lMax, plValue);
 }

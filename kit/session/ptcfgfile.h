@@ -20,3 +20,11 @@
 // the settings start-up itself would otherwise fix (inactivity time-out, paging hours
 // and duration, the forced sysop and system names).
 void pt_read_config_file(void);
+
+// For a door's pt_config_function, so its own keywords read and report as the kit's do:
+// a line it cannot use (reported with the file, line and keyword, while the file is
+// read), Yes/No (1, 0, or -1 for neither; no value is Yes), a decimal whole number in
+// a range (FALSE when it is not one).
+void PTCfgReport(const char *pszWhat, const char *pszValue);
+int  PTCfgYesNo(const char *pszValue);
+BOOL PTCfgNumber(const char *pszValue, long lMin, long lMax, long *plValue);

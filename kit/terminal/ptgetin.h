@@ -46,7 +46,11 @@ struct tPTKeySequence {
 constexpr INT16 kPTKeySequenceCount = 79;
 extern const tPTKeySequence aKeySequences[kPTKeySequenceCount];
 
+// An ESC followed within the latency by a letter or digit (not one of the table's own
+// ESC-letter keys) is that key with Alt: an extended key with the PC's Alt scan code.
 BOOL pt_get_input(tPTInputEvent *pInputEvent, tPTMilliSec TimeToWait, WORD wFlags);
+// The PC's scan code of Alt with the letter (either case) or digit; 0 for other characters.
+BYTE PTAltScanCode(char ch);
 void PTGetInputReset(void);
 // Throws away input that was taken from the queue but not yet decoded again.
 void PTGetInputDiscard(void);
