@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kit/kernel/ptutil.h"
 #include "pc/host/replace.h"
 
 std::string sDraftDirectory = DraftDefaultDirectory();

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 
 // Settings (the configuration's DraftDirectory, DraftDays, DraftInterval). An empty
 // directory keeps no drafts.

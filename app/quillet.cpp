@@ -13,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include <portico/portico.h>
 #include "app/draft.h"
-#include "kit/session/portico.h"
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptplat.h"
+#include "kit/kernel/ptutil.h"
+#include "kit/personality/ptstat.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
 

@@ -17,6 +17,7 @@
 
 #include "app/draft.h"
 #include "app/quillet.h"
+#include "kit/kernel/ptutil.h"
 #include "pc/clock.h"
 #include "support/vline.h"
 #include "support/vpc_session.h"

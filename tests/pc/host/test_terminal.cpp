@@ -1,0 +1,406 @@
+// The caller's terminal as the host line finds it out (TELNET terminal type, the UTF-8
+// question) or is told by its value, and the translation of a UTF-8 caller's line; over
+// a socket pair whose far end answers as a real terminal does.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <portico/portico.h>
+#include "kit/serial/ptcom.h"
+#include "kit/session/pttypes.h"
+#include "pc/clock.h"
+#include "pc/fossil.h"
+#include "pc/uart.h"
+#include "pc/host/line.h"
+#include "pc/idle.h"
+#include "pc/line.h"
+#include "socket_pair.h"
+
+namespace {
+
+constexpr char TTYPE = 24;
+
+// A caller's terminal on the far end: it answers the terminal-type question (or refuses
+// it, or says nothing) and cursor-position requests, with the column its cursor is in,
+// counting characters as a UTF-8 terminal does or bytes as any other.
+struct FakeTerminal {
+    int fd = -1;
+    bool telnet = true;
+    std::string ttype;           // "" answers nothing
+    bool refuse = false;
+    bool option_on_already = false;   // a BBS asked before: a second DO draws no answer
+    bool utf8 = true;
+    std::string typed_with_the_answer;   // typed just before the first position report
+
+    std::mutex mutex;
+    std::string received;        // the data bytes that reached it
+    int position_requests = 0;
+
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    void Start() { thread = std::thread([this] { Run(); }); }
+    void Stop()
+    {
+        stop = true;
+        if (thread.joinable()) thread.join();
+    }
+    ~FakeTerminal() { Stop(); }
+
+    std::string Received()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return received;
+    }
+    int PositionRequests()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return position_requests;
+    }
+
+private:
+    int row = 1, column = 1;
+    std::string in;
+
+    void Send(const std::string& s) { send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
+
+    void Run()
+    {
+        while (!stop) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            char buf[1024];
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) return;
+            in.append(buf, size_t(n));
+            Consume();
+        }
+    }
+
+    // Takes what is complete from `in`.
+    void Consume()
+    {
+        size_t i = 0;
+        while (i < in.size()) {
+            const size_t used = telnet && in[i] == IAC ? Command(i) : Data(i);
+            if (used == 0) break;
+            i += used;
+        }
+        in.erase(0, i);
+    }
+
+    size_t Command(size_t i)
+    {
+        if (i + 2 >= in.size()) return 0;
+        const char cmd = in[i + 1];
+        if (cmd == SB) {
+            const size_t end = in.find(std::string{IAC, SE}, i);
+            if (end == std::string::npos) return 0;
+            if (in[i + 2] == TTYPE && !ttype.empty())
+                Send(std::string{IAC, SB, TTYPE, 0} + ttype + std::string{IAC, SE});
+            return end + 2 - i;
+        }
+        if (cmd == DO && in[i + 2] == TTYPE && !option_on_already) {
+            if (refuse) Send({IAC, WONT, TTYPE});
+            else if (!ttype.empty()) Send({IAC, WILL, TTYPE});
+        }
+        return 3;
+    }
+
+    size_t Data(size_t i)
+    {
+        const unsigned char b = static_cast<unsigned char>(in[i]);
+        if (b == 0x1B) {
+            // A control sequence: the position request is answered, others change nothing.
+            size_t j = i + 1;
+            if (j >= in.size()) return 0;
+            if (in[j] != '[') return 2;
+            ++j;
+            while (j < in.size() && (in[j] < 0x40 || in[j] > 0x7E)) ++j;
+            if (j >= in.size()) return 0;
+            const std::string seq = in.substr(i, j + 1 - i);
+            if (seq == "\x1b[6n") {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (position_requests++ == 0) Send(typed_with_the_answer);
+                Send("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R");
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            received += seq;
+            return seq.size();
+        }
+        if (b == '\r') column = 1;
+        else if (b == '\n') ++row;
+        else if (b >= 0x20 && !(utf8 && b >= 0x80 && b < 0xC0)) ++column;
+        std::lock_guard<std::mutex> lock(mutex);
+        received.push_back(static_cast<char>(b));
+        return 1;
+    }
+};
+
+struct Line {
+    pc_line line{};
+    explicit Line(const std::string& value)
+    {
+        std::string why;
+        EXPECT_TRUE(pc_host_line_make(value.c_str(), &line, &why)) << why;
+    }
+    ~Line()
+    {
+        if (line.release != nullptr) line.release(line.ctx);
+    }
+    std::string Read(size_t want) { return ReadLine(line, want); }
+    long Write(const std::string& s)
+    {
+        return line.write(line.ctx, reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    }
+};
+
+// A call: the far end (as the test sets it up) answering, the door's line open on it.
+struct Call {
+    Pair p;
+    FakeTerminal far;
+    std::unique_ptr<Line> l;
+
+    ~Call() { far.Stop(); }
+    bool Open(const std::string& options)
+    {
+        far.fd = p.peer;
+        far.telnet = options.find("telnet") != std::string::npos;
+        far.Start();
+        l = std::make_unique<Line>("fd:" + std::to_string(p.door) + options);
+        return l->line.open(l->line.ctx);
+    }
+    pc_line_terminal Terminal()
+    {
+        pc_line_terminal t{};
+        l->line.terminal(l->line.ctx, &t);
+        return t;
+    }
+};
+
+TEST(HostTerminal, TheKindAndTheCharacterSetAsFoundOrForced)
+{
+    struct Case {
+        const char* options;   // after fd:N
+        const char* ttype;
+        bool refuse;
+        bool utf8_terminal;
+        bool vt, utf8, can_scroll, asked_charset;
+        const char* type;      // nullptr: not looked at
+    } const cases[] = {
+        {",telnet", "XTERM-256COLOR", false, true, true, true, true, true, "XTERM-256COLOR"},
+        {",telnet", "xterm", false, false, true, false, true, true, "xterm"},
+        {",telnet", "putty", false, true, true, true, true, true, "putty"},
+        {",telnet", "ansi-bbs", false, true, false, false, false, false, "ansi-bbs"},
+        {",telnet", "SyncTERM", false, true, false, false, true, false, "SyncTERM"},
+        {",telnet", "", true, true, false, false, false, false, ""},
+        {",telnet,bbs", "xterm", false, true, false, false, false, false, nullptr},
+        {",telnet,cp437", "linux", false, true, true, false, true, false, "linux"},
+        {",telnet,vt", "ansi", false, true, true, true, true, true, "ansi"},
+        {",telnet,utf8", "", true, false, false, true, false, false, ""},
+        {"", "", false, true, false, false, false, false, ""},
+        {",vt", "", false, true, true, true, true, true, ""},
+        {",vt", "", false, false, true, false, true, true, ""},
+        {",bbs,utf8", "", false, false, false, true, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.options) + " " + c.ttype;
+        Call call;
+        FakeTerminal& far = call.far;
+        far.ttype = c.ttype;
+        far.refuse = c.refuse;
+        far.utf8 = c.utf8_terminal;
+        ASSERT_TRUE(call.Open(c.options)) << name;
+        const pc_line_terminal t = call.Terminal();
+        EXPECT_EQ(t.vt, c.vt) << name;
+        EXPECT_EQ(t.utf8, c.utf8) << name;
+        EXPECT_EQ(t.can_scroll, c.can_scroll) << name;
+        if (c.type != nullptr) {
+            EXPECT_STREQ(t.type, c.type) << name;
+        }
+        EXPECT_EQ(far.PositionRequests() > 0, c.asked_charset) << name;
+        if (c.asked_charset) {
+            // The question's traces are taken off the caller's line afterwards.
+            for (int pass = 0; pass < 2000 && far.Received().find("\r\x1b[K") == std::string::npos; ++pass)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_NE(far.Received().find("\r\x1b[K"), std::string::npos) << name;
+        }
+        // Asked once: the answer stays.
+        EXPECT_EQ(call.Terminal().utf8, t.utf8) << name;
+    }
+}
+
+TEST(HostTerminal, AClientThatHasTheOptionOnAlreadyIsAskedAnyway)
+{
+    Call call;
+    call.far.ttype = "PuTTY";
+    call.far.option_on_already = true;
+    ASSERT_TRUE(call.Open(",telnet"));
+    const pc_line_terminal t = call.Terminal();
+    EXPECT_STREQ(t.type, "PuTTY");
+    EXPECT_TRUE(t.vt);
+}
+
+TEST(HostTerminal, WhatTheCallerTypesWhileAskedIsKeptAndDecoded)
+{
+    Call call;
+    call.far.ttype = "xterm";
+    call.far.typed_with_the_answer = "hi \xc3\xa9";   // e acute in UTF-8
+    ASSERT_TRUE(call.Open(",telnet"));
+    ASSERT_TRUE(call.Terminal().utf8);
+    EXPECT_EQ(call.l->Read(4), "hi \x82");
+}
+
+TEST(HostTerminal, AUtf8CallersLineTranslatesBothWays)
+{
+    for (const char* options : {",utf8", ",telnet,utf8"}) {
+        Pair p;
+        Line l("fd:" + std::to_string(p.door) + options);
+        ASSERT_TRUE(l.line.open(l.line.ctx));
+        char scrap[512];
+        while (recv(p.peer, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+        }
+        // Out: code page 437 text as UTF-8; control bytes and escape sequences as they are.
+        const std::string out = "\xda\xc4\xbf Caf\x82 \x1b[1;33m\x07\r\n\xfe\x7f";
+        EXPECT_EQ(l.Write(out), long(out.size())) << options;
+        const std::string want = "\u250c\u2500\u2510 Caf\u00e9 \x1b[1;33m\x07\r\n\u25a0\x7f";
+        std::string got;
+        for (int pass = 0; pass < 1000 && got.size() < want.size(); ++pass) {
+            const ssize_t n = recv(p.peer, scrap, sizeof scrap, MSG_DONTWAIT);
+            if (n > 0) got.append(scrap, size_t(n));
+        }
+        EXPECT_EQ(got, want) << options;
+
+        // In: UTF-8 as code page 437, a byte at a time; what code page 437 has not (the
+        // euro sign), and bytes that are no UTF-8, are dropped.
+        const std::string typed = "na\u00efve \u2500\u20ac\xff\xc3x\x1b[A";
+        for (char b : typed) send(p.peer, &b, 1, MSG_NOSIGNAL);
+        EXPECT_EQ(l.Read(11), "na\x8bve \xc4x\x1b[A") << options;
+
+        // Switched off (an AVATAR caller): every byte as it is.
+        l.line.set_utf8(l.line.ctx, false);
+        EXPECT_EQ(l.Write("\xc4"), 1);
+        char b = 0;
+        for (int pass = 0; pass < 100 && recv(p.peer, &b, 1, MSG_DONTWAIT) != 1; ++pass) {
+        }
+        EXPECT_EQ(b, '\xc4') << options;
+    }
+}
+
+// Translated output that waits for a slow caller is not overtaken when the translation
+// is switched off: what is written next goes after it.
+TEST(HostTerminal, OutputKeepsItsOrderWhenTheTranslationIsSwitchedOff)
+{
+    Pair p;
+    Line l("fd:" + std::to_string(p.door) + ",utf8");
+    ASSERT_TRUE(l.line.open(l.line.ctx));
+    const std::string box(2048, '\xc4');
+    size_t accepted = 0;
+    for (int pass = 0; pass < 10000; ++pass) {
+        const long n = l.Write(box);
+        ASSERT_GE(n, 0);
+        if (n == 0) break;
+        accepted += size_t(n);
+    }
+    l.line.set_utf8(l.line.ctx, false);
+    std::string got;
+    char scrap[4096];
+    for (ssize_t n; (n = recv(p.peer, scrap, sizeof scrap, MSG_DONTWAIT)) > 0;)
+        got.append(scrap, size_t(n));
+    EXPECT_EQ(l.Write("Z"), 1);
+    for (int pass = 0; pass < 1000 && got.size() < 3 * accepted + 1; ++pass) {
+        const ssize_t n = recv(p.peer, scrap, sizeof scrap, MSG_DONTWAIT);
+        if (n > 0) got.append(scrap, size_t(n));
+    }
+    ASSERT_EQ(got.size(), 3 * accepted + 1);
+    EXPECT_EQ(got.find('Z'), got.size() - 1);
+}
+
+TEST(HostTerminal, TheLineValueOptions)
+{
+    struct Case {
+        const char* value;
+        bool ok;
+    } const cases[] = {
+        {"fd:3,telnet,vt", true},   {"fd:3,vt,telnet", true},     {"stdio,bbs,cp437", true},
+        {"telnet:h:1,vt,utf8", true}, {"listen:h:1,cp437", true}, {"tty:/dev/ttyS0,utf8", true},
+        {"connect:h:1,telnet,bbs", true}, {"fd:3,vt,vt", true},
+        {"fd:3,vt,bbs", false},     {"fd:3,utf8,cp437", false},   {"fd:3,", false},
+        {"fd:3,ansi", false},       {"fd:3,,vt", false},          {"telnet:h:1,vt,telnet", false},
+        {"fd:3,VT", false},
+    };
+    for (const Case& c : cases) {
+        pc_line l{};
+        std::string why;
+        EXPECT_EQ(pc_host_line_make(c.value, &l, &why), c.ok) << c.value;
+        if (l.release != nullptr) l.release(l.ctx);
+        if (!c.ok) {
+            EXPECT_FALSE(why.empty()) << c.value;
+        }
+    }
+}
+
+// Whichever driver the kit uses, a receive side that is full leaves the rest in the
+// socket and stops the idle call waiting on it.
+class HostFullReceive : public ::testing::TestWithParam<INT16> {};
+
+bool WaitsOnLine(INT16 nMethod)
+{
+    return nMethod == kComMethodUART ? pc_uart_get_registers(1).watching_line
+                                     : pc_fossil_waits_on_line(1);
+}
+
+TEST_P(HostFullReceive, LeavesTheRestInTheSocketAndIsNotWaitedOn)
+{
+    const INT16 nMethod = GetParam();
+    pc_clock_use_virtual(1700000000);
+    pc_clock_set_idle_step_ms(1);
+    Pair p;
+    setenv("PORTICO_COM2", ("fd:" + std::to_string(p.door)).c_str(), 1);
+    tPortHandle h = nullptr;
+    PTComAlloc(&h);
+    PTComSetPort(h, 1);
+    PTComSetPreferredMethod(h, nMethod);
+    ASSERT_EQ(PTComOpen(h), kPTRCSuccess);
+    ASSERT_EQ(h->nMethod, nMethod);
+    EXPECT_TRUE(WaitsOnLine(nMethod));
+    std::string pasted;
+    for (int i = 0; i < 3 * int(kPcFossilRxBufferSize); ++i) pasted.push_back(char('a' + i % 26));
+    ASSERT_EQ(send(p.peer, pasted.data(), pasted.size(), 0), ssize_t(pasted.size()));
+    WORD nWaiting = 0;
+    for (int i = 0; i < 10; ++i) pc_dos_idle();   // the drivers take what they have room for
+    PTComInbound(h, &nWaiting);
+    int nUnread = 0;
+    ioctl(p.door, FIONREAD, &nUnread);
+    EXPECT_GT(nUnread, 0) << "the socket keeps what the driver has no room for";
+    EXPECT_FALSE(WaitsOnLine(nMethod)) << "a handle that is always readable would end every wait";
+
+    std::string got;
+    BYTE b;
+    for (size_t i = 0; i < 4 * pasted.size() && got.size() < pasted.size(); ++i)
+        if (PTComGetByte(h, &b, FALSE) == kPTRCSuccess) got.push_back(char(b));
+        else pc_dos_idle();
+    EXPECT_EQ(got, pasted);
+    PTComInbound(h, &nWaiting);
+    EXPECT_TRUE(WaitsOnLine(nMethod));
+    PTComClose(h);
+    PTComFree(h);
+}
+INSTANTIATE_TEST_SUITE_P(Drivers, HostFullReceive,
+                         ::testing::Values(INT16(kComMethodFOSSIL), INT16(kComMethodUART)),
+                         [](const auto& info) {
+                             return info.param == kComMethodUART ? "UART" : "FOSSIL";
+                         });
+
+}  // namespace
