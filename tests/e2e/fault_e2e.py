@@ -93,6 +93,13 @@ def open_menu_and(t, key):
     t.send_keys(key)
 
 
+def cancel_message(t):
+    """Chooses Cancel and, when it asks because the text changed, answers y."""
+    open_menu_and(t, "c")
+    if pane_has(t, "lose your changes", 5):
+        t.send_keys("y")
+
+
 def send_message(t, typed):
     """Types at the start of the text and chooses Send; the editor ends."""
     if not pane_has(t, EDITING):

@@ -6,9 +6,11 @@ into an independent terminal emulator, so the caller's screen can be set against
 sysop's pane. Every wait is bounded; nothing asserts a duration.
 """
 
+import atexit
 import os
 import random
 import shlex
+import shutil
 import socket
 import subprocess
 import sys
@@ -23,6 +25,12 @@ except ImportError:  # an interpreter that does not see the Debian packages
     import pyte
 
 COLS, ROWS = 80, 25
+
+# Quillet keeps callers' drafts under XDG_STATE_HOME: the doors the tests run keep theirs
+# in a directory of this run's own, never in the home of whoever runs the tests.
+STATE_HOME = tempfile.mkdtemp(prefix="portico-e2e-state-")
+os.environ["XDG_STATE_HOME"] = STATE_HOME
+atexit.register(shutil.rmtree, STATE_HOME, True)
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 OPT_BINARY, OPT_ECHO, OPT_SGA, OPT_TTYPE = 0, 1, 3, 24
@@ -138,6 +146,8 @@ class Tmux:
                 "-c", self.cwd]
         # A UTF-8 terminal unless a test says otherwise, whatever the locale of the run.
         env = {"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "", "LC_CTYPE": ""}
+        # Each program a state directory of its own: no draft one test left meets another.
+        env["XDG_STATE_HOME"] = tempfile.mkdtemp(prefix="run-", dir=STATE_HOME)
         env.update(self.env)
         for key, value in env.items():
             args += ["-e", "%s=%s" % (key, value)]

@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import portico_e2e as e2e  # noqa: E402
 from fault_e2e import (  # noqa: E402
     AS_NOBODY, BIG_QUOTE, EDITING, HEADER, OTHER_GID, OTHER_UID, PAGE, QUILLET, ROOT, TmpfsMount,
-    editor, message_files, open_menu_and, pane_has, program_pid, read, send_message, signal_after,
+    cancel_message, editor, message_files, open_menu_and, pane_has, program_pid, read, send_message, signal_after,
     skip, temporaries, write)
 
 r = e2e.Results()
@@ -92,7 +92,7 @@ def test_full_disk():
                         r.check(name + ": sent once there is room", status == 0
                                 and read(os.path.join(disk.dir, "MSGTMP")) == b"Z" + BIG_QUOTE, status)
                     else:
-                        open_menu_and(t, "c")
+                        cancel_message(t)
                         status = t.wait_exit(15)
                         r.check(name + ": cancelled with errorlevel 0", status == 0, status)
                 if how != "send again":
@@ -119,7 +119,7 @@ def test_read_only():
                     t.text())
             t.send_keys("Enter")
             pane_has(t, EDITING)
-            open_menu_and(t, "c")
+            cancel_message(t)
             r.check("read-only disk: cancelled with errorlevel 0", t.wait_exit(15) == 0)
         r.check("read-only disk: the files as the BBS wrote them",
                 read(os.path.join(disk.dir, "MSGINF")) == HEADER
@@ -253,7 +253,7 @@ def test_signals_during_a_save():
                 # The next run of the editor clears what a killed save left.
                 with editor(directory) as t:
                     pane_has(t, EDITING)
-                    open_menu_and(t, "c")
+                    cancel_message(t)
                     t.wait_exit(15)
                 r.check(name + ": no temporary left after the next start", temporaries(directory) == [],
                         temporaries(directory))
