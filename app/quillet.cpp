@@ -131,6 +131,9 @@ static void ConfigKeyword(const char *pszKeyword, const char *pszValue)
 
 // ---- Drafts ---------------------------------------------------------------------------
 
+// The file being edited, and its text as the editor holds it now (the editor may move
+// the block as the text grows). Send saves from the menu, so that when the save fails
+// the caller is still in the editor, the cursor where it was; drafts are taken from it.
 static const char *pszEditFilename;
 static char *pszEditText;
 
@@ -397,9 +400,6 @@ static int SaveMessage(const char *pszFilename, const char *pszText)
     return pc_crt_commit_replacements();
 }
 
-// The file being edited, and its text as the editor holds it now (the editor may move
-// the block as the text grows). Send saves from the menu, so that when the save fails
-// the caller is still in the editor, the cursor where it was.
 static void *EditRealloc(void *pBlock, size_t unSize)
 {
     void *pNew = realloc(pBlock, unSize);
