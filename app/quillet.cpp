@@ -2,6 +2,7 @@
 // answers a message. The BBS leaves the text in "MSGTMP." and the header in "MSGINF.";
 // both are written back only when the caller chooses to send.
 #include "app/quillet.h"
+#include "app/quote.h"
 
 #include <algorithm>
 #include <array>
@@ -89,44 +90,48 @@ std::array<std::string, kHeaderLines> HeaderAsText(void)
 // them (carrier lost 1, sysop hang-up or lock-out 2, time used up 3, inactivity 4, back
 // to the BBS 5, ended without closing the session 6); a sent or cancelled message is 0.
 static constexpr BYTE abtErrorLevels[8] = {1, 7, 1, 2, 3, 4, 5, 6};
+// The caller's terminal has neither ANSI nor AVATAR codes: nothing could be edited, and
+// the BBS must not take the call for a sent or cancelled message.
+static constexpr INT16 kTerminalRefused = 8;
+
 
 
 // ---- Quillet's own configuration keywords ----------------------------------------------
 
-static void ConfigKeyword(const char *pszKeyword, const char *pszValue)
+// The drafts' and Cancel's keywords; FALSE for a keyword that is none of them.
+static BOOL DraftConfigKeyword(const char *pszKeyword, const char *pszValue)
 {
-    auto Same = [pszKeyword](const char *pszName) {
+    auto Is = [pszKeyword](const char *pszName) {
         for (const char *pch = pszKeyword;; ++pch, ++pszName) {
             if (toupper((unsigned char)*pch) != toupper((unsigned char)*pszName)) return false;
             if (*pch == '\0') return true;
         }
     };
     long lValue = 0;
-    if (Same("ConfirmCancel")) {
-        const int nYes = PTCfgYesNo(pszValue);
-        if (nYes < 0)
-            PTCfgReport("expects Yes or No, not", pszValue);
-        else
-            bConfirmCancel = nYes ? TRUE : FALSE;
-    } else if (Same("DraftDirectory")) {
+    if (Is("ConfirmCancel")) {
+        pt_config_flag(pszValue, &bConfirmCancel);
+    } else if (Is("DraftDirectory")) {
         // Empty keeps no drafts; a relative name would depend on where the BBS starts us.
         if (pszValue[0] != '\0' && pszValue[0] != '/')
-            PTCfgReport("expects a full directory name (from /), or nothing to keep no drafts, not", pszValue);
+            pt_config_report("expects a full directory name (from /), or nothing to keep no drafts, not", pszValue);
         else
             sDraftDirectory = pszValue;
-    } else if (Same("DraftDays")) {
-        if (!PTCfgNumber(pszValue, 0, 3650, &lValue))
-            PTCfgReport("expects a number of days from 0 to 3650, not", pszValue);
-        else
+    } else if (Is("DraftDays")) {
+        if (pt_config_number(pszValue, 0, 3650, &lValue))
             nDraftDays = (INT16)lValue;
-    } else if (Same("DraftInterval")) {
-        if (!PTCfgNumber(pszValue, 1, 3600, &lValue))
-            PTCfgReport("expects a number of seconds from 1 to 3600, not", pszValue);
-        else
+    } else if (Is("DraftInterval")) {
+        if (pt_config_number(pszValue, 1, 3600, &lValue))
             nDraftInterval = (INT16)lValue;
     } else {
-        PTCfgReport("not a keyword:", pszKeyword);
+        return FALSE;
     }
+    return TRUE;
+}
+
+void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue)
+{
+    if (!QuoteConfigKeyword(pszKeyword, pszValue) && !DraftConfigKeyword(pszKeyword, pszValue))
+        pt_config_report("not a keyword:", pszKeyword);
 }
 
 // ---- Drafts ---------------------------------------------------------------------------
@@ -304,11 +309,12 @@ int QuilletMain(int argc, char *argv[])
                  sizeof pt_control.pt_prog_copyright);
 
     memcpy(pt_control.pt_errorlevel, abtErrorLevels, sizeof abtErrorLevels);
+    pt_control.pt_start_failed = "The editor could not start; please tell the sysop.";
     pt_parse_cmd_line(argc, argv);
     pt_control.pt_default_personality = pdef_ra;
     // quillet.cfg (or the file -C names) may change these, the chat colours among them.
     pt_control.pt_config_file = pt_read_config_file;
-    pt_control.pt_config_function = ConfigKeyword;
+    pt_control.pt_config_function = QuilletConfigKeyword;
     sDraftDirectory = DraftDefaultDirectory();
     pt_control.pt_chat_color1 = abtWindowColor[1];
     pt_control.pt_chat_color2 = abtWindowColor[0];
@@ -424,6 +430,25 @@ static BOOL SendMessage(void)
     return FALSE;
 }
 
+// The editing area as the edit under way was given it, for the windows over it (the
+// editor's own record changes while a window covers part of the area).
+static struct {
+    INT16 nLeft, nTop, nRight, nBottom;
+} EditArea;
+
+static void OpenQuoteWindow(tPTEditState *pEditor)
+{
+    QuoteWindow(pEditor, EditArea.nLeft, EditArea.nTop, EditArea.nRight, EditArea.nBottom);
+}
+
+// Keys the editor leaves to Quillet: Ctrl-Q opens the quote window.
+static tPTEditMenuResult EditKey(tPTEditState *pEditor, const tPTInputEvent *pEvent)
+{
+    if (pEvent->nType == kPTEventCharacter && pEvent->chCode == 0x11)
+        OpenQuoteWindow(pEditor);
+    return EDIT_MENU_DO_NOTHING;
+}
+
 void EditFile(const char *pszFilename)
 {
     char *pszBuffer = nullptr;
@@ -437,7 +462,17 @@ void EditFile(const char *pszFilename)
     LoadFile(pszFilename, &pszBuffer, &BufferSize);
     LoadMessageInfo(pszInfoFilename);
 
-    sOriginalText = pszBuffer != nullptr ? pszBuffer : "";
+    // The original's lines, kept apart from the text; a reply may start with none of it
+    // in the text and the quote window open instead.
+    QuoteLoadSource(pszFilename, HeaderFile.asLine[1]);
+    const BOOL bStartInWindow = QuoteStart == QUOTE_START_WINDOW && !QuoteSourceLines().empty();
+    if (bStartInWindow) {
+        bTextTooLong = FALSE;
+        BufferSize = 0;
+    }
+
+    // The text as the editor starts with it, before a draft: what Cancel compares with.
+    sOriginalText = pszBuffer != nullptr && BufferSize != 0 ? pszBuffer : "";
     sDraftPath.clear();
     sLastDraft.clear();
     bDraftOnDisk = FALSE;
@@ -447,7 +482,8 @@ void EditFile(const char *pszFilename)
         DraftTidy(sDraftPath, nDraftDays, pc_clock_unix_time());
     }
     std::string sDraftText;
-    if (OfferDraft(&sDraftText)) {
+    BOOL bRestored = FALSE;
+    if ((pt_control.user_ansi || pt_control.user_avatar) && OfferDraft(&sDraftText)) {
         char *pszDraft = (char *)malloc(sDraftText.size() + 1);
         if (pszDraft != nullptr) {
             memcpy(pszDraft, sDraftText.c_str(), sDraftText.size() + 1);
@@ -455,6 +491,7 @@ void EditFile(const char *pszFilename)
             pszBuffer = pszDraft;
             BufferSize = sDraftText.size();
             bTextTooLong = FALSE;   // the draft is whole; only the BBS's text was cut
+            bRestored = TRUE;
         }
     }
 
@@ -469,6 +506,14 @@ void EditFile(const char *pszFilename)
             return;   // nothing can be edited; the caller ends normally with nothing saved
         pszBuffer[0] = '\0';
         BufferSize = 4000;
+    }
+
+    if (!pt_control.user_ansi && !pt_control.user_avatar) {
+        free(pszBuffer);
+        pt_disp_str("\r\nThis editor needs a terminal with ANSI or AVATAR codes; yours has neither.\r\n"
+                    "Your message was not changed. Turn ANSI on in your terminal and try again.\r\n");
+        pt_exit(kTerminalRefused, FALSE);
+        return;
     }
 
     DrawHeader();
@@ -486,9 +531,14 @@ void EditFile(const char *pszFilename)
     EditOptions.pfMenuCallback = MenuFunction;
     EditOptions.pfBufferRealloc = EditRealloc;
     EditOptions.dwEditFlags = 0;
+    EditOptions.pfKeyCallback = EditKey;
+    // A restored draft is the caller's own text again; the quote window stays a key away.
+    if (bStartInWindow && !bRestored)
+        EditOptions.pfStartCallback = OpenQuoteWindow;
 
     pszEditFilename = pszFilename;
     pszEditText = pszBuffer;
+    EditArea = {EditOptions.nAreaLeft, EditOptions.nAreaTop, EditOptions.nAreaRight, EditOptions.nAreaBottom};
     PTTimerStart(&DraftTimer, (tPTMilliSec)nDraftInterval * 1000);
     pt_multiline_edit(pszBuffer, (WORD)BufferSize, &EditOptions);
     pszEditFilename = nullptr;
@@ -666,6 +716,7 @@ static void OnlineHelp(void)
         {15, "  [BACKSPACE]: Moves cursor left, deleting characters."},
         {16, "        [TAB]: Advances cursor to next tab stop."},
         {17, "     [ESCAPE]: Activates menu. ^Z can be used as an alternative."},
+        {18, "   [CTRL]-[Q]: Quote window: lines of the message you answer."},
     };
 
     tPTWindowRecord *pWindow = pt_window_create(5, 3, 75, 22, " Quillet 1.00 Help ", 0x70, 0x7F, 0x70, 0);
@@ -675,15 +726,15 @@ static void OnlineHelp(void)
     }
     pt_set_cursor(21, 7);
     pt_printf("%s", "Quillet 1.00 for the RA BBS system. By the Quillet developers.");
-    pt_set_cursor(18, 7);
+    pt_set_cursor(19, 7);
     pt_get_answer("\n\r\x1b");
     pt_window_remove(pWindow);
 }
 
-tPTEditMenuResult MenuFunction(void *pUnused)
+tPTEditMenuResult MenuFunction(void *pEditor)
 {
-    (void)pUnused;
-    int nChoice = pt_popup_menu("Quillet Menu", "^Send Message|^Cancel Message|^Help", 44, 2, 0,
+    // Quote is here too for callers whose line takes Ctrl-Q for flow control.
+    int nChoice = pt_popup_menu("Quillet Menu", "^Send Message|^Cancel Message|^Help|^Quote", 44, 2, 0,
                                 POPUP_ESCAPE_CANCELS);
     if (nChoice == 1 && SendMessage()) {
         bSave = TRUE;
@@ -702,6 +753,8 @@ tPTEditMenuResult MenuFunction(void *pUnused)
     }
     if (nChoice == 3)
         OnlineHelp();
+    if (nChoice == 4 && pEditor != nullptr)
+        OpenQuoteWindow(static_cast<tPTEditState *>(pEditor));
     pt_set_attrib(btTextColor);
     return EDIT_MENU_DO_NOTHING;
 }

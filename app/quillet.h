@@ -51,7 +51,9 @@ BOOL ReadLine(FILE *pFile, char *pszDest, int SizeOfDest, std::string *psWhole);
 BOOL SaveMessageInfo(const char *pszFilename);
 void DisplayPrivateFlag(void);
 
-tPTEditMenuResult MenuFunction(void *pUnused);
+tPTEditMenuResult MenuFunction(void *pEditor);
+// Quillet's own quillet.cfg keywords (the kit's reader hands over those it does not know).
+void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue);
 // Writes the caller's draft now, unless the message was sent or cancelled or the text is
 // as it started. Safe to call from any ending of the call that runs in the main flow.
 void QuilletKeepDraft(void);

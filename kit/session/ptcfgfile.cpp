@@ -845,17 +845,44 @@ void pt_read_config_file(void)
     ApplyAfterStartUp();
 }
 
-void PTCfgReport(const char *pszWhat, const char *pszValue)
+// ---- For a door's keyword hook -------------------------------------------------------
+
+void pt_config_report(const char *pszWhat, const char *pszValue)
 {
+    // The door's hook is told the keyword; an unknown one is reported without it.
+    if (pszValue != nullptr && Cfg.pszKeyword != nullptr && std::strcmp(pszValue, Cfg.pszKeyword) == 0) {
+        const char *pszKeyword = Cfg.pszKeyword;
+        Cfg.pszKeyword = nullptr;
+        Report(pszWhat, pszValue);
+        Cfg.pszKeyword = pszKeyword;
+        return;
+    }
     Report(pszWhat, pszValue);
 }
 
-int PTCfgYesNo(const char *pszValue)
+BOOL pt_config_flag(const char *pszValue, BOOL *pbValue)
 {
-    return ParseYesNo(pszValue);
+    const int nYes = ParseYesNo(pszValue);
+    if (nYes < 0) {
+        Report("expects Yes or No, not", pszValue);
+        return FALSE;
+    }
+    *pbValue = nYes ? TRUE : FALSE;
+    return TRUE;
 }
 
-BOOL PTCfgNumber(const char *pszValue, long lMin, long lMax, long *plValue)
+BOOL pt_config_colour(const char *pszValue, BYTE *pbtColour)
 {
-    return ParseNumber(pszValue, lMin, lMax, plValue);
+    if (ParseColour(pszValue, pbtColour)) return TRUE;
+    Report("expects a colour such as \"bright white on blue\", not", pszValue);
+    return FALSE;
+}
+
+BOOL pt_config_number(const char *pszValue, long lMin, long lMax, long *plValue)
+{
+    if (ParseNumber(pszValue, lMin, lMax, plValue)) return TRUE;
+    char szWhat[80];
+    std::snprintf(szWhat, sizeof szWhat, "expects a number from %ld to %ld, not", lMin, lMax);
+    Report(szWhat, pszValue);
+    return FALSE;
 }

@@ -17,6 +17,7 @@
 #include "pc/idle.h"
 #include "pc/video.h"
 #include "support/vline.h"
+#include "support/vpc_editor.h"
 #include "support/vpc_session.h"
 #include "support/vpc_terminal.h"
 
@@ -242,7 +243,8 @@ void PrintHeaderRows(void)
 }
 
 SessionChild RunQuillet(const std::string &keys, bool bHangUp = false,
-                        std::vector<std::string> args = {"-B", "38400", "-P", "0"})
+                        std::vector<std::string> args = {"-B", "38400", "-P", "0"},
+                        bool bWithStandardError = false)
 {
     return session_run_child([&] {
         g_line = VLine{};
@@ -253,7 +255,7 @@ SessionChild RunQuillet(const std::string &keys, bool bHangUp = false,
         pt_control.pt_before_exit = PrintHeaderRows;
         SessionArgs argv(args);
         QuilletMain(argv.argc(), argv.data());
-    });
+    }, bWithStandardError);
 }
 
 std::string Repeat(const std::string &s, int n)
@@ -416,6 +418,54 @@ TEST_F(QuilletTest, ATooLongTextIsToldBeforeEditing)
     EXPECT_EQ(sSaved, sText.substr(0, sSaved.size()));
 }
 
+TEST_F(QuilletTest, APasteWhileTheTooLongNoticeIsUpReachesTheText)
+{
+    std::string sText;
+    while (sText.size() < 70000)
+        sText += std::string(70, 'q') + "\r\n";
+    WriteBytes("MSGTMP", sText);
+    WriteBytes("MSGINF", kHeader);
+    std::string sPaste;
+    while (sPaste.size() < 500)
+        sPaste += "Pasted while told. ";
+    sPaste.resize(500);
+    SessionChild child = session_run_child([&] {
+        g_line = VLine{};
+        // Ten lines deleted to make room, the paste, then Enter for the notice; all in one
+        // burst, before the notice is even drawn.
+        g_line.typed = std::string(10, '\x19') + sPaste + "\r\x1AS";
+        vline_attach(&g_line, 0);
+        SessionArgs argv({"-B", "38400", "-P", "0"});
+        QuilletMain(argv.argc(), argv.data());
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 0);
+    std::string sSaved = ReadBytes("MSGTMP");
+    std::erase(sSaved, '\r');
+    std::erase(sSaved, '\n');
+    EXPECT_EQ(sSaved.substr(0, sPaste.size()), sPaste);
+    EXPECT_EQ(sSaved.find_first_not_of('q', sPaste.size()), std::string::npos);
+}
+
+TEST_F(QuilletTest, ACallerWithoutAnsiOrAvatarIsToldAndEndsWithErrorlevel8)
+{
+    WriteBytes("MSGTMP", "The BBS's text.\r\n");
+    WriteBytes("MSGINF", kHeader);
+    SessionChild child = session_run_child([&] {
+        g_line = VLine{};
+        vline_attach(&g_line, 0);
+        pt_control.pt_before_exit = [] { printf("SENT:%s\n", g_line.sent.c_str()); };
+        SessionArgs argv({"-B", "38400", "-P", "0", "-G", "0"});
+        QuilletMain(argv.argc(), argv.data());
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 8);
+    EXPECT_NE(child.out.find("needs a terminal with ANSI or AVATAR codes"), std::string::npos) << child.out;
+    EXPECT_EQ(child.out.find('\x1b'), std::string::npos) << "no codes for a terminal without them";
+    EXPECT_EQ(ReadBytes("MSGTMP"), "The BBS's text.\r\n");
+    EXPECT_EQ(ReadBytes("MSGINF"), kHeader);
+}
+
 TEST_F(QuilletTest, AStartUpFailureEndsWithErrorlevel7)
 {
     // No drop file; then a line on a port nothing is plugged into.
@@ -427,7 +477,7 @@ TEST_F(QuilletTest, AStartUpFailureEndsWithErrorlevel7)
         {{"-B", "38400", "-P", "1"}, "Quillet: No UART at specified port address, cannot continue."},
     };
     for (const auto& Case : aCases) {
-        SessionChild child = RunQuillet("", false, Case.args);
+        SessionChild child = RunQuillet("", false, Case.args, true);
         ASSERT_TRUE(child.exited);
         EXPECT_EQ(child.exit_code, 7) << child.out;
         EXPECT_NE(child.out.find(Case.pszMessage), std::string::npos) << child.out;
@@ -453,7 +503,8 @@ TEST_F(QuilletTest, HelpComesBackToTheMessage)
         vline_attach(&g_line, 0);
         pt_control.pt_before_exit = [] {
             for (const char *pszLine : {"[BACKSPACE]: Moves cursor left, deleting characters.",
-                                        "terminal doesn't support this key, you can also use"})
+                                        "terminal doesn't support this key, you can also use",
+                                        "[CTRL]-[Q]: Quote window: lines of the message you answer."})
                 printf("HELP:%d\n", g_line.sent.find(pszLine) != std::string::npos ? 1 : 0);
         };
         SessionArgs argv({"-B", "38400", "-P", "0"});
@@ -599,6 +650,86 @@ TEST_F(QuilletTest, ASlowCallerPagingGetsEveryByteAndTheSysopsScreen)
     }
     // Paged five times from line 1 by 16 lines, the key typed on line 81.
     EXPECT_EQ(Row(slow, "SCREEN7").substr(0, 10), "xLine 81 o");
+}
+
+// A slow caller who does not wait for the screen: each key is typed once a little of
+// the last one's output has arrived, so a redraw throws away output the driver holds.
+size_t g_nSentAtLastKey;
+void HastyCallerHook(void)
+{
+    if (!g_line.carrier)
+        return;
+    if (g_nNextKey < g_asKeys.size()) {
+        if (g_line.typed.empty() && g_line.sent.size() >= g_nSentAtLastKey + 120) {
+            vline_type(&g_line, g_asKeys[g_nNextKey++]);
+            g_nSentAtLastKey = g_line.sent.size();
+        }
+        return;
+    }
+    WORD wOutbound = 1;
+    PTComOutbound(hSerialPort, &wOutbound);
+    const uint32_t uIdleCalls = pc_idle_get_counts().dos_idle;
+    const bool bWaitingForKey = uIdleCalls != g_uLastIdleCalls;
+    g_uLastIdleCalls = uIdleCalls;
+    if (g_bShown || wOutbound != 0 || vline_unread(&g_line) != 0 || !g_line.typed.empty() ||
+        PTInQueueWaiting(hPTInputQueue) || !bWaitingForKey)
+        return;
+    g_bShown = true;
+    printf("SENT:%s\n", Hex(g_line.sent).c_str());
+    for (int nRow = 1; nRow <= 23; ++nRow)
+        printf("SCREEN%d:%s\n", nRow, session_screen_row(nRow).c_str());
+    vline_hang_up(&g_line);
+}
+
+SessionChild RunHastyCaller(const char *pszEmulation)
+{
+    std::string sText;
+    for (int nLine = 1; nLine <= 200; ++nLine)
+        sText += "Line " + std::to_string(nLine) + " of a long message, paged by a hasty caller.\r\n";
+    WriteBytes("MSGTMP", sText);
+    WriteBytes("MSGINF", kHeader);
+    WriteBytes("DOOR32.SYS", std::string("2\r\n0\r\n38400\r\nThe Engine\r\n1\r\nAda Lovelace\r\n"
+                                         "Ada\r\n100\r\n60\r\n") + pszEmulation + "\r\n1\r\n");
+    return session_run_child([&] {
+        g_line = VLine{};
+        g_line.read_bps = kSlowBps;
+        g_line.window = kSlowWindow;
+        const std::string kPageUp = "\x1b[V";
+        g_asKeys = {kPageDown, kPageDown, "x", kPageDown, kPageUp, "y", kPageDown, kPageDown, "z"};
+        g_nNextKey = 0;
+        g_nSentAtLastKey = 0;
+        g_bShown = false;
+        vline_attach(&g_line, 0);
+        pt_control.pt_ker_exec = HastyCallerHook;
+        SessionArgs argv({"-D", "DOOR32.SYS"});
+        QuilletMain(argv.argc(), argv.data());
+    });
+}
+
+TEST_F(QuilletTest, AHastySlowCallersScreenIsTheSysopsOnAnsiAndAvatar)
+{
+    for (const char *pszEmulation : {"1", "2"}) {
+        const bool bAvatar = pszEmulation[0] == '2';
+        SessionChild child = RunHastyCaller(pszEmulation);
+        ASSERT_TRUE(child.exited);
+        const std::string sSent = Unhex(Row(child, "SENT"));
+        ASSERT_FALSE(sSent.empty()) << child.out;
+        std::string why;
+        std::string sCallerRows;
+        if (bAvatar) {
+            sCallerRows = vpc_editor_decode_avatar(sSent, 23);
+        } else {
+            const std::string sCells = vpc_terminal_decode_ansi(sSent, 23, &why);
+            ASSERT_FALSE(sCells.empty()) << why;
+            for (size_t i = 0; i < sCells.size(); i += 2)
+                sCallerRows += sCells[i];
+        }
+        ASSERT_EQ(sCallerRows.size(), 23u * 80) << (bAvatar ? "AVATAR" : "ANSI");
+        for (int nRow = 1; nRow <= 23; ++nRow)
+            EXPECT_EQ(Trimmed(sCallerRows.substr(size_t(nRow - 1) * 80, 80)),
+                      Row(child, "SCREEN" + std::to_string(nRow)))
+                << (bAvatar ? "AVATAR" : "ANSI") << " row " << nRow;
+    }
 }
 
 TEST_F(QuilletTest, ASlowCallerWhoHangsUpWhileOutputWaitsEndsTheCallAtOnce)
