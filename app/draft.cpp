@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "kit/kernel/ptutil.h"
-#include "pc/host/replace.h"
+#include "pc/system.h"
 
 std::string sDraftDirectory = DraftDefaultDirectory();
 INT16 nDraftDays = 30;
@@ -134,10 +134,10 @@ int DraftWrite(const std::string &sPath, const tDraft &Draft)
 
     // A new draft is its owner's alone; an existing one keeps the mode it has.
     const mode_t nOldMask = umask(077);
-    pc_host_replacement *pReplacement = nullptr;
-    int nResult = pc_host_replace_prepare(sPath, sFile.data(), sFile.size(), &pReplacement);
+    pc_sys_replacement *pReplacement = nullptr;
+    int nResult = pc_sys().replace_prepare(sPath, sFile.data(), sFile.size(), &pReplacement);
     umask(nOldMask);
-    if (nResult == 0) nResult = pc_host_replace_commit(pReplacement);
+    if (nResult == 0) nResult = pc_sys().replace_commit(pReplacement);
     return nResult;
 }
 
@@ -174,7 +174,7 @@ void DraftRemove(const std::string &sPath)
 
 void DraftTidy(const std::string &sPath, INT16 nDays, int64_t nNow)
 {
-    pc_host_replace_clean(sPath);
+    pc_sys().replace_clean(sPath);
     if (nDays <= 0) return;
     const std::string sDirectory = DirectoryOf(sPath);
     DIR *pDir = opendir(sDirectory.c_str());
@@ -204,10 +204,10 @@ WORD DraftLineCount(const std::string &sText)
     return (WORD)(dwLines > 0xFFFF ? 0xFFFF : dwLines);
 }
 
-void DraftCatchEndingSignals(tPTHookProc pfKeep)
+void DraftCatchEndingSignals(tPTHookProc pfKeep, BOOL bHangUpToo)
 {
     pfKeepDraft = pfKeep;
-    for (size_t i = 0; i < 2; ++i) {
+    for (size_t i = 0; i < (bHangUpToo ? 2u : 1u); ++i) {
         struct sigaction Action {};
         Action.sa_handler = OnEndingSignal;
         sigemptyset(&Action.sa_mask);

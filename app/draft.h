@@ -41,11 +41,12 @@ void DraftTidy(const std::string &sPath, INT16 nDays, int64_t nNow);
 // The number of lines of a text (a last line without its line feed counts).
 WORD DraftLineCount(const std::string &sText);
 
-// Signals that end the door (SIGTERM, SIGHUP): from the moment this is called each one
-// is only noted, and the next kernel run keeps the draft (pfKeep) and then ends the door
-// as the signal asks. A signal the door was started to ignore stays ignored; a second
-// one while the first waits ends the door at once.
-void DraftCatchEndingSignals(tPTHookProc pfKeep);
+// Signals that end the door (SIGTERM, and SIGHUP with bHangUpToo): from the moment this
+// is called each one is only noted, and the next kernel run keeps the draft (pfKeep) and
+// then ends the door as the signal asks. A signal the door was started to ignore stays
+// ignored; a second one while the first waits ends the door at once. (With a caller on
+// the line SIGHUP is the carrier dropping, whose ending keeps the draft as any other.)
+void DraftCatchEndingSignals(tPTHookProc pfKeep, BOOL bHangUpToo);
 // Called from the kernel's hook: acts on a signal that was noted. TRUE when there was one
 // (it does not return then, unless the signal's action lets the door go on).
 BOOL DraftEndingSignalPending(void);

@@ -330,13 +330,14 @@ int QuilletMain(int argc, char *argv[])
     pt_control.pt_after_shell = nullptr;
 
     // Every way the call can end keeps the caller's draft: the kit's own ends (carrier,
-    // time, inactivity, the sysop's keys) through the before-exit hook; SIGTERM and
-    // SIGHUP, which are only noted when they come, at the next kernel run.
+    // SIGHUP from the BBS while a caller is on the line, time, inactivity, the sysop's
+    // keys) through the before-exit hook; SIGTERM, and SIGHUP in local mode, which are
+    // only noted when they come, at the next kernel run.
     pfDoorKernelHook = pt_control.pt_ker_exec;
     pt_control.pt_ker_exec = DraftKernelHook;
     pfDoorBeforeExit = pt_control.pt_before_exit;
     pt_control.pt_before_exit = DraftBeforeExit;
-    DraftCatchEndingSignals(QuilletKeepDraft);
+    DraftCatchEndingSignals(QuilletKeepDraft, pt_control.baud == 0);
 
     EditFile(pszMessageFilename);
 

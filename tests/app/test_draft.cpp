@@ -413,7 +413,7 @@ TEST_F(DraftTest, BadDraftSettingsAreReportedAndTheRestStands)
         true);
     EXPECT_EQ(child.exit_code, 0);
     for (const char *pszLine : {"line 1: DraftDirectory: expects a full directory name",
-                                "line 2: DraftDays: expects a number of days", "line 3: DraftInterval: expects",
-                                "line 4: ConfirmCancel: expects Yes or No", "line 5: NoSuchThing: not a keyword"})
+                                "line 2: DraftDays: expects a number from 0 to 3650", "line 3: DraftInterval: expects",
+                                "line 4: ConfirmCancel: expects Yes or No", "line 5: not a keyword: \"NoSuchThing\""})
         EXPECT_NE(child.out.find(pszLine), std::string::npos) << pszLine << "\n" << child.out;
 }

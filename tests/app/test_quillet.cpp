@@ -710,6 +710,7 @@ TEST_F(QuilletTest, AHastySlowCallersScreenIsTheSysopsOnAnsiAndAvatar)
 {
     for (const char *pszEmulation : {"1", "2"}) {
         const bool bAvatar = pszEmulation[0] == '2';
+        std::filesystem::remove_all(session_dir() + ".state");   // the draft the last hang-up kept
         SessionChild child = RunHastyCaller(pszEmulation);
         ASSERT_TRUE(child.exited);
         const std::string sSent = Unhex(Row(child, "SENT"));

@@ -73,7 +73,7 @@ def send_through_menu(caller, tmux):
     return tmux.wait_exit()
 
 
-@pytest.mark.parametrize("how", ["socket closed", "SIGTERM", "SIGKILL"])
+@pytest.mark.parametrize("how", ["socket closed", "SIGTERM", "SIGHUP", "SIGKILL"])
 def test_a_call_that_ends_keeps_the_text_for_the_next(how):
     words = "Words kept when the %s" % how
     with Scratch() as scratch, Drafts() as drafts:
@@ -86,6 +86,11 @@ def test_a_call_that_ends_keeps_the_text_for_the_next(how):
             elif how == "SIGTERM":
                 os.kill(program_pid(tmux), signal.SIGTERM)
                 assert tmux.wait_exit() is not False, "the door ends"
+            elif how == "SIGHUP":
+                # From a BBS that lost its caller: the carrier is gone.
+                os.kill(program_pid(tmux), signal.SIGHUP)
+                status = tmux.wait_exit()
+                assert status == 1, "errorlevel 1: %s" % status
             else:
                 # The draft is written within the interval while the text changes.
                 assert wait_for(drafts.exists, 5), "a draft is there while typing"
