@@ -234,6 +234,56 @@ static tPTEditMenuResult EditKey(tPTEditState *pEditor, const tPTInputEvent *pEv
     return EDIT_MENU_DO_NOTHING;
 }
 
+// Smallest window the editor is drawn for.
+static constexpr int kLeastColumns = 80;
+static constexpr int kLeastRows = 24;
+
+static bool WindowLargeEnough(void)
+{
+    return pt_control.pt_term_columns >= kLeastColumns && pt_control.pt_term_rows >= kLeastRows;
+}
+
+// A smaller window is told so once, in lines that fit it; the editor goes on at Enter,
+// or as soon as the window has grown large enough.
+static void AskForLargerWindow(void)
+{
+    if (WindowLargeEnough())
+        return;
+    char szNotice[160];
+    snprintf(szNotice, sizeof szNotice,
+             "Your screen is %u x %u; this editor needs %d x %d. Make the window larger, or "
+             "press Enter to go on.",
+             (unsigned)pt_control.pt_term_columns, (unsigned)pt_control.pt_term_rows,
+             kLeastColumns, kLeastRows);
+    pt_clr_scr();
+    // Words to a line, short of the last column so that no terminal wraps on its own.
+    const size_t unWidth = pt_control.pt_term_columns > 1 ? pt_control.pt_term_columns - 1u : 79u;
+    std::string sLine;
+    const auto Flush = [&sLine] {
+        sLine += "\r\n";
+        pt_disp_str(sLine.c_str());
+        sLine.clear();
+    };
+    for (const char *psz = szNotice; *psz != '\0';) {
+        const char *pszEnd = strchr(psz, ' ');
+        const size_t unWord = pszEnd != nullptr ? (size_t)(pszEnd - psz) : strlen(psz);
+        if (!sLine.empty() && sLine.size() + 1 + unWord > unWidth)
+            Flush();
+        if (!sLine.empty())
+            sLine += ' ';
+        sLine.append(psz, unWord);
+        psz += unWord;
+        while (*psz == ' ')
+            ++psz;
+    }
+    Flush();
+    tPTInputEvent Event;
+    while (!WindowLargeEnough()) {
+        if (pt_get_input(&Event, 250, 0) && Event.nType == kPTEventCharacter && Event.chCode == '\r')
+            break;
+    }
+}
+
 void EditFile(const char *pszFilename)
 {
     char *pszBuffer = nullptr;
@@ -277,6 +327,7 @@ void EditFile(const char *pszFilename)
         return;
     }
 
+    AskForLargerWindow();
     DrawHeader();
     pt_set_attrib(btTextColor);
     if (bTextTooLong)

@@ -351,6 +351,11 @@ struct tPTControl {
     BOOL   pt_term_utf8;        // takes UTF-8: code page 437 text is sent translated
     BOOL   pt_term_can_scroll;  // has scroll regions and insert/delete line
     char   pt_term_type[41];    // the name it gave for itself (TELNET TERMINAL-TYPE), "" if none
+    // Its window, as TELNET NAWS, the cursor position at row 999, column 999 or the
+    // drop file's screen length gave it (80 x 25 when none did); a resize during the
+    // call changes them
+    BYTE   pt_term_rows;
+    BYTE   pt_term_columns;
 };
 #pragma pack(pop)
 
