@@ -14,10 +14,60 @@
 #include "kit/session/portico.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
+#include "pc/dos.h"
 
 // ---- Settings ------------------------------------------------------------------------
 const char *pszMessageFilename = "MSGTMP.";
 const char *pszInfoFilename = "MSGINF.";
+
+namespace {
+// The names as this directory spells them (see SpellMessageFiles).
+char szMessageName[8] = "MSGTMP.";
+char szInfoName[8] = "MSGINF.";
+
+bool FileExists(const char *pszName)
+{
+    uint16_t wAttributes = 0;
+    return pc_dos_get_attributes(pszName, &wAttributes) == 0;
+}
+
+// The file the BBS wrote is spelt on disk in lower case.
+bool SpeltInLowerCase(const char *pszName)
+{
+    char szHost[4096];
+    if (!FileExists(pszName) || !pc_dos_resolve_path(pszName, szHost, sizeof szHost))
+        return false;
+    const char *pszBase = strrchr(szHost, '/');
+    pszBase = pszBase != nullptr ? pszBase + 1 : szHost;
+    bool bLetter = false;
+    for (; *pszBase != '\0'; ++pszBase) {
+        if (isupper((unsigned char)*pszBase))
+            return false;
+        bLetter = bLetter || islower((unsigned char)*pszBase);
+    }
+    return bLetter;
+}
+
+void LowerCase(char *psz)
+{
+    for (; *psz != '\0'; ++psz)
+        *psz = (char)tolower((unsigned char)*psz);
+}
+}  // namespace
+
+void SpellMessageFiles(void)
+{
+    PTStringCopy(szMessageName, "MSGTMP.", sizeof szMessageName);
+    PTStringCopy(szInfoName, "MSGINF.", sizeof szInfoName);
+    // Where the BBS wrote one of the two in lower case, a missing one is made so too:
+    // a BBS on a case-sensitive file system looks for the name it writes.
+    if (!FileExists(szMessageName) && SpeltInLowerCase(szInfoName))
+        LowerCase(szMessageName);
+    if (!FileExists(szInfoName) && SpeltInLowerCase(szMessageName))
+        LowerCase(szInfoName);
+    pszMessageFilename = szMessageName;
+    pszInfoFilename = szInfoName;
+}
 
 BYTE btTextColor = 0x03;
 BYTE btTopBarLeftColor = 0x74;
@@ -106,6 +156,7 @@ int QuilletMain(int argc, char *argv[])
     pt_control.pt_before_shell = nullptr;
     pt_control.pt_after_shell = nullptr;
 
+    SpellMessageFiles();
     EditFile(pszMessageFilename);
 
     pt_exit(0, FALSE);

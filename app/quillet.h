@@ -9,6 +9,9 @@
 
 extern const char *pszMessageFilename;
 extern const char *pszInfoFilename;
+// Sets both names as this directory spells them: a file that is missing takes the
+// letter case of the other one the BBS wrote ("msginf" there: "msgtmp").
+void SpellMessageFiles(void);
 
 extern BYTE btTextColor, btTopBarLeftColor, btTopBarCenterColor, btTopBarRightColor;
 extern BYTE btFieldNameColor, btFieldContentsColor, btFlagColor, btSeparatorColor;

@@ -121,6 +121,11 @@ bool pc_video_open_display(void)
     return pc_console_open();
 }
 
+bool pc_video_display_in_background(void)
+{
+    return pc_console_in_background();
+}
+
 void pc_video_close_display(void)
 {
     pc_console_close();
