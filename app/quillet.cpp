@@ -101,8 +101,10 @@ char szLine[300];
 // one more byte for the terminator.
 static constexpr size_t kMaxTextLength = 65534;
 
-// Set by LoadFile when the text file holds more than the editor can.
+// Set by LoadFile when the text file holds more than the editor can, and when it held
+// NUL bytes (loaded as spaces).
 BOOL bTextTooLong;
+BOOL bTextHadNul;
 
 // What MSGINF held: each of the six lines whole (and whether it was there at all), what
 // the header globals made of them, and whatever follows line 6. A line whose field the
@@ -283,6 +285,8 @@ void EditFile(const char *pszFilename)
     pt_set_attrib(btTextColor);
     if (bTextTooLong)
         pt_show_notice("Message too long: only its first 65,534 characters can be edited and sent.");
+    if (bTextHadNul)
+        pt_show_notice("The message held NUL bytes: they are shown and saved as spaces.");
 
     tPTEditOptions EditOptions;
     memset(&EditOptions, 0, sizeof EditOptions);
@@ -308,36 +312,53 @@ void EditFile(const char *pszFilename)
         free(pszBuffer);
 }
 
+// The next character of a DOS text file read in binary: a line ends in CR LF, LF or a
+// CR alone (some BBSes and editors write those), each read as one LF; the file ends at
+// the first Ctrl-Z. EOF at the end.
+static int TextChar(FILE *pFile)
+{
+    int nChar = fgetc(pFile);
+    if (nChar == 0x1A)
+        return EOF;
+    if (nChar == '\r') {
+        const int nNext = fgetc(pFile);
+        if (nNext != '\n' && nNext != EOF)
+            ungetc(nNext, pFile);
+        return '\n';
+    }
+    return nChar;
+}
+
 void LoadFile(const char *pszFilename, char **ppszFileContents, size_t *pBufferSize)
 {
     bTextTooLong = FALSE;
-    FILE *pFile = pc_crt_fopen(pszFilename, "r");
+    bTextHadNul = FALSE;
+    FILE *pFile = pc_crt_fopen(pszFilename, "rb");
     if (pFile == nullptr)
         return;
 
-    // Count what text mode delivers: no carriage returns, nothing after a Ctrl-Z. A text
-    // longer than the editor can hold is cut, and the caller is told.
-    size_t unCount = 0;
-    while (unCount < kMaxTextLength && fgetc(pFile) != EOF)
-        ++unCount;
-    if (unCount == kMaxTextLength && fgetc(pFile) != EOF)
-        bTextTooLong = TRUE;
-
-    if (fseek(pFile, 0, SEEK_SET) != 0) {
-        fclose(pFile);
-        return;
+    // A text longer than the editor can hold is cut, and the caller is told. A NUL would
+    // end the text where the editor and the save see it: it is taken as a space.
+    std::string sText;
+    for (int nChar; (nChar = TextChar(pFile)) != EOF;) {
+        if (sText.size() == kMaxTextLength) {
+            bTextTooLong = TRUE;
+            break;
+        }
+        if (nChar == '\0') {
+            nChar = ' ';
+            bTextHadNul = TRUE;
+        }
+        sText.push_back((char)nChar);
     }
-    char *pszContents = (char *)malloc(unCount + 1);
-    if (pszContents == nullptr) {
-        fclose(pFile);
-        return;
-    }
-    size_t unRead = fread(pszContents, 1, unCount, pFile);
-    pszContents[unRead] = '\0';
     fclose(pFile);
 
+    char *pszContents = (char *)malloc(sText.size() + 1);
+    if (pszContents == nullptr)
+        return;
+    memcpy(pszContents, sText.c_str(), sText.size() + 1);
     *ppszFileContents = pszContents;
-    *pBufferSize = unRead;
+    *pBufferSize = sText.size();
 }
 
 BOOL SaveFile(const char *pszFilename, const char *pszFileContents)
@@ -365,7 +386,7 @@ BOOL ReadLine(FILE *pFile, char *pszDest, int SizeOfDest, std::string *psWhole)
     psWhole->clear();
     int nChar = EOF;
     BOOL bAny = FALSE;
-    while ((nChar = fgetc(pFile)) != EOF) {
+    while ((nChar = TextChar(pFile)) != EOF) {
         bAny = TRUE;
         if (nChar == '\n')
             break;
@@ -403,7 +424,7 @@ static bool EqualsIgnoringCase(const char *pszA, const char *pszB)
 void LoadMessageInfo(const char *pszFilename)
 {
     HeaderFile = tHeaderFile{};
-    FILE *pFile = pc_crt_fopen(pszFilename, "r");
+    FILE *pFile = pc_crt_fopen(pszFilename, "rb");
     if (pFile == nullptr) {
         pt_printf("Unable to load MSGINF. Press [Enter] to continue.\n\r");
         pt_get_answer("\n\r");
@@ -421,9 +442,12 @@ void LoadMessageInfo(const char *pszFilename)
     };
     for (int i = 0; i < kHeaderLines; ++i)
         HeaderFile.abPresent[i] = ReadLine(pFile, aFields[i].pszField, aFields[i].nSize, &HeaderFile.asLine[i]);
+    // Another user wrote the To and Subject: they are drawn, never sent as commands.
+    for (const auto &field : aFields)
+        PTStringShowable(field.pszField, field.pszField, (INT16)field.nSize);
     unMessageNum = ParseMessageNumber(szNumber);
     bPrivate = EqualsIgnoringCase(szPrivate, "YES");
-    for (int nChar; (nChar = fgetc(pFile)) != EOF;)
+    for (int nChar; (nChar = TextChar(pFile)) != EOF;)
         HeaderFile.sRest.push_back((char)nChar);
     fclose(pFile);
     HeaderFile.asAsRead = HeaderAsText();
@@ -542,7 +566,10 @@ static void DrawChatBar(void)
     pt_set_cursor(btBarLine, 67);
     pt_printf("Ctrl-A: Clear");
     pt_set_cursor(btBarLine, 1);
-    pt_printf(" Top : %-.28s    Bottom : %-.28s    ", pt_control.sysop_name, pt_control.user_name);
+    char szSysop[sizeof pt_control.sysop_name], szCaller[sizeof pt_control.user_name];
+    PTStringShowable(szSysop, pt_control.sysop_name, sizeof szSysop);
+    PTStringShowable(szCaller, pt_control.user_name, sizeof szCaller);
+    pt_printf(" Top : %-.28s    Bottom : %-.28s    ", szSysop, szCaller);
 }
 
 void FullScreenChat(void)

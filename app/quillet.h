@@ -28,6 +28,7 @@ extern BOOL bPrivate;
 extern BOOL bSave;
 extern char szLine[300];
 extern BOOL bTextTooLong;
+extern BOOL bTextHadNul;
 
 extern BYTE btCursorWindow;
 extern int anCursorCol[2], anCursorLine[2], anWordLength[2];

@@ -160,7 +160,8 @@ size_t LineTextLength()
     return nLength;
 }
 
-// text (n): the line without its line end, cut to at most nMax characters.
+// text (n): the line without its line end, cut to at most nMax characters. What the
+// BBS's users typed is drawn by doors: a control byte in it is taken as a space.
 template <size_t N> void TakeText(char (&szMember)[N], size_t nMax)
 {
     size_t nLength = LineTextLength();
@@ -170,6 +171,7 @@ template <size_t N> void TakeText(char (&szMember)[N], size_t nMax)
         nLength = N - 1;
     std::memcpy(szMember, szDropFileLine, nLength);
     szMember[nLength] = '\0';
+    PTStringShowable(szMember, szMember, static_cast<INT16>(N));
 }
 
 // name (n): the line cut to at most nMax characters, then normalised as a name.

@@ -9,6 +9,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import portico_e2e as e2e  # noqa: E402
 from dropfile_bbs import HEADER, QUOTE, Board, dorinfo, dos  # noqa: E402
+from quillet_e2e import Scratch, on_line  # noqa: E402
 
 r = e2e.Results()
 QUILLET = os.path.join(e2e.build_dir(), "quillet")
@@ -147,7 +148,103 @@ def test_console_in_the_background():
                 text)
 
 
+class EditorCall:
+    """Quillet on a telnet: line for a BBS-terminal caller: (tmux, caller), or None when
+    the caller does not reach the editor."""
+
+    def __init__(self, scratch, name):
+        port = e2e.free_port()
+        self.tmux = on_line(scratch, "telnet:127.0.0.1:%d" % port)
+        self.port, self.name = port, name
+
+    def __enter__(self):
+        t = self.tmux.start()
+        c = e2e.Caller(self.port)
+        ok = c.connect() and c.wait_for_text(EDITING, 15)
+        r.check(self.name + ": the caller reaches the editor", ok, (c.text(), t.text()))
+        return (t, c) if ok else None
+
+    def __exit__(self, *exc):
+        self.tmux.stop()
+
+
+def test_other_users_text_reaches_no_terminal_as_commands():
+    to = b"Charles\x1b]52;c;aGFja2Vk\x07Babbage"
+    subject = b"\x1b]0;owned\x07\x1b[5;5HMOVED\x1b[2J"
+    header = b"Ada Lovelace\r\n" + to + b"\r\n" + subject + b"\r\n42\r\nGeneral\x1b[5m\r\nNO\r\n"
+    with Scratch(header=header) as scratch:
+        with EditorCall(scratch, "header") as call:
+            if call is None:
+                return
+            t, c = call
+            c.pump(0.3)
+            r.check("header: no clipboard, title or cursor command reaches the caller",
+                    b"\x1b]" not in c.raw and b"\x1b[5;5H" not in c.raw and b"\x1b[2J" not in c.raw,
+                    bytes(c.raw[:200]))
+            r.check("header: the To and Subject are shown, control bytes as spaces",
+                    "To: Charles ]52;c;aGFja2Vk Babbage" in c.text()
+                    and "Re:  ]0;owned  [5;5HMOVED [2J" in c.text(), c.text())
+            r.check("header: the sysop's screen agrees",
+                    e2e.wait_same_rows(c, t, 1, 5) == [], e2e.same_rows(c, t, 1, 5))
+            send_message(c, "Safe.\r")
+            t.wait_exit(15)
+            c.close()
+        r.check("header: MSGINF goes back as the BBS wrote it", scratch.read("MSGINF") == header,
+                scratch.read("MSGINF"))
+
+
+def test_lone_cr_line_ends():
+    header = b"Ada Lovelace\rCharles Babbage\rThe analytical engine\r42\rGeneral chat\rYES\r"
+    quote = b" CB> first line\r CB> second line\r\r"
+    with Scratch(text=quote, header=header) as scratch:
+        with EditorCall(scratch, "lone cr") as call:
+            if call is None:
+                return
+            t, c = call
+            r.check("lone cr: the header has all six fields",
+                    "Re: The analytical engine" in c.text() and "#42" in c.text()
+                    and "(Private)" in c.text() and "General chat" in c.text(), c.text())
+            r.check("lone cr: the quote keeps its lines",
+                    " CB> first line" in c.rows(7, 7)[0] and " CB> second line" in c.rows(8, 8)[0],
+                    c.rows(7, 9))
+            send_message(c, "Reply.\r")
+            t.wait_exit(15)
+            c.close()
+        r.check("lone cr: the message is sent line for line",
+                scratch.read("MSGTMP") == b"Reply.\r\n CB> first line\r\n CB> second line\r\n\r\n",
+                scratch.read("MSGTMP"))
+        r.check("lone cr: the header is written back whole",
+                scratch.read("MSGINF") == header.replace(b"\r", b"\r\n"), scratch.read("MSGINF"))
+
+
+def test_nul_in_the_message():
+    text = bytes((i * 37) % 256 if (i * 37) % 256 not in (0x1A, 0x0D, 0x0A) else 0x20
+                 for i in range(20000))
+    text = b"Before the NUL\x00after it. " + text.replace(b"\x1b", b" ")
+    with Scratch(text=text) as scratch:
+        with EditorCall(scratch, "nul") as call:
+            if call is None:
+                return
+            t, c = call
+            r.check("nul: the caller is told", c.wait_for_text("NUL bytes", 10), c.text())
+            c.send("\r")
+            r.check("nul: the text after the NUL is there", c.wait_for_text("Before the NUL after it."),
+                    c.text())
+            c.send("\x1a")
+            c.wait_for_text("Quillet Menu")
+            c.send("s")
+            t.wait_exit(15)
+            c.close()
+        saved = scratch.read("MSGTMP") or b""
+        r.check("nul: the whole text is saved, the NULs as spaces",
+                saved.startswith(b"Before the NUL after it. ") and len(saved) >= len(text) - 100
+                and b"\x00" not in saved, (len(saved), saved[:40]))
+
+
 test_lower_case_message_files()
 test_cr_nul_on_a_raw_line()
 test_console_in_the_background()
+test_other_users_text_reaches_no_terminal_as_commands()
+test_lone_cr_line_ends()
+test_nul_in_the_message()
 r.finish()

@@ -131,6 +131,27 @@ TEST_F(TextFormatTest, DoorSysLongIsWrittenBackAsItWasRead)
     EXPECT_EQ(ReadFile("door.sys"), DosText(kDoorSys52));
 }
 
+// A caller's name and location, typed by users of the BBS, are drawn by doors: an
+// escape or another control byte in them is taken as a space, and the lines the session
+// did not change still go back to the BBS as it wrote them.
+TEST_F(TextFormatTest, ControlBytesInTheCallersTextAreTakenAsSpaces)
+{
+    std::vector<std::string> lines = kDoorSys52;
+    lines[9] = "JOHN\x1b[2JSMITH";
+    lines[10] = "Spring\x1b]52;c;aGk=\x07" "field\x7f";
+    lines[34] = "Sam\tSysop";
+    pt_control.user_timelimit = 0;
+    Read("door.sys", lines);
+    EXPECT_STREQ(pt_control.user_name, "John [2jsmith");
+    EXPECT_STREQ(pt_control.user_location, "Spring ]52;c;aGk= field ");
+    EXPECT_STREQ(pt_control.sysop_name, "Sam Sysop");
+    PTDropFileMarkUnchanged();
+    std::vector<std::string> back = WrittenBack("door.sys");
+    EXPECT_EQ(back[9], lines[9]);
+    EXPECT_EQ(back[10], lines[10]);
+    EXPECT_EQ(back[34], lines[34]);
+}
+
 TEST_F(TextFormatTest, DoorSysTimeFieldsFollowTheTimeLeft)
 {
     Read("DOOR.SYS", kDoorSys52);
