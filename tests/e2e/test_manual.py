@@ -68,8 +68,10 @@ try:
         r.check(option + " prints the version and ends with 0",
                 p.returncode == 0 and p.stdout.startswith("Quillet Version 1.00\n")
                 and "Portico door kit" in p.stdout and "drop" not in p.stdout, (p.returncode, p.stdout))
-    p = run([QUILLET, "--help"], cwd=empty)
-    r.check("--help is -HELP", p.returncode == 1 and p.stdout == help_text, p.stdout[:200])
+    for option in ("--help", "-?", "-HELP"):
+        p = run([QUILLET, option], cwd=empty)
+        r.check(option + " prints the help and ends with 0, no failure",
+                p.returncode == 0 and p.stdout == help_text, (p.returncode, p.stdout[:200]))
 finally:
     shutil.rmtree(empty, ignore_errors=True)
 

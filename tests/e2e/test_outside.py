@@ -149,17 +149,17 @@ def test_console_in_the_background():
 
 
 class EditorCall:
-    """Quillet on a telnet: line for a BBS-terminal caller: (tmux, caller), or None when
-    the caller does not reach the editor."""
+    """Quillet on a telnet: line for a BBS-terminal caller (or one whose terminal type is
+    ttype): (tmux, caller), or None when the caller does not reach the editor."""
 
-    def __init__(self, scratch, name):
+    def __init__(self, scratch, name, ttype=None):
         port = e2e.free_port()
         self.tmux = on_line(scratch, "telnet:127.0.0.1:%d" % port)
-        self.port, self.name = port, name
+        self.port, self.name, self.ttype = port, name, ttype
 
     def __enter__(self):
         t = self.tmux.start()
-        c = e2e.Caller(self.port)
+        c = e2e.Caller(self.port, ttype=self.ttype)
         ok = c.connect() and c.wait_for_text(EDITING, 15)
         r.check(self.name + ": the caller reaches the editor", ok, (c.text(), t.text()))
         return (t, c) if ok else None
@@ -241,10 +241,36 @@ def test_nul_in_the_message():
                 and b"\x00" not in saved, (len(saved), saved[:40]))
 
 
+def test_the_callers_screen_is_left_clean():
+    for ttype, key in ((None, "\x1a"), ("xterm", "\x1b")):
+        kind = "vt" if ttype else "bbs"
+        with Scratch() as scratch:
+            with EditorCall(scratch, "clean exit (%s)" % kind, ttype) as call:
+                if call is None:
+                    continue
+                t, c = call
+                c.send("Thanks.\r")
+                c.wait_for_text("Thanks.")
+                c.send(key)
+                c.wait_for_text("Quillet Menu")
+                c.send("s")
+                t.wait_exit(15)
+                c.wait_closed(5)
+                cursor = c.screen.cursor
+                r.check("clean exit (%s): the cursor is at the start of the last row" % kind,
+                        (cursor.y, cursor.x) == (e2e.ROWS - 1, 0), (cursor.y, cursor.x))
+                r.check("clean exit (%s): in plain colours" % kind,
+                        (cursor.attrs.fg, cursor.attrs.bg, cursor.attrs.bold) == ("default", "default", False),
+                        cursor.attrs)
+                r.check("clean exit (%s): the last row is empty for the BBS's text" % kind,
+                        c.rows(e2e.ROWS, e2e.ROWS) == [""], c.rows(e2e.ROWS - 1, e2e.ROWS))
+
+
 test_lower_case_message_files()
 test_cr_nul_on_a_raw_line()
 test_console_in_the_background()
 test_other_users_text_reaches_no_terminal_as_commands()
 test_lone_cr_line_ends()
 test_nul_in_the_message()
+test_the_callers_screen_is_left_clean()
 r.finish()

@@ -211,7 +211,7 @@ TEST_F(LocalKernel, TimeRunsOutWithWarningsAtThreeTwoAndOneMinutes)
         "\n\rWARNING: You only have 3 minute(s) remaining for this session.\n\r\n\r",
         "\n\rWARNING: You only have 2 minute(s) remaining for this session.\n\r\n\r",
         "\n\rWARNING: You only have 1 minute(s) remaining for this session.\n\r\n\r",
-        "\n\rSorry, you have used up of your time for this session.\n\r\n\r",
+        "\n\rSorry, you have used up your time for this session.\n\r\n\r",
     };
     EXPECT_EQ(vpc_kernel_messages(), expected);
     EXPECT_EQ(vpc_kernel_exit().code, 3);
