@@ -4,19 +4,6 @@
 #include "kit/session/pttypes.h"
 #include "kit/kernel/ptplat.h"
 
-enum : INT16 {
-    kPTEventCharacter   = 0,
-    kPTEventExtendedKey = 1,
-};
-
-#pragma pack(push, 1)
-struct tPTInputEvent {
-    INT16 nType;    // kPTEventCharacter or kPTEventExtendedKey
-    BOOL  bRemote;  // from the caller's line rather than the sysop's keyboard
-    BYTE  chCode;   // the character, or the scan code of an extended key
-};
-#pragma pack(pop)
-
 struct tPTInputQueue {
     tPTInputEvent* paEvents;
     INT16 nQueueSize;
@@ -34,6 +21,9 @@ void      PTInQueueFree(tPTQueueHandle hQueue);
 tPTResult PTInQueueAddEvent(tPTQueueHandle hQueue, const tPTInputEvent* pEvent);
 tPTResult PTInQueueGetNextEvent(tPTQueueHandle hQueue, tPTInputEvent* pEvent,
                                 tPTMilliSec Timeout);
+// Puts events taken from the queue back in front of those still waiting, in order; the
+// queue grows when they do not fit.
+tPTResult PTInQueuePutBack(tPTQueueHandle hQueue, const tPTInputEvent* paEvents, INT16 nCount);
 BOOL      PTInQueueWaiting(tPTQueueHandle hQueue);
 // TRUE when one more event would not fit.
 BOOL      PTInQueueFull(tPTQueueHandle hQueue);

@@ -87,7 +87,7 @@ def test_answer_on_both_screens():
         t.send_keys("F1")
         status = pane_matches(t, slice(23, 25), r"at 38400 BPS")
         r.check("F1 draws it again with the line's speed",
-                status.startswith("Ada Lovelace of  at 38400 BPS") and "Time: 44 mins" in status,
+                status.startswith("Ada Lovelace at 38400 BPS") and "Time: 44 mins" in status,
                 status)
 
         c.send("blue")

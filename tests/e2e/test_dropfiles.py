@@ -80,7 +80,8 @@ def remote_session(name, files, expected, com=1, location="London, England", nod
                 return
             status = wait_status(t, r"Time: +%d mins" % minutes)
             r.check(name + ": status line shows the caller and the time left",
-                    status.startswith("Ada Lovelace of %s at " % location)
+                    status.startswith("Ada Lovelace of %s at " % location if location
+                                      else "Ada Lovelace at ")
                     and re.search(r"Time: +%d mins" % minutes, status), status)
             # A plain Up is the editor's (the cursor is already on the top line).
             t.send_keys("Up")
@@ -328,7 +329,7 @@ def test_local_callers():
                 r.check(name + ": no line is opened", nobody_listens(port))
                 status = wait_status(t, r"Time: +%d mins" % MINUTES)
                 r.check(name + ": status line names the caller, local",
-                        status.startswith("Ada Lovelace of ")
+                        status.startswith("Ada Lovelace ")
                         and re.search(r"Time: +%d mins" % MINUTES, status), status)
                 t.send_keys("S-Up")
                 t.send_keys("S-Up")
@@ -382,7 +383,8 @@ def survives(name, fname, data):
     start-up (the start-up failure's errorlevel), leaving it alone; or it starts with
     what it could read: then it edits and
     sends with errorlevel 0, or, given no terminal codes or no time at all, ends at once
-    (errorlevel 0 or 3, "time used up") without touching the message files."""
+    (errorlevel 8, "terminal refused", or 3, "time used up") without touching the message
+    files."""
     with Board(QUILLET) as board:
         board.drop(fname, data)
         launched, port = start(board, 1)
@@ -412,7 +414,7 @@ def survives(name, fname, data):
             else:
                 back = board.node_file(fname) or b""
                 r.check(name + ": ends at once without editing",
-                        board.errorlevel() in (0, 3) and board.msg("MSGTMP") == QUOTE
+                        board.errorlevel() in (3, 8) and board.msg("MSGTMP") == QUOTE
                         and board.msg("MSGINF") == HEADER, (board.errorlevel(), text))
                 r.check(name + ": what is written back is a DOS text file of short lines",
                         back == data or (back.endswith(b"\r\n") and all(

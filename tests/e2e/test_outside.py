@@ -179,7 +179,7 @@ def test_other_users_text_reaches_no_terminal_as_commands():
             t, c = call
             c.pump(0.3)
             r.check("header: no clipboard, title or cursor command reaches the caller",
-                    b"\x1b]" not in c.raw and b"\x1b[5;5H" not in c.raw and b"\x1b[2J" not in c.raw,
+                    b"\x1b]" not in c.raw and b"\x1b[5;5H" not in c.raw and b"MOVED\x1b" not in c.raw,
                     bytes(c.raw[:200]))
             r.check("header: the To and Subject are shown, control bytes as spaces",
                     "To: Charles ]52;c;aGFja2Vk Babbage" in c.text()

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <portico/portico.h>
+#include "kit/session/ptinex.h"
+#include "kit/session/ptsys.h"
 #include "session_fixture.h"
 
 namespace {
@@ -15,7 +18,7 @@ void Parse(std::vector<std::string> args)
 
 SessionChild ParseInChild(std::vector<std::string> args)
 {
-    return session_run_child([&] { Parse(args); });
+    return session_run_child([&] { Parse(args); }, true);
 }
 
 }  // namespace
