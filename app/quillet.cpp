@@ -2,6 +2,7 @@
 // answers a message. The BBS leaves the text in "MSGTMP." and the header in "MSGINF.";
 // both are written back only when the caller chooses to send.
 #include "app/quillet.h"
+#include "app/quote.h"
 
 #include <array>
 #include <cctype>
@@ -137,6 +138,12 @@ static constexpr BYTE abtErrorLevels[8] = {1, 7, 1, 2, 3, 4, 5, 6};
 // the BBS must not take the call for a sent or cancelled message.
 static constexpr INT16 kTerminalRefused = 8;
 
+void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue)
+{
+    if (!QuoteConfigKeyword(pszKeyword, pszValue))
+        pt_config_report("not a keyword:", pszKeyword);
+}
+
 int QuilletMain(int argc, char *argv[])
 {
     PTStringCopy(pt_control.pt_prog_name, "Quillet", sizeof pt_control.pt_prog_name);
@@ -150,6 +157,7 @@ int QuilletMain(int argc, char *argv[])
     pt_control.pt_default_personality = pdef_ra;
     // quillet.cfg (or the file -C names) may change these, the chat colours among them.
     pt_control.pt_config_file = pt_read_config_file;
+    pt_control.pt_config_function = QuilletConfigKeyword;
     pt_control.pt_chat_color1 = abtWindowColor[1];
     pt_control.pt_chat_color2 = abtWindowColor[0];
     pt_init();
@@ -260,6 +268,25 @@ static BOOL SendMessage(void)
     return FALSE;
 }
 
+// The editing area as the edit under way was given it, for the windows over it (the
+// editor's own record changes while a window covers part of the area).
+static struct {
+    INT16 nLeft, nTop, nRight, nBottom;
+} EditArea;
+
+static void OpenQuoteWindow(tPTEditState *pEditor)
+{
+    QuoteWindow(pEditor, EditArea.nLeft, EditArea.nTop, EditArea.nRight, EditArea.nBottom);
+}
+
+// Keys the editor leaves to Quillet: Ctrl-Q opens the quote window.
+static tPTEditMenuResult EditKey(tPTEditState *pEditor, const tPTInputEvent *pEvent)
+{
+    if (pEvent->nType == kPTEventCharacter && pEvent->chCode == 0x11)
+        OpenQuoteWindow(pEditor);
+    return EDIT_MENU_DO_NOTHING;
+}
+
 void EditFile(const char *pszFilename)
 {
     char *pszBuffer = nullptr;
@@ -272,6 +299,15 @@ void EditFile(const char *pszFilename)
 
     LoadFile(pszFilename, &pszBuffer, &BufferSize);
     LoadMessageInfo(pszInfoFilename);
+
+    // The original's lines, kept apart from the text; a reply may start with none of it
+    // in the text and the quote window open instead.
+    QuoteLoadSource(pszFilename, HeaderFile.asLine[1]);
+    const BOOL bStartInWindow = QuoteStart == QUOTE_START_WINDOW && !QuoteSourceLines().empty();
+    if (bStartInWindow) {
+        bTextTooLong = FALSE;
+        BufferSize = 0;
+    }
 
     // A BBS may leave an empty file for a new message: that is a new message too.
     if (pszBuffer != nullptr && BufferSize == 0) {
@@ -311,9 +347,13 @@ void EditFile(const char *pszFilename)
     EditOptions.pfMenuCallback = MenuFunction;
     EditOptions.pfBufferRealloc = EditRealloc;
     EditOptions.dwEditFlags = 0;
+    EditOptions.pfKeyCallback = EditKey;
+    if (bStartInWindow)
+        EditOptions.pfStartCallback = OpenQuoteWindow;
 
     pszEditFilename = pszFilename;
     pszEditText = pszBuffer;
+    EditArea = {EditOptions.nAreaLeft, EditOptions.nAreaTop, EditOptions.nAreaRight, EditOptions.nAreaBottom};
     pt_multiline_edit(pszBuffer, (WORD)BufferSize, &EditOptions);
     pszEditFilename = nullptr;
     pszEditText = nullptr;
@@ -510,6 +550,7 @@ static void OnlineHelp(void)
         {15, "  [BACKSPACE]: Moves cursor left, deleting characters."},
         {16, "        [TAB]: Advances cursor to next tab stop."},
         {17, "     [ESCAPE]: Activates menu. ^Z can be used as an alternative."},
+        {18, "   [CTRL]-[Q]: Quote window: lines of the message you answer."},
     };
 
     tPTWindowRecord *pWindow = pt_window_create(5, 3, 75, 22, " Quillet 1.00 Help ", 0x70, 0x7F, 0x70, 0);
@@ -519,15 +560,15 @@ static void OnlineHelp(void)
     }
     pt_set_cursor(21, 7);
     pt_printf("%s", "Quillet 1.00 for the RA BBS system. By the Quillet developers.");
-    pt_set_cursor(18, 7);
+    pt_set_cursor(19, 7);
     pt_get_answer("\n\r\x1b");
     pt_window_remove(pWindow);
 }
 
-tPTEditMenuResult MenuFunction(void *pUnused)
+tPTEditMenuResult MenuFunction(void *pEditor)
 {
-    (void)pUnused;
-    int nChoice = pt_popup_menu("Quillet Menu", "^Send Message|^Cancel Message|^Help", 44, 2, 0,
+    // Quote is here too for callers whose line takes Ctrl-Q for flow control.
+    int nChoice = pt_popup_menu("Quillet Menu", "^Send Message|^Cancel Message|^Help|^Quote", 44, 2, 0,
                                 POPUP_ESCAPE_CANCELS);
     if (nChoice == 1 && SendMessage()) {
         bSave = TRUE;
@@ -539,6 +580,8 @@ tPTEditMenuResult MenuFunction(void *pUnused)
     }
     if (nChoice == 3)
         OnlineHelp();
+    if (nChoice == 4 && pEditor != nullptr)
+        OpenQuoteWindow(static_cast<tPTEditState *>(pEditor));
     pt_set_attrib(btTextColor);
     return EDIT_MENU_DO_NOTHING;
 }
