@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "pc/host/console.h"
+#include "pc/console.h"
 
 namespace {
 
@@ -118,17 +118,18 @@ uint8_t *pc_video_address(uint16_t segment, uint16_t offset)
 
 bool pc_video_open_display(void)
 {
-    return pc_console_open();
+    return pc_console_get().open();
 }
 
 bool pc_video_display_in_background(void)
 {
-    return pc_console_in_background();
+    const pc_console& console = pc_console_get();
+    return console.in_background != nullptr && console.in_background();
 }
 
 void pc_video_close_display(void)
 {
-    pc_console_close();
+    pc_console_get().close();
 }
 
 uint8_t *pc_video_memory(void)
