@@ -6,7 +6,7 @@ text."""
 import os
 
 import helpers as e2e
-from helpers import HEADER, QUOTE, Board, Scratch, dorinfo, dos, on_line
+from helpers import DOOR_SYS_52, HEADER, QUOTE, Board, Scratch, dorinfo, dos, on_line
 
 QUILLET = e2e.QUILLET
 EDITING = e2e.EDITING
@@ -288,3 +288,64 @@ def test_the_callers_screen_is_left_clean():
                     r.check("clean exit (%s): the last row is empty for the BBS's text" % kind,
                             c.rows(e2e.ROWS, e2e.ROWS) == [""], c.rows(e2e.ROWS - 1, e2e.ROWS))
 
+
+
+def caller_writes(r, name, board, launched, port):
+    """A TELNET caller reaches the editor, writes and sends; errorlevel 0 and the message."""
+    with launched as t:
+        c = e2e.Caller(port)
+        ok = c.connect() and c.wait_for_text(EDITING, 15)
+        r.check(name + ": the caller reaches the editor", ok, (c.text(), t.text()))
+        if not ok:
+            return
+        send_message(c, "Written.\r")
+        t.wait_exit(15)
+        c.close()
+    r.check(name + ": errorlevel 0", board.errorlevel() in (0, None), board.errorlevel())
+    r.check(name + ": the message is written",
+            (board.msg("MSGTMP") or b"").startswith(b"Written.\r\n"), board.msg("MSGTMP"))
+
+
+def test_door_sys_without_the_colon():
+    # A Linux BBS writes line 1 as COM1: the 52-line form all the same.
+    with Checks() as r:
+        with Board(QUILLET) as board:
+            board.drop("door.sys", dos(["COM1"] + DOOR_SYS_52[1:]))
+            launched, port = start(board)
+            caller_writes(r, "door.sys COM1", board, launched, port)
+            r.check("door.sys COM1: line 1 goes back as the BBS wrote it",
+                    (board.node_file("door.sys") or b"").startswith(b"COM1\r\n"),
+                    (board.node_file("door.sys") or b"")[:20])
+
+
+def test_a_local_door32_gives_way_to_the_sysops_line():
+    door32 = dos(["0", "0", "38400", "Analytical Engine BBS", "7", "Ada Lovelace", "Countess",
+                  "50", "33", "1", "1"])
+    with Checks() as r:
+        for name, args in (("door32 local, -P and -B", ["-P", "0", "-B", "38400"]),
+                           ("door32 local, PORTICO_COM1 alone", [])):
+            with Board(QUILLET) as board:
+                os.makedirs(board.node_dir)
+                e2e.write(os.path.join(board.node_dir, "DOOR32.SYS"), door32)
+                port = e2e.free_port()
+                env = {"PORTICO_CONSOLE": "tty", "PORTICO_COM1": "telnet:127.0.0.1:%d" % port}
+                command = "%s -D %s %s; echo errorlevel $? > %s" % (
+                    QUILLET, os.path.join(board.node_dir, "DOOR32.SYS"), " ".join(args), board.log)
+                caller_writes(r, name, board, e2e.Tmux(command, env=env, cwd=board.msg_dir), port)
+
+
+def test_a_damaged_port_line_is_a_damaged_drop_file():
+    with Checks() as r:
+        for line4 in ("XYZ", "../../x"):
+            name = "dorinfo port %r" % line4
+            with Board(QUILLET) as board:
+                board.drop("DORINFO1.DEF", dos(dorinfo(com=line4)))
+                launched, _ = start(board, {"PORTICO_CONSOLE": "none"})
+                with launched as t:
+                    status = t.wait_exit(15)
+                    text = t.text()
+                r.check(name + ": the door ends at once", status is not None and status is not False,
+                        text)
+                r.check(name + ": errorlevel 7", board.errorlevel() == 7, (board.errorlevel(), text))
+                r.check(name + ": the usual message",
+                        "Quillet: Unable to read door information (drop) file." in text, text)

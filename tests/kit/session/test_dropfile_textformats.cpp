@@ -241,6 +241,26 @@ TEST_F(TextFormatTest, DorinfoCom0IsLocalAndEmptyLastNamesAddNothing)
     EXPECT_EQ(+pt_control.user_ansi, 0);
 }
 
+// Line 4 names the port: "COMn", a number, or nothing. Anything else is a damaged file,
+// not a local call that nobody can type in.
+TEST_F(TextFormatTest, DorinfoPortLineThatIsNoPortIsADamagedFile)
+{
+    struct Case { const char *pszLine; bool bRead; INT16 nPort; };
+    const Case cases[] = {
+        {"COM2", true, 1}, {"com1 ", true, 0}, {"COM0", true, -1}, {"", true, -1},
+        {"0", true, -1},   {"XYZ", false, 0},  {"../../x", false, 0}, {"COM", false, 0},
+        {"COM1x", false, 0}, {"COM\x1b[2J", false, 0},
+    };
+    for (const Case &c : cases) {
+        auto lines = kDorinfo;
+        lines[3] = c.pszLine;
+        Read("DORINFO1.DEF", lines, c.bRead ? TRUE : FALSE);
+        if (c.bRead) {
+            EXPECT_EQ(+pt_control.port, c.nPort) << c.pszLine;
+        }
+    }
+}
+
 TEST_F(TextFormatTest, LongNamesAreCutToTheirFields)
 {
     std::string longWord(300, 'X');
@@ -303,6 +323,27 @@ TEST_F(TextFormatTest, DoorSysOf40LinesKeepsAllItsLines)
 TEST_F(TextFormatTest, DoorSysEndingInsideTheMandatoryLinesFails)
 {
     Read("DOOR.SYS", std::vector<std::string>(kDoorSys52.begin(), kDoorSys52.begin() + 30), FALSE);
+    Read("DOOR.SYS", std::vector<std::string>(kDoorSys52.begin(), kDoorSys52.begin() + 31));
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS);
+}
+
+// A Linux BBS writes line 1 without the colon: 31 lines or more are the long form
+// whatever line 1 looks like, and "COMn" names the port; the line goes back as it was.
+TEST_F(TextFormatTest, DoorSysLongFormIsToldByItsLength)
+{
+    for (const char *pszLine1 : {"COM1", "COM2:", "com2", "junk"}) {
+        auto lines = kDoorSys52;
+        lines[0] = pszLine1;
+        Read("door.sys", lines);
+        EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS_LONG) << pszLine1;
+        EXPECT_STREQ(pt_control.user_name, "John Smith") << pszLine1;
+        EXPECT_EQ(+pt_control.user_timelimit, 45) << pszLine1;
+        if (std::string(pszLine1) == "COM1") {
+            EXPECT_EQ(+pt_control.port, 0);
+        }
+        PTDropFileMarkUnchanged();
+        EXPECT_EQ(WrittenBack("door.sys")[0], pszLine1);
+    }
     Read("DOOR.SYS", std::vector<std::string>(kDoorSys52.begin(), kDoorSys52.begin() + 31));
     EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS);
 }
