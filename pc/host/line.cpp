@@ -1,16 +1,14 @@
-// The caller's lines on the host: sockets (listening, connecting, inherited),
-// standard I/O and serial devices, optionally speaking TELNET through libtelnet.
+// The caller's lines on the host: sockets (listening, connecting, inherited), standard
+// I/O and serial devices, and the table of operations the PC's serial port uses. TELNET
+// (line_telnet.cpp) and the terminal questions (line_terminal.cpp) sit on top.
 #include "pc/host/line.h"
 
-#include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -23,199 +21,26 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <libtelnet.h>
-
 #include "pc/host/cp437.h"
 #include "pc/host/console.h"
 #include "pc/host/idle.h"
+#include "pc/host/line_parts.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"
 #include "pc/video.h"
 
-namespace {
-
-enum class Kind { listen, connect, fd, stdio, tty };
-
-// While the peer does not read, TELNET or translated output (and our answers to its
-// options) wait here; beyond this much nothing more is taken from the kit or read from
-// the peer.
-constexpr size_t kPendingLimit = 8192;
-constexpr size_t kChunk = 2048;
-// What the caller types while the line waits for its terminal's answers is kept, up to
-// this much; the rest waits in the socket.
-constexpr size_t kHeldLimit = 4096;
-// How long the caller's terminal has to answer each question at the start of the call.
-constexpr std::chrono::milliseconds kAnswerWait{500};
-
-using Clock = std::chrono::steady_clock;
-
-// The TELNET TERMINAL-TYPE question.
-enum class Ask { none, asked, answered, refused };
-
-// The cursor-position requests around one character of two bytes in UTF-8 (e acute):
-// a UTF-8 terminal moves one column, any other two. The line is cleared afterwards.
-constexpr char kCharsetProbe[] = "\r\x1b[6n\xc3\xa9\x1b[6n";
-constexpr char kProbeCleanUp[] = "\r\x1b[K";
-
-struct HostLine {
-    Kind kind = Kind::stdio;
-    bool telnet = false;
-    std::string host, service, path;
-    int given_fd = -1;
-
-    int fd_in = -1, fd_out = -1;
-    bool socket = false;
-    bool gone = false;
-    bool owns_fds = false;
-    bool tty_saved = false;
-    termios saved_tio{};
-
-    telnet_t* tn = nullptr;
-    std::string pending;        // bytes for the peer not yet written
-    std::string held;           // decoded input the reader has not taken yet
-    bool after_cr = false;      // a CR was the last data byte
-
-    // The caller's terminal: what the line's value forces (-1: find out) and what was
-    // found out, once, when it was first asked for.
-    int force_vt = -1, force_utf8 = -1;
-    bool settled = false;
-    bool vt = false, utf8 = false;
-    std::string ttype;
-    Ask ttype_ask = Ask::none;
-    Clock::time_point ttype_deadline{};
-    int refusal_scan = 0;       // where watch_refusal is in the TELNET command stream
-    std::string utf8_partial;   // the start of a character that the next bytes end
-
-    // While the character set is probed, cursor-position reports are taken out of the
-    // input: the one being read, and those complete (row, column).
-    bool probing = false;
-    std::string report;
-    std::vector<std::pair<int, int>> reports;
-};
-
-constexpr telnet_telopt_t kTelopts[] = {
-    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
-    {-1, 0, 0},
-};
+namespace pc_host_line {
 
 void fail(const std::string& what)
 {
     pc_line_set_error(what.c_str());
 }
 
+namespace {
+
 std::string errno_text(const std::string& what)
 {
     return what + ": " + std::strerror(errno);
-}
-
-// One byte of the caller's input, as the reader gets it: a UTF-8 character becomes its
-// code page 437 byte, or nothing when code page 437 has none.
-void put_input(HostLine* l, uint8_t b)
-{
-    if (!l->utf8 || (b < 0x80 && l->utf8_partial.empty())) {
-        l->held.push_back(static_cast<char>(b));
-        return;
-    }
-    l->utf8_partial.push_back(static_cast<char>(b));
-    while (!l->utf8_partial.empty()) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(l->utf8_partial.data());
-        if (bytes[0] < 0x80) {
-            l->held.push_back(l->utf8_partial[0]);
-            l->utf8_partial.erase(0, 1);
-            continue;
-        }
-        char32_t ch = 0;
-        const size_t used = pc_utf8_decode(bytes, l->utf8_partial.size(), &ch);
-        if (used == 0) return;   // the rest of the character is still to come
-        const int code = ch != 0 ? pc_cp437_from_unicode(ch) : -1;
-        if (code >= 0x80) l->held.push_back(static_cast<char>(code));
-        l->utf8_partial.erase(0, used);
-    }
-}
-
-bool report_prefix(const std::string& r)
-{
-    // ESC [ row ; column R
-    if (r.size() >= 2 && r[1] != '[') return false;
-    size_t i = 2;
-    size_t digits = 0;
-    while (i < r.size() && std::isdigit(static_cast<unsigned char>(r[i]))) ++i, ++digits;
-    if (i == r.size()) return digits <= 4;
-    if (r[i] != ';' || digits == 0) return false;
-    ++i;
-    digits = 0;
-    while (i < r.size() && std::isdigit(static_cast<unsigned char>(r[i]))) ++i, ++digits;
-    if (i == r.size()) return digits <= 4;
-    return r[i] == 'R' && digits > 0 && i + 1 == r.size();
-}
-
-void flush_report(HostLine* l)
-{
-    for (char c : l->report) put_input(l, static_cast<uint8_t>(c));
-    l->report.clear();
-}
-
-// A data byte from the caller: while the character set is probed, the terminal's
-// cursor-position reports are taken out; everything else is input.
-void take_input(HostLine* l, uint8_t b)
-{
-    if (!l->probing) {
-        put_input(l, b);
-        return;
-    }
-    if (l->report.empty() && b != 0x1B) {
-        put_input(l, b);
-        return;
-    }
-    l->report.push_back(static_cast<char>(b));
-    if (!report_prefix(l->report)) {
-        l->report.pop_back();
-        flush_report(l);
-        if (b == 0x1B) l->report.push_back(static_cast<char>(b));
-        else put_input(l, b);
-        return;
-    }
-    if (l->report.back() == 'R') {
-        const int row = std::atoi(l->report.c_str() + 2);
-        const int column = std::atoi(l->report.c_str() + l->report.find(';') + 1);
-        l->reports.emplace_back(row, column);
-        l->report.clear();
-    }
-}
-
-void on_telnet(telnet_t*, telnet_event_t* ev, void* user)
-{
-    HostLine* l = static_cast<HostLine*>(user);
-    switch (ev->type) {
-    case TELNET_EV_DATA:
-        for (size_t i = 0; i < ev->data.size; ++i) {
-            const uint8_t b = static_cast<uint8_t>(ev->data.buffer[i]);
-            // A client's end of line (CR LF, or CR NUL) reaches the door as one CR.
-            if (l->after_cr && (b == '\n' || b == '\0')) {
-                l->after_cr = false;
-                continue;
-            }
-            l->after_cr = (b == '\r');
-            take_input(l, b);
-        }
-        break;
-    case TELNET_EV_SEND:
-        l->pending.append(ev->data.buffer, ev->data.size);
-        break;
-    case TELNET_EV_TTYPE:
-        // Only the first answer: a client that is asked again gives its next name.
-        if (ev->ttype.cmd == TELNET_TTYPE_IS && ev->ttype.name != nullptr
-            && l->ttype_ask == Ask::asked) {
-            l->ttype.assign(ev->ttype.name, strnlen(ev->ttype.name, 40));
-            l->ttype_ask = Ask::answered;
-        }
-        break;
-    default:
-        break;   // other options, sub-negotiations, commands, warnings: taken out
-    }
 }
 
 // Raw, non-blocking I/O on the line's handles: >0 bytes, 0 not now, -1 gone.
@@ -259,6 +84,8 @@ long raw_write(HostLine* l, const uint8_t* buf, size_t len)
     return -1;
 }
 
+}  // namespace
+
 void flush_pending(HostLine* l)
 {
     size_t done = 0;
@@ -273,6 +100,8 @@ void flush_pending(HostLine* l)
     // Whoever handed it over, what is left wakes the next wait once the peer takes more.
     if (!l->pending.empty()) pc_idle_want_room(l->fd_out);
 }
+
+namespace {
 
 // Open lines, whose TELNET or translated output still waiting is passed on before the
 // door sleeps.
@@ -569,75 +398,24 @@ bool line_open(void* ctx)
     if (!ok) return false;
     // A write to a closed pipe or terminal is carrier loss, not a fatal signal.
     if (!l->socket) std::signal(SIGPIPE, SIG_IGN);
-    if (l->telnet) {
-        l->tn = telnet_init(kTelopts, on_telnet, 0, l);
-        if (l->tn == nullptr) {
-            fail("out of memory");
-            return false;
-        }
-        telnet_negotiate(l->tn, TELNET_WILL, TELNET_TELOPT_ECHO);
-        telnet_negotiate(l->tn, TELNET_WILL, TELNET_TELOPT_SGA);
-        telnet_negotiate(l->tn, TELNET_WILL, TELNET_TELOPT_BINARY);
-        telnet_negotiate(l->tn, TELNET_DO, TELNET_TELOPT_BINARY);
-        telnet_negotiate(l->tn, TELNET_DO, TELNET_TELOPT_SGA);
-        // The answer comes after those to the options above, so by then the client
-        // also sends each key as it is typed. The question follows the DO at once: a
-        // client that has the option on already (a BBS asked before handing the call
-        // over) does not answer a second DO.
-        telnet_negotiate(l->tn, TELNET_DO, TELNET_TELOPT_TTYPE);
-        telnet_ttype_send(l->tn);
-        l->ttype_ask = Ask::asked;
-        l->ttype_deadline = Clock::now() + kAnswerWait;
-        flush_pending(l);
-    }
+    if (l->telnet && !telnet_start(l)) return false;
     watch_line(l);
     return true;
 }
 
-// libtelnet reports no refusal of an option that was asked for, so the peer's WONT
-// TERMINAL-TYPE is looked for in the raw bytes (commands, sub-negotiations and doubled
-// IAC followed as TELNET has them).
-void watch_refusal(HostLine* l, const uint8_t* raw, size_t n)
-{
-    enum { kData, kIac, kWont, kOption, kSub, kSubIac };
-    int& state = l->refusal_scan;
-    for (size_t i = 0; i < n && l->ttype_ask == Ask::asked; ++i) {
-        const uint8_t b = raw[i];
-        switch (state) {
-        case kData: state = b == TELNET_IAC ? kIac : kData; break;
-        case kIac:
-            state = b == TELNET_WONT                                        ? kWont
-                    : b == TELNET_SB                                        ? kSub
-                    : b == TELNET_WILL || b == TELNET_DO || b == TELNET_DONT ? kOption
-                                                                             : kData;
-            break;
-        case kWont:
-            if (b == TELNET_TELOPT_TTYPE) l->ttype_ask = Ask::refused;
-            state = kData;
-            break;
-        case kOption: state = kData; break;
-        case kSub: state = b == TELNET_IAC ? kSubIac : kSub; break;
-        default: state = b == TELNET_SE ? kData : kSub; break;
-        }
-    }
-}
+}  // namespace
 
-// Reads what the socket has now and decodes it into held: 0 nothing, -1 gone, else the
-// raw bytes read.
 long take_from_peer(HostLine* l, size_t want)
 {
     uint8_t raw[kChunk];
     const long n = raw_read(l, raw, want < sizeof raw ? want : sizeof raw);
     if (n <= 0) return n;
-    if (l->tn != nullptr) {
-        watch_refusal(l, raw, static_cast<size_t>(n));
-        telnet_recv(l->tn, reinterpret_cast<const char*>(raw), static_cast<size_t>(n));
-        flush_pending(l);
-    } else {
-        for (long i = 0; i < n; ++i) take_input(l, raw[i]);
-    }
+    if (l->tn != nullptr) telnet_receive(l, raw, static_cast<size_t>(n));
+    else for (long i = 0; i < n; ++i) take_input(l, raw[i]);
     return n;
 }
+
+namespace {
 
 long line_read(void* ctx, uint8_t* buf, size_t cap)
 {
@@ -664,13 +442,6 @@ long line_read(void* ctx, uint8_t* buf, size_t cap)
     return static_cast<long>(n);
 }
 
-// Bytes for the peer, after the pending ones.
-void send_out(HostLine* l, const char* bytes, size_t len)
-{
-    if (l->tn != nullptr) telnet_send(l->tn, bytes, len);
-    else l->pending.append(bytes, len);
-}
-
 long line_write(void* ctx, const uint8_t* buf, size_t len)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
@@ -695,103 +466,6 @@ long line_write(void* ctx, const uint8_t* buf, size_t len)
     }
     flush_pending(l);
     return l->gone ? -1 : static_cast<long>(take);
-}
-
-// Reads the caller's answers until done() or the deadline; what the caller types
-// meanwhile is kept for the reader.
-template <typename Done>
-void wait_for_answers(HostLine* l, Clock::time_point deadline, Done done)
-{
-    pc_idle_before_wait();
-    while (!done() && !l->gone && l->held.size() < kHeldLimit) {
-        flush_pending(l);
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) break;
-        pollfd p{l->fd_in, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-        if (take_from_peer(l, kHeldLimit - l->held.size()) < 0) break;
-    }
-    flush_pending(l);
-}
-
-std::string lower_case(const std::string& name)
-{
-    std::string lower;
-    for (char c : name) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    return lower;
-}
-
-// Terminal types of the VT-class families; every other name is a BBS terminal.
-bool is_vt_name(const std::string& name)
-{
-    static constexpr std::string_view kFamilies[] = {
-        "xterm", "vt1", "vt2", "vt3", "vt4", "vt5", "screen", "tmux", "linux", "rxvt",
-        "putty", "konsole", "gnome", "alacritty", "kitty", "foot",
-    };
-    const std::string lower = lower_case(name);
-    for (std::string_view family : kFamilies)
-        if (lower.starts_with(family)) return true;
-    return false;
-}
-
-// Asks the terminal whether it takes UTF-8 (see kCharsetProbe).
-bool probe_utf8(HostLine* l)
-{
-    l->probing = true;
-    l->reports.clear();
-    send_out(l, kCharsetProbe, sizeof kCharsetProbe - 1);
-    wait_for_answers(l, Clock::now() + kAnswerWait, [l] { return l->reports.size() >= 2; });
-    l->probing = false;
-    flush_report(l);
-    send_out(l, kProbeCleanUp, sizeof kProbeCleanUp - 1);
-    flush_pending(l);
-    return l->reports.size() >= 2 && l->reports[0].first == l->reports[1].first
-           && l->reports[1].second - l->reports[0].second == 1;
-}
-
-// Finds out, once, what the caller's terminal is: the kind from the line's value or the
-// TELNET terminal type (no answer is a BBS terminal), the character set from the value
-// or, for a VT-class terminal, from asking it (no answer is code page 437).
-void settle(HostLine* l)
-{
-    if (l->settled) return;
-    l->settled = true;
-    const bool may_probe = l->force_utf8 < 0 && l->force_vt != 0;
-    if (l->tn != nullptr && l->ttype_ask == Ask::asked && (l->force_vt < 0 || may_probe))
-        wait_for_answers(l, l->ttype_deadline, [l] { return l->ttype_ask != Ask::asked; });
-    l->vt = l->force_vt >= 0 ? l->force_vt == 1 : is_vt_name(l->ttype);
-    if (l->force_utf8 >= 0 || !l->vt || l->gone) return;
-    if (!probe_utf8(l)) return;
-    // What the caller typed meanwhile was kept as it came: decode it now.
-    std::string typed;
-    typed.swap(l->held);
-    l->utf8 = true;
-    for (char c : typed) put_input(l, static_cast<uint8_t>(c));
-}
-
-void line_terminal(void* ctx, pc_line_terminal* out)
-{
-    HostLine* l = static_cast<HostLine*>(ctx);
-    settle(l);
-    *out = pc_line_terminal{};
-    out->vt = l->vt;
-    out->utf8 = l->utf8;
-    // Of the BBS terminals, this one is known to have scroll regions.
-    out->can_scroll = l->vt || lower_case(l->ttype).starts_with("syncterm");
-    const size_t n = l->ttype.size() < sizeof out->type - 1 ? l->ttype.size() : sizeof out->type - 1;
-    std::memcpy(out->type, l->ttype.data(), n);
-    out->type[n] = '\0';
-}
-
-void line_set_utf8(void* ctx, bool on)
-{
-    HostLine* l = static_cast<HostLine*>(ctx);
-    l->utf8 = on;
-    if (!on) {
-        for (char c : l->utf8_partial) l->held.push_back(c);
-        l->utf8_partial.clear();
-    }
 }
 
 bool line_carrier(void* ctx)
@@ -1001,6 +675,10 @@ bool parse_options(std::string_view options, HostLine* l, bool* telnet, std::str
 }
 
 }  // namespace
+
+}  // namespace pc_host_line
+
+using namespace pc_host_line;
 
 bool pc_host_line_make(const char* value, pc_line* line, std::string* why)
 {

@@ -8,7 +8,7 @@
 #include "app/quillet.h"
 #include "pc/env.h"
 #include "pc/video.h"
-#include "spawn/spawn_fixture.h"
+#include "support/spawn_fixture.h"
 #include "support/vpc_screen.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "pc/env.h"
 #include "pc/fossil.h"
 #include "pc/video.h"
-#include "spawn/spawn_fixture.h"
+#include "support/spawn_fixture.h"
 #include "support/vpc_screen.h"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 #include "kit/session/portico.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
+#include "status_rows.h"
 #include "support/vpc_kernel.h"
-#include "tests/kernel/status_rows.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "pc/clock.h"
 #include "pc/env.h"
 #include "pc/keyboard.h"
-#include "spawn/spawn_fixture.h"
+#include "support/spawn_fixture.h"
 #include "support/vpc_screen.h"
 
 namespace {

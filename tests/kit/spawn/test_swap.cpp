@@ -13,7 +13,7 @@
 #include "pc/env.h"
 #include "pc/idle.h"
 #include "pc/pic.h"
-#include "spawn/spawn_fixture.h"
+#include "support/spawn_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,202 @@
+// The caller's terminal on a host line: what it is, found out once at the start of the
+// call (the TELNET terminal type names its kind; a VT-class terminal is asked whether it
+// takes UTF-8), and its UTF-8 input decoded to code page 437 for the reader.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include <poll.h>
+
+#include "pc/host/cp437.h"
+#include "pc/host/line_parts.h"
+#include "pc/idle.h"
+
+namespace pc_host_line {
+
+namespace {
+
+// The cursor-position requests around one character of two bytes in UTF-8 (e acute):
+// a UTF-8 terminal moves one column, any other two. The line is cleared afterwards.
+constexpr char kCharsetProbe[] = "\r\x1b[6n\xc3\xa9\x1b[6n";
+constexpr char kProbeCleanUp[] = "\r\x1b[K";
+
+// One byte of the caller's input, as the reader gets it: a UTF-8 character becomes its
+// code page 437 byte, or nothing when code page 437 has none.
+void put_input(HostLine* l, uint8_t b)
+{
+    if (!l->utf8 || (b < 0x80 && l->utf8_partial.empty())) {
+        l->held.push_back(static_cast<char>(b));
+        return;
+    }
+    l->utf8_partial.push_back(static_cast<char>(b));
+    while (!l->utf8_partial.empty()) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(l->utf8_partial.data());
+        if (bytes[0] < 0x80) {
+            l->held.push_back(l->utf8_partial[0]);
+            l->utf8_partial.erase(0, 1);
+            continue;
+        }
+        char32_t ch = 0;
+        const size_t used = pc_utf8_decode(bytes, l->utf8_partial.size(), &ch);
+        if (used == 0) return;   // the rest of the character is still to come
+        const int code = ch != 0 ? pc_cp437_from_unicode(ch) : -1;
+        if (code >= 0x80) l->held.push_back(static_cast<char>(code));
+        l->utf8_partial.erase(0, used);
+    }
+}
+
+bool report_prefix(const std::string& r)
+{
+    // ESC [ row ; column R
+    if (r.size() >= 2 && r[1] != '[') return false;
+    size_t i = 2;
+    size_t digits = 0;
+    while (i < r.size() && std::isdigit(static_cast<unsigned char>(r[i]))) ++i, ++digits;
+    if (i == r.size()) return digits <= 4;
+    if (r[i] != ';' || digits == 0) return false;
+    ++i;
+    digits = 0;
+    while (i < r.size() && std::isdigit(static_cast<unsigned char>(r[i]))) ++i, ++digits;
+    if (i == r.size()) return digits <= 4;
+    return r[i] == 'R' && digits > 0 && i + 1 == r.size();
+}
+
+void flush_report(HostLine* l)
+{
+    for (char c : l->report) put_input(l, static_cast<uint8_t>(c));
+    l->report.clear();
+}
+
+}  // namespace
+
+// A data byte from the caller: while the character set is probed, the terminal's
+// cursor-position reports are taken out; everything else is input.
+void take_input(HostLine* l, uint8_t b)
+{
+    if (!l->probing) {
+        put_input(l, b);
+        return;
+    }
+    if (l->report.empty() && b != 0x1B) {
+        put_input(l, b);
+        return;
+    }
+    l->report.push_back(static_cast<char>(b));
+    if (!report_prefix(l->report)) {
+        l->report.pop_back();
+        flush_report(l);
+        if (b == 0x1B) l->report.push_back(static_cast<char>(b));
+        else put_input(l, b);
+        return;
+    }
+    if (l->report.back() == 'R') {
+        const int row = std::atoi(l->report.c_str() + 2);
+        const int column = std::atoi(l->report.c_str() + l->report.find(';') + 1);
+        l->reports.emplace_back(row, column);
+        l->report.clear();
+    }
+}
+
+namespace {
+
+// Reads the caller's answers until done() or the deadline; what the caller types
+// meanwhile is kept for the reader.
+template <typename Done>
+void wait_for_answers(HostLine* l, Clock::time_point deadline, Done done)
+{
+    pc_idle_before_wait();
+    while (!done() && !l->gone && l->held.size() < kHeldLimit) {
+        flush_pending(l);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{l->fd_in, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        if (take_from_peer(l, kHeldLimit - l->held.size()) < 0) break;
+    }
+    flush_pending(l);
+}
+
+std::string lower_case(const std::string& name)
+{
+    std::string lower;
+    for (char c : name) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return lower;
+}
+
+// Terminal types of the VT-class families; every other name is a BBS terminal.
+bool is_vt_name(const std::string& name)
+{
+    static constexpr std::string_view kFamilies[] = {
+        "xterm", "vt1", "vt2", "vt3", "vt4", "vt5", "screen", "tmux", "linux", "rxvt",
+        "putty", "konsole", "gnome", "alacritty", "kitty", "foot",
+    };
+    const std::string lower = lower_case(name);
+    for (std::string_view family : kFamilies)
+        if (lower.starts_with(family)) return true;
+    return false;
+}
+
+// Asks the terminal whether it takes UTF-8 (see kCharsetProbe).
+bool probe_utf8(HostLine* l)
+{
+    l->probing = true;
+    l->reports.clear();
+    send_out(l, kCharsetProbe, sizeof kCharsetProbe - 1);
+    wait_for_answers(l, Clock::now() + kAnswerWait, [l] { return l->reports.size() >= 2; });
+    l->probing = false;
+    flush_report(l);
+    send_out(l, kProbeCleanUp, sizeof kProbeCleanUp - 1);
+    flush_pending(l);
+    return l->reports.size() >= 2 && l->reports[0].first == l->reports[1].first
+           && l->reports[1].second - l->reports[0].second == 1;
+}
+
+// Finds out, once, what the caller's terminal is: the kind from the line's value or the
+// TELNET terminal type (no answer is a BBS terminal), the character set from the value
+// or, for a VT-class terminal, from asking it (no answer is code page 437).
+void settle(HostLine* l)
+{
+    if (l->settled) return;
+    l->settled = true;
+    const bool may_probe = l->force_utf8 < 0 && l->force_vt != 0;
+    if (l->tn != nullptr && l->ttype_ask == Ask::asked && (l->force_vt < 0 || may_probe))
+        wait_for_answers(l, l->ttype_deadline, [l] { return l->ttype_ask != Ask::asked; });
+    l->vt = l->force_vt >= 0 ? l->force_vt == 1 : is_vt_name(l->ttype);
+    if (l->force_utf8 >= 0 || !l->vt || l->gone) return;
+    if (!probe_utf8(l)) return;
+    // What the caller typed meanwhile was kept as it came: decode it now.
+    std::string typed;
+    typed.swap(l->held);
+    l->utf8 = true;
+    for (char c : typed) put_input(l, static_cast<uint8_t>(c));
+}
+
+}  // namespace
+
+void line_terminal(void* ctx, pc_line_terminal* out)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    settle(l);
+    *out = pc_line_terminal{};
+    out->vt = l->vt;
+    out->utf8 = l->utf8;
+    // Of the BBS terminals, this one is known to have scroll regions.
+    out->can_scroll = l->vt || lower_case(l->ttype).starts_with("syncterm");
+    const size_t n = l->ttype.size() < sizeof out->type - 1 ? l->ttype.size() : sizeof out->type - 1;
+    std::memcpy(out->type, l->ttype.data(), n);
+    out->type[n] = '\0';
+}
+
+void line_set_utf8(void* ctx, bool on)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    l->utf8 = on;
+    if (!on) {
+        for (char c : l->utf8_partial) l->held.push_back(c);
+        l->utf8_partial.clear();
+    }
+}
+
+}  // namespace pc_host_line
