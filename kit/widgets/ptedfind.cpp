@@ -138,6 +138,8 @@ WORD LineOfOffset(const tPTEditState *pState, DWORD dwAt)
 // Draws the match's characters where they are on the area, highlighted or not.
 void DrawMatch(tPTEditState *pState, BOOL bHighlight)
 {
+    // An attribute never set is the screen's plain one.
+    if (pt_control.pt_cur_attrib < 0) pt_set_attrib(0x07);
     const INT16 nTextAttrib = pt_control.pt_cur_attrib;
     const DWORD dwFrom = pState->dwMatchAt, dwTo = pState->dwMatchAt + pState->unMatchLength;
     if (bHighlight) pt_set_attrib(MatchAttribute());
@@ -153,7 +155,7 @@ void DrawMatch(tPTEditState *pState, BOOL bHighlight)
                       static_cast<INT16>(pState->pOptions->nAreaLeft + dwPieceFrom - dwStart));
         pt_disp(pState->pchText + dwPieceFrom, static_cast<INT16>(dwPieceTo - dwPieceFrom), TRUE);
     }
-    if (bHighlight && nTextAttrib >= 0) pt_set_attrib(static_cast<BYTE>(nTextAttrib));
+    if (bHighlight) pt_set_attrib(static_cast<BYTE>(nTextAttrib));
     PTEditCheckCursor(pState);
 }
 
