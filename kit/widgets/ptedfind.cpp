@@ -79,7 +79,11 @@ void PromptShow(tPromptRow *pPrompt, const char *pszLabel)
     INT16 nLabel = static_cast<INT16>(strlen(pszLabel));
     if (nLabel > nWidth) nLabel = nWidth;
     pt_disp(pszLabel, nLabel, TRUE);
-    if (nWidth > nLabel) pt_repeat(' ', static_cast<BYTE>(nWidth - nLabel));
+    // The screen's last column is never written: at the bottom row it would scroll.
+    if (pPrompt->nRight == 80)
+        pt_clr_line();
+    else if (nWidth > nLabel)
+        pt_repeat(' ', static_cast<BYTE>(nWidth - nLabel));
     pt_set_cursor(pPrompt->nRow, static_cast<INT16>(pPrompt->nLeft + nLabel));
 }
 

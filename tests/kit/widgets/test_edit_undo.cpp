@@ -27,26 +27,8 @@ protected:
     {
         Start();
         pt_set_attrib(0x03);
-        Options.dwEditFlags = EDIT_FLAG_UNDO | EDIT_FLAG_FIND;
-        BeginWithFlags(Initial, Format);
-    }
-    void BeginWithFlags(std::string_view Initial, tPTEditTextFormat Format)
-    {
-        const DWORD dwFlags = Options.dwEditFlags;
-        Options = tPTEditOptions{};
-        Options.nAreaLeft = 1;
-        Options.nAreaTop = 7;
-        Options.nAreaRight = 80;
-        Options.nAreaBottom = 23;
-        Options.TextFormat = Format;
-        Options.pfBufferRealloc = vpc_editor_realloc;
-        Options.dwEditFlags = dwFlags;
-        char *pchText = vpc_editor_heap_text(Initial, Initial.size() + 1);
-        ASSERT_EQ(PTEditBegin(&State, pchText, static_cast<WORD>(Initial.size() + 1), &Options), 0);
-        bBegun = true;
-        PTEditDrawAll(&State);
-        PTEditCheckCursor(&State);
-        vline_take_sent(&Line);
+        dwEditFlags = EDIT_FLAG_UNDO | EDIT_FLAG_FIND;
+        Begin(Initial, Format);
     }
     void Script(const std::string &Keys)
     {
