@@ -11,7 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptutil.h"
+#include "kit/personality/ptstat.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
 
@@ -79,7 +81,6 @@ std::array<std::string, kHeaderLines> HeaderAsText(void)
 // them (carrier lost 1, sysop hang-up or lock-out 2, time used up 3, inactivity 4, back
 // to the BBS 5, ended without closing the session 6); a sent or cancelled message is 0.
 static constexpr BYTE abtErrorLevels[8] = {1, 7, 1, 2, 3, 4, 5, 6};
-
 
 int QuilletMain(int argc, char *argv[])
 {

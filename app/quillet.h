@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 
 extern const char *pszMessageFilename;
 extern const char *pszInfoFilename;

@@ -34,7 +34,7 @@
 #include "app/quillet.h"
 #include "bench_loopback.h"
 #include "bench_text.h"
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include <unistd.h>
 
 #include "bench_loopback.h"
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 
 namespace {
 

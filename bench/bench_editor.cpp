@@ -12,7 +12,12 @@
 #include <vector>
 
 #include "bench_text.h"
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptkrnl.h"
+#include "kit/screen/ptscrn.h"
+#include "kit/serial/ptcom.h"
+#include "kit/session/ptinex.h"
+#include "kit/widgets/ptedit.h"
 #include "pc/clock.h"
 #include "pc/line.h"
 #include "pc/video.h"

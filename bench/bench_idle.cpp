@@ -6,8 +6,8 @@
 #include <ctime>
 #include <unistd.h>
 
-#include "kit/session/portico.h"
-#include "kit/kernel/ptplat.h"
+#include <portico/portico.h>
+#include "kit/session/ptinex.h"
 #include "pc/clock.h"
 #include "pc/idle.h"
 

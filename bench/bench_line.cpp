@@ -30,7 +30,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/serial/ptcom.h"
+#include "kit/session/pttypes.h"
 #include "pc/idle.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 
 int main(int argc, char *argv[])
 {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 
 namespace {
 

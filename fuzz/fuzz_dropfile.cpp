@@ -10,9 +10,10 @@
 #include <filesystem>
 #include <string>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 #include "kit/session/ptdropf.h"
 #include "kit/session/ptexinfo.h"
+#include "kit/session/ptinex.h"
 
 namespace {
 

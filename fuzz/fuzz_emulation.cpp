@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/emulation/ptemu.h"
+#include "kit/kernel/ptkrnl.h"
+#include "kit/screen/ptscrn.h"
+#include "kit/session/ptinex.h"
 #include "pc/video.h"
 
 namespace {

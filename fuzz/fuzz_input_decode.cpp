@@ -6,7 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptkrnl.h"
+#include "kit/session/ptinex.h"
+#include "kit/terminal/ptgetin.h"
 #include "pc/clock.h"
 
 namespace {

@@ -7,7 +7,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptkrnl.h"
+#include "kit/screen/ptscrn.h"
+#include "kit/session/ptinex.h"
+#include "kit/terminal/ptgetin.h"
 #include "pc/clock.h"
 #include "pc/idle.h"
 #include "pc/video.h"

@@ -1,6 +1,8 @@
 // Input event queue (PTINQUE): a ring of events filled by the kernel and emptied by
 // the input operations.
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptplat.h"
+#include "kit/session/pttypes.h"
 #include "kit/kernel/ptinque.h"
 
 #include <cstdlib>

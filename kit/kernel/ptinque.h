@@ -4,19 +4,6 @@
 #include "kit/session/pttypes.h"
 #include "kit/kernel/ptplat.h"
 
-enum : INT16 {
-    kPTEventCharacter   = 0,
-    kPTEventExtendedKey = 1,
-};
-
-#pragma pack(push, 1)
-struct tPTInputEvent {
-    INT16 nType;    // kPTEventCharacter or kPTEventExtendedKey
-    BOOL  bRemote;  // from the caller's line rather than the sysop's keyboard
-    BYTE  chCode;   // the character, or the scan code of an extended key
-};
-#pragma pack(pop)
-
 struct tPTInputQueue {
     tPTInputEvent* paEvents;
     INT16 nQueueSize;

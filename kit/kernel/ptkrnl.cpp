@@ -1,6 +1,15 @@
 // Kernel: the periodic housekeeping run (caller's bytes, carrier, sysop keys, status
 // line, inactivity, time limit), sysop chat, paging and the "Continue?" prompt.
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptkrnl.h"
+#include "kit/kernel/ptplat.h"
+#include "kit/personality/ptstand.h"
+#include "kit/screen/ptscrn.h"
+#include "kit/serial/ptcom.h"
+#include "kit/session/ptinex.h"
+#include "kit/session/pttypes.h"
+#include "kit/terminal/ptcore.h"
 
 #include <cctype>
 #include <cstdio>

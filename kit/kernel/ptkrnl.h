@@ -31,7 +31,6 @@ enum : BYTE {
 };
 
 // ---- Kernel -------------------------------------------------------------------------
-void pt_kernel(void);
 tPTResult PTKrnlInitialize(void);
 void PTKrnlShutdown(void);
 // Ends the session through pt_exit; returns only when pt_exit does (pt_noexit), and
@@ -42,19 +41,14 @@ void PTKrnlHandleLocalKey(WORD wKey);
 void PTKrnlQueueKey(char ch, BOOL bRemote);
 void PTKrnlTimeCheck(void);
 
-// Selects status-line page 0 to 7 of the personality, or 8 for none.
-void pt_set_statusline(INT16 nPage);
-
 // ---- Sysop chat and paging ----------------------------------------------------------
 extern BOOL bChatted;        // set when a chat begins, so a running page stops
 extern BOOL bSysopColor;     // the chat colour in use is the sysop's
 extern INT16 nPreChatAttrib;
 
-void pt_chat(void);
 void PTKrnlEndChatMode(void);
 void PTKrnlChatLoop(void);
 void PTKrnlChatEnd(void);
-void pt_page(void);
 // The "Continue?" prompt at the end of a screen page; TRUE if the caller wants the
 // output stopped. '=' clears *pbPausing.
 BOOL PTPagePrompt(BOOL *pbPausing);

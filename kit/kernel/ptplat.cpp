@@ -1,7 +1,9 @@
 // Timers, time slices, directories, files (PTPLAT).
-#include "kit/session/portico.h"
-#include "kit/kernel/ptplat.h"
+#include <portico/portico.h>
 #include "kit/kernel/ptutil.h"
+#include "kit/session/ptinex.h"
+#include "kit/session/pttypes.h"
+#include "kit/kernel/ptplat.h"
 
 #include <cstdlib>
 #include <cstring>

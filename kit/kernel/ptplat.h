@@ -5,9 +5,6 @@
 
 #include "kit/session/pttypes.h"
 
-typedef DWORD tPTMilliSec;
-inline constexpr tPTMilliSec kPTNoTimeout = 0xFFFFFFFFUL;
-
 // A timer counts BIOS clock ticks of about 55 ms.
 struct tPTTimer {
     INT32 lStartTicks;
@@ -50,9 +47,6 @@ void        PTTimerStart(tPTTimer* pTimer, tPTMilliSec Duration);
 BOOL        PTTimerElapsed(const tPTTimer* pTimer);
 void        PTTimerWaitForElapse(const tPTTimer* pTimer);
 tPTMilliSec PTTimerLeft(const tPTTimer* pTimer);
-
-// Public: waits the given milliseconds giving up time slices (0: gives up one).
-void pt_sleep(tPTMilliSec Duration);
 
 void PTPlatInit(void);
 void PTPlatYield(void);

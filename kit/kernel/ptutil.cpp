@@ -1,5 +1,6 @@
 // String, file-name and number helpers (PTUTIL).
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/session/pttypes.h"
 #include "kit/kernel/ptutil.h"
 
 #include <cctype>

@@ -1,5 +1,8 @@
 // The RemoteAccess-style personality: eight status pages on F1 to F7 and F9, F10 for none.
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptutil.h"
+#include "kit/personality/ptstand.h"
+#include "kit/personality/ptstat.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,5 +1,8 @@
 // Personality interface and the standard personality.
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptutil.h"
+#include "kit/personality/ptstand.h"
+#include "kit/personality/ptstat.h"
 
 #include <cstring>
 

@@ -4,10 +4,6 @@
 #include "kit/session/pttypes.h"
 #include "kit/personality/ptstat.h"
 
-// A status-line personality: one operation code, no result. (Identical to the typedef
-// in the control record's header.)
-typedef void (*PT_PERSONALITY_PROC)(BYTE btOperation);
-
 enum : BYTE {
     kPersonalityDrawBase = 0,     // + page 0-7: draw the page completely
     kPersonalityUpdateBase = 10,  // + page 0-7: refresh the changing fields
@@ -21,5 +17,3 @@ extern PT_PERSONALITY_PROC pfCurrentPersonality;
 extern BYTE btCurrentStatusLine;   // 0-7 a page, 8 none
 extern BOOL bRAStatus;             // page numbers travel through the RA 2 EXITINFO.BBS
 extern INT16 nArrowUseCount;       // nested program parts using the arrow keys
-
-void pdef_portico(BYTE btOperation);

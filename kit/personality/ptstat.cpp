@@ -1,6 +1,9 @@
 // Status-line helpers: the hot-key list, the caller's age, the arrow-use count and the
 // cell writer the personalities draw with.
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/personality/ptstand.h"
+#include "kit/personality/ptstat.h"
+#include "kit/screen/ptscrn.h"
 
 #include <cctype>
 #include <cstdarg>

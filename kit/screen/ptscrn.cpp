@@ -2,7 +2,13 @@
 // silent mode into an invisible copy of one, and keeps its own boundary, cursor,
 // attribute and scrolling flag. The BIOS is used only for the video mode, the display
 // page and the hardware cursor.
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptplat.h"
+#include "kit/kernel/ptutil.h"
+#include "kit/screen/ptscrn.h"
+#include "kit/session/pttypes.h"
+#include "kit/terminal/ptcore.h"
 
 #include <cstdarg>
 #include <cstdio>

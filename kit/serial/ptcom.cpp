@@ -3,7 +3,10 @@
 // an 8250/16450/16550 itself: an interrupt handler and the foreground share a receive
 // and a transmit ring, with RTS/CTS flow control and the 16550's FIFO where there is
 // one. Only one port can be driven that way at a time: its state is module storage.
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptplat.h"
+#include "kit/serial/ptcom.h"
+#include "kit/session/pttypes.h"
 
 #include <cstring>
 #include <new>

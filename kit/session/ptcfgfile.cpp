@@ -1,13 +1,14 @@
 // The configuration file reader: the keywords of pt_cfg_text into the control record
 // and the start-up globals, a custom drop file described with the pt_cfg_lines words,
 // and the settings applied once start-up is done.
-#include "kit/session/ptcfgfile.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptutil.h"
+#include "kit/session/ptinex.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/session/portico.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
 #include "pc/dos.h"

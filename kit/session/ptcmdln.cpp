@@ -2,7 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptplat.h"
+#include "kit/kernel/ptutil.h"
+#include "kit/session/ptcmdln.h"
+#include "kit/session/ptinex.h"
+#include "kit/session/ptsys.h"
 
 char szCmdLineConfigFile[80];
 

@@ -1,4 +1,4 @@
 // The one control record: static storage, every byte zero when the program starts.
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 
 tPTControl pt_control;

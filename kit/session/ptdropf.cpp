@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptplat.h"
+#include "kit/kernel/ptutil.h"
 #include "kit/session/ptexinfo.h"
+#include "kit/session/ptinex.h"
+#include "kit/session/pttypes.h"
 #include "pc/crt.h"
 #include "pc/env.h"
 #include "pc/line.h"

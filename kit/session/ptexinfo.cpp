@@ -5,8 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptplat.h"
+#include "kit/kernel/ptutil.h"
+#include "kit/personality/ptstand.h"
 #include "kit/session/ptdropf.h"
+#include "kit/session/ptinex.h"
+#include "kit/session/pttypes.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
 

@@ -36,8 +36,6 @@ extern char szDesiredPersonality[33];
 constexpr WORD kPTPreSetBPS  = 0x0001;
 constexpr WORD kPTPreSetPort = 0x0002;
 
-// Brings the kit up; every call after the first returns at once until pt_exit has run.
-void pt_init(void);
 // What a caller has until the drop file (a custom one too) says otherwise.
 void PTSetCallerDefaults(void);
 // Prints "<program>: <message>" (and the help hint after a parsed command line) on
@@ -53,8 +51,5 @@ typedef void (*tPTLogWriteProc)(INT16 nMessage);
 typedef void (*tPTLogCloseProc)(INT16 nErrorLevel);
 extern tPTLogWriteProc pfLogWrite;
 extern tPTLogCloseProc pfLogClose;
-
-// Ends the session; ends the program with nExitCode unless pt_noexit is set.
-void pt_exit(INT16 nExitCode, BOOL bHangUp);
 // Closes a session that is still open when the program ends by another road.
 void PTAtExitCallback(void);

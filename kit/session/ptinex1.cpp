@@ -4,7 +4,19 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptkrnl.h"
+#include "kit/kernel/ptplat.h"
+#include "kit/kernel/ptutil.h"
+#include "kit/personality/ptstand.h"
+#include "kit/personality/ptstat.h"
+#include "kit/screen/ptscrn.h"
+#include "kit/serial/ptcom.h"
+#include "kit/session/ptdropf.h"
+#include "kit/session/ptinex.h"
+#include "kit/session/ptsys.h"
+#include "kit/session/pttypes.h"
 #include "pc/clock.h"
 #include "pc/env.h"
 #include "pc/line.h"

@@ -3,7 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptkrnl.h"
+#include "kit/kernel/ptplat.h"
+#include "kit/screen/ptscrn.h"
+#include "kit/serial/ptcom.h"
+#include "kit/session/ptdropf.h"
+#include "kit/session/ptinex.h"
+#include "kit/terminal/ptcore.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
 #include "pc/video.h"

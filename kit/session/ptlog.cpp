@@ -1,10 +1,10 @@
 // The log file: the kit's log hooks writing one dated line per event.
-#include "kit/session/ptlog.h"
+#include <portico/portico.h>
+#include "kit/session/ptinex.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "kit/session/portico.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
 

@@ -1,24 +1,8 @@
-// The kit's width names and the result codes of its internal operations.
+// The result codes of the kit's internal operations; the width names (BYTE, WORD, ...)
+// come with the public header.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
-typedef uint8_t  BYTE;
-typedef int8_t   INT8;
-typedef uint8_t  BOOL;   // a byte flag: 0 false, anything else true
-typedef uint16_t WORD;
-typedef int16_t  INT16;
-typedef uint32_t DWORD;
-typedef int32_t  INT32;
-
-// The longest path the platform takes, with its terminator.
-constexpr size_t kPTMaxPath = 4096;
-
-#ifndef TRUE
-#define TRUE  1
-#define FALSE 0
-#endif
+#include <portico/portico.h>
 
 // Result codes of the kit's internal operations.
 enum : INT16 {

@@ -1,7 +1,17 @@
 // Spawning other programs (PTSPAWN): the kit's bookkeeping around a child, the PATH and
 // extension search, the child's environment and tail, and the choice of where the door
 // is swapped to.
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptkrnl.h"
+#include "kit/kernel/ptplat.h"
+#include "kit/kernel/ptutil.h"
+#include "kit/screen/ptscrn.h"
+#include "kit/serial/ptcom.h"
+#include "kit/session/ptinex.h"
+#include "kit/spawn/ptspawn.h"
+#include "kit/spawn/ptswap.h"
+#include "kit/terminal/ptcore.h"
 
 #include <cctype>
 #include <cerrno>

@@ -11,17 +11,6 @@ extern INT16 _useems;          // non-zero: never swap to expanded memory
 extern INT16 _swap;            // non-zero: run the child with the door left in memory
 extern WORD _required;         // kilobytes the child needs; when free anyway, no swap (0: always swap)
 
-// Runs one command line through the command processor (COMSPEC, else COMMAND.COM): TRUE
-// if the processor ran, whatever the command's own exit code.
-BOOL pt_spawn(const char *pszCommand);
-// Runs a program and waits for it (mode 0, the only one), with the local screen, the
-// serial port, the caller's time and input looked after. apszArgs[0] is the program's
-// own name and is not passed on; apszEnv null passes the door's environment. Returns
-// the child's status as DOS function 4Dh gives it (termination kind in the high byte:
-// 0 normal, 1 Ctrl-C, 2 critical error, 3 stayed resident; exit code in the low byte),
-// or -1 (errno, or pt_error 3 for a bad mode and 1 for no memory).
-INT16 pt_spawnvpe(INT16 nMode, const char *pszPath, const char *const apszArgs[],
-                  const char *const apszEnv[]);
 // The same without the kit's bookkeeping; a name without a directory is searched for in
 // PATH. -1 with errno on failure.
 INT16 _spawnvpe(INT16 nMode, const char *pszPath, const char *const apszArgs[],

@@ -4,7 +4,12 @@
 #include <cstring>
 #include <memory>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/personality/ptstat.h"
+#include "kit/screen/ptscrn.h"
+#include "kit/session/ptinex.h"
+#include "kit/terminal/ptblock.h"
+#include "kit/terminal/ptcore.h"
 
 BOOL bPTRestoreCursorAfterPut = TRUE;
 

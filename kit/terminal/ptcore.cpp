@@ -3,7 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptkrnl.h"
+#include "kit/kernel/ptplat.h"
+#include "kit/personality/ptstat.h"
+#include "kit/screen/ptscrn.h"
+#include "kit/serial/ptcom.h"
+#include "kit/session/ptinex.h"
+#include "kit/session/pttypes.h"
+#include "kit/terminal/ptcore.h"
+#include "kit/terminal/ptgetin.h"
 
 char szPTWorkString[257];
 BOOL bAnyColorChangeYet = FALSE;

@@ -1,7 +1,12 @@
 // Remote input decoding (PTGETIN).
 #include <cstring>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptplat.h"
+#include "kit/session/ptinex.h"
+#include "kit/session/pttypes.h"
+#include "kit/terminal/ptgetin.h"
 
 const tPTKeySequence aKeySequences[kPTKeySequenceCount] = {
     {"\x1b" "A", 0x48, FALSE},     {"\x1b" "B", 0x50, FALSE},

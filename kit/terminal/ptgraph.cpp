@@ -1,7 +1,10 @@
 // Line clear and cursor (PTGRAPH).
 #include <cstring>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/screen/ptscrn.h"
+#include "kit/session/ptinex.h"
+#include "kit/terminal/ptcore.h"
 
 void pt_clr_line(void)
 {

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/session/ptinex.h"
 
 static char *pszPrintfBuffer = nullptr;
 static char chColorCheck = 0;

@@ -3,7 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/screen/ptscrn.h"
+#include "kit/session/ptinex.h"
+#include "kit/terminal/ptcore.h"
+#include "kit/terminal/ptwin.h"
 
 void PTWinFillBoxChars(void)
 {

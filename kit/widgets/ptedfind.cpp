@@ -4,7 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+
+#include "kit/kernel/ptplat.h"
+#include "kit/kernel/ptutil.h"
+#include "kit/terminal/ptblock.h"
+#include "kit/terminal/ptcore.h"
+#include "kit/terminal/ptgetin.h"
+#include "kit/widgets/ptedit.h"
 
 namespace {
 

@@ -3,8 +3,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptutil.h"
 #include "kit/personality/ptstat.h"
+#include "kit/screen/ptscrn.h"
+#include "kit/serial/ptcom.h"
+#include "kit/session/ptinex.h"
+#include "kit/session/pttypes.h"
+#include "kit/terminal/ptblock.h"
+#include "kit/terminal/ptcore.h"
+#include "kit/widgets/ptedit.h"
 
 tPTEditOptions PTEditDefaultOptions = {1, 1, 80, 23, FORMAT_PARAGRAPH_BREAKS, nullptr,
                                        nullptr, 0, nullptr, 0, 0};

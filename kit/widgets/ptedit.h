@@ -5,47 +5,6 @@
 
 #include "kit/session/pttypes.h"
 
-// How line breaks are written and whether words wrap.
-enum tPTEditTextFormat : INT16 {
-    FORMAT_PARAGRAPH_BREAKS = 0,
-    FORMAT_LINE_BREAKS      = 1,
-    FORMAT_FTSC_MESSAGE     = 2,
-    FORMAT_NO_WORDWRAP      = 3,
-};
-
-// What the menu callback asks the editor to do.
-enum tPTEditMenuResult : INT16 {
-    EDIT_MENU_DO_NOTHING  = 0,
-    EDIT_MENU_EXIT_EDITOR = 1,
-};
-
-// Option bits of dwEditFlags: the commands a door switches on (keys that are off are
-// ignored, as every other control character is).
-enum : DWORD {
-    EDIT_FLAG_FIND       = 0x0001,   // Ctrl-F find, Ctrl-N find again, Ctrl-R replace
-    EDIT_FLAG_UNDO       = 0x0002,   // Ctrl-U undo, Ctrl-O redo
-    EDIT_FLAG_CHARACTERS = 0x0004,   // Ctrl-P: any code page 437 character from a window
-};
-
-typedef tPTEditMenuResult (*tPTEditMenuProc)(void *pUnused);
-// Takes the run time's own reallocation function; the editor never asks for more
-// than 65,535 bytes.
-typedef void *(*tPTEditReallocProc)(void *pOriginalBuffer, size_t unNewSize);
-
-struct tPTEditOptions {
-    INT16 nAreaLeft;     // 1-based screen column; 0 means 1
-    INT16 nAreaTop;      // 0 means 1
-    INT16 nAreaRight;    // inclusive; 0 means 80
-    INT16 nAreaBottom;   // inclusive; 0 means 23
-    tPTEditTextFormat TextFormat;
-    tPTEditMenuProc pfMenuCallback;       // Escape and Ctrl-Z; null ends the editor at once
-    tPTEditReallocProc pfBufferRealloc;   // null: the text can never grow
-    DWORD dwEditFlags;
-    char *pszFinalBuffer;                 // written on return
-    WORD unFinalBufferSize;               // written on return: the size passed in
-    INT16 nPromptRow;                     // where the editor asks ("Find:"); 0: the area's last row
-};
-
 // Used when pt_multiline_edit is given no options record; receives the results then.
 extern tPTEditOptions PTEditDefaultOptions;
 
@@ -93,9 +52,6 @@ struct tPTEditState {
     DWORD dwMatchAt;
     WORD unMatchLength;
 };
-
-// Returns 1 when the user ended the editor, 0 on failure (pt_control.pt_error set).
-INT16 pt_multiline_edit(char *pszBufferToEdit, WORD unBufferSize, tPTEditOptions *pEditOptions);
 
 // ---- Internal operations shared by the editor's display and key loop ----------------
 BOOL PTEditIsBreak(const tPTEditState *pState, char ch);

@@ -1,11 +1,10 @@
 // Formatted field editor (PTEDSTR).
-#include "kit/widgets/ptedstr.h"
+#include <portico/portico.h>
+#include "kit/personality/ptstat.h"
+#include "kit/session/ptinex.h"
 
 #include <array>
 #include <cstring>
-
-#include "kit/personality/ptstat.h"
-#include "kit/session/portico.h"
 
 namespace {
 

@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+
+#include "kit/kernel/ptplat.h"
+#include "kit/terminal/ptblock.h"
+#include "kit/terminal/ptcore.h"
+#include "kit/terminal/ptgetin.h"
+#include "kit/widgets/ptedit.h"
 
 namespace {
 

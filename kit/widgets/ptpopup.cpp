@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/kernel/ptinque.h"
+#include <portico/portico.h>
 #include "kit/personality/ptstat.h"
-#include "kit/session/portico.h"
+#include "kit/session/ptinex.h"
+#include "kit/terminal/ptcore.h"
+#include "kit/terminal/ptwin.h"
 
 tPTMenuLevel MenuLevelInfo[kPTMenuLevels];
 

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "app/quillet.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptutil.h"
+#include "kit/serial/ptcom.h"
 #include "pc/idle.h"
 #include "pc/video.h"
 #include "support/vline.h"

@@ -24,7 +24,7 @@ target_link_libraries(mydoor PRIVATE Portico::portico)
 """
 
 DOOR_CPP = r"""#include <cstdio>
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 
 int main(int argc, char *argv[])
 {
@@ -61,17 +61,17 @@ def main():
                  "BUILD=" + os.path.join(scratch, "build"), "JOBS=2"])
         if not r.check("make install DESTDIR=... succeeds", p.returncode == 0, tail(p)):
             return
-        for path in ("bin/quillet", "lib/libportico.a", "include/portico/kit/session/portico.h",
-                     "include/portico/kit/session/ptcfgfile.h", "include/portico/pc/idle.h",
+        for path in ("bin/quillet", "lib/libportico.a", "include/portico/portico.h",
                      "lib/cmake/Portico/PorticoConfig.cmake",
                      "lib/cmake/Portico/PorticoConfigVersion.cmake", "lib/pkgconfig/portico.pc",
                      "share/man/man1/quillet.1", "share/man/man3/portico.3",
                      "share/doc/quillet/quillet.cfg", "share/doc/portico/examples/hello_door.cpp",
                      "share/doc/portico/examples/CMakeLists.txt"):
             r.check("installed: " + path, os.path.isfile(os.path.join(installed, path)))
-        r.check("installed: no source files among the headers",
-                not any(n.endswith(".cpp") for _, _, names in os.walk(installed + "/include")
-                        for n in names))
+        headers = sorted(os.path.relpath(os.path.join(d, n), installed + "/include")
+                         for d, _, names in os.walk(installed + "/include") for n in names)
+        r.check("installed: the public header and nothing of the kit's insides",
+                headers == ["portico/portico.h"], headers)
 
         p = run([installed + "/bin/quillet", "--version"], cwd=scratch)
         r.check("the installed quillet runs", p.returncode == 0

@@ -55,7 +55,7 @@ for needle in ("PORTICO_COM1", "PORTICO_CONSOLE", "DOOR32.SYS", "fd:3,telnet", "
                "LogFileName", "--version"):
     r.check("quillet(1) mentions " + needle, needle in page)
 portico = rendered(PAGES[1])
-for needle in ("kit/session/portico.h", "find_package(Portico", "Portico::portico",
+for needle in ("portico/portico.h", "find_package(Portico", "Portico::portico",
                "pkg-config", "pt_init", "pt_exit", "pt_read_config_file", "pt_logfile_open",
                "hello_door", "share/doc/portico/examples"):
     r.check("portico(3) mentions " + needle, needle in portico)

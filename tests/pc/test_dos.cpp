@@ -8,8 +8,9 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 #include "kit/kernel/ptplat.h"
+#include "kit/session/pttypes.h"
 #include "pc/clock.h"
 #include "pc/dos.h"
 #include "pc/crt.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 #include "pc/ems.h"
 #include "pc/exec.h"
 #include "pc/memory.h"

@@ -7,7 +7,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/session/ptinex.h"
 #include "pc/clock.h"
 #include "pc/env.h"
 

@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <portico/portico.h>
 #include "kit/emulation/ptemu.h"
+#include "kit/kernel/ptinque.h"
+#include "kit/widgets/ptedit.h"
 #include "support/vpc_screen.h"
 
 int vpc_editor_realloc_calls = 0;

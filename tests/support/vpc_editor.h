@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/widgets/ptedit.h"
 
 // Queues local key events, as the sysop's keyboard would deliver them.
 void vpc_editor_queue_chars(std::string_view bytes);

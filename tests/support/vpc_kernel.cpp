@@ -5,6 +5,10 @@
 
 #include <cstdio>
 
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/personality/ptstand.h"
+#include "kit/session/ptinex.h"
 #include "pc/clock.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 #include "support/vline.h"
 
 // 2026-12-22 00:00:00 UTC.

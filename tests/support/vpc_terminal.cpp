@@ -7,7 +7,14 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptkrnl.h"
+#include "kit/kernel/ptutil.h"
+#include "kit/personality/ptstat.h"
+#include "kit/screen/ptscrn.h"
+#include "kit/serial/ptcom.h"
+#include "kit/session/ptinex.h"
 #include "pc/clock.h"
 #include "pc/video.h"
 

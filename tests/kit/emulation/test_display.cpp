@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
 #include "pc/fossil.h"
 #include "pc/keyboard.h"
 #include "support/vpc_kernel.h"

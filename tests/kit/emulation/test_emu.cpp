@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/emulation/ptemu.h"
+#include "kit/kernel/ptinque.h"
+#include "kit/screen/ptscrn.h"
 #include "pc/clock.h"
 #include "support/vline.h"
 #include "support/vpc_terminal.h"

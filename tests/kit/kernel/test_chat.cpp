@@ -6,7 +6,11 @@
 #include <vector>
 #include <string>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptkrnl.h"
+#include "kit/screen/ptscrn.h"
+#include "kit/session/ptinex.h"
 #include "pc/clock.h"
 #include "pc/fossil.h"
 #include "pc/keyboard.h"

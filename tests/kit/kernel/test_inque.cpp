@@ -1,8 +1,10 @@
 // The input event queue: ring limits, order, waits with and without a limit.
 #include <gtest/gtest.h>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 #include "kit/kernel/ptinque.h"
+#include "kit/session/ptinex.h"
+#include "kit/session/pttypes.h"
 #include "pc/clock.h"
 #include "pc/idle.h"
 #include "support/vpc_plat.h"

@@ -3,8 +3,9 @@
 
 #include <climits>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 #include "kit/kernel/ptplat.h"
+#include "kit/session/ptinex.h"
 #include "pc/clock.h"
 #include "pc/dos.h"
 #include "pc/idle.h"

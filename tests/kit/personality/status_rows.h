@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptkrnl.h"
 #include "support/vpc_screen.h"
 
 // The row as the screen shows it, all 80 cells.

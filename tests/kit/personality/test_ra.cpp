@@ -3,7 +3,10 @@
 
 #include <string>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/personality/ptstand.h"
+#include "kit/personality/ptstat.h"
+#include "kit/screen/ptscrn.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "status_rows.h"

@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptplat.h"
+#include "kit/personality/ptstat.h"
+#include "kit/screen/ptscrn.h"
+#include "kit/session/pttypes.h"
 #include "pc/clock.h"
 #include "pc/video.h"
 #include "support/vpc_screen.h"

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/serial/ptcom.h"
+#include "kit/session/pttypes.h"
 #include "pc/clock.h"
 #include "support/vline.h"
 

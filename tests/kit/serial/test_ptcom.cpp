@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/serial/ptcom.h"
+#include "kit/session/pttypes.h"
 #include "pc/clock.h"
 #include "pc/fossil.h"
 #include "pc/idle.h"

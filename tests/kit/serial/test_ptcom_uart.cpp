@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/serial/ptcom.h"
+#include "kit/session/pttypes.h"
 #include "pc/clock.h"
 #include "pc/idle.h"
 #include "pc/line.h"

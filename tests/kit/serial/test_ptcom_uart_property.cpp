@@ -6,7 +6,9 @@
 #include <random>
 #include <string>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/serial/ptcom.h"
+#include "kit/session/pttypes.h"
 #include "pc/clock.h"
 #include "pc/idle.h"
 #include "pc/pic.h"

@@ -6,7 +6,9 @@
 
 #include <cstring>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/serial/ptcom.h"
+#include "kit/session/ptinex.h"
 #include "support/vline.h"
 #include "support/vpc_session.h"
 

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <portico/portico.h>
+#include "kit/session/ptinex.h"
+#include "kit/session/ptsys.h"
 #include "session_fixture.h"
 
 namespace {

@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <portico/portico.h>
+#include "kit/personality/ptstand.h"
+#include "kit/personality/ptstat.h"
+#include "kit/serial/ptcom.h"
+#include "kit/session/ptinex.h"
 #include "pc/dos.h"
 #include "pc/env.h"
 #include "session_fixture.h"

@@ -2,6 +2,8 @@
 // which only fill zeros, and the tables start-up completes.
 #include <string>
 
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
 #include "session_fixture.h"
 
 using ControlDefaults = SessionTest;

@@ -7,8 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 #include "kit/session/ptdropf.h"
+#include "kit/session/ptinex.h"
 #include "pc/env.h"
 #include "pc/line.h"
 #include "support/vline.h"

@@ -2,9 +2,12 @@
 // and the record patched in place at exit.
 #include <cstring>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptutil.h"
+#include "kit/personality/ptstand.h"
 #include "kit/session/ptdropf.h"
 #include "kit/session/ptexinfo.h"
+#include "kit/session/ptinex.h"
 #include "pc/clock.h"
 #include "support/vpc_drop.h"
 

@@ -2,7 +2,7 @@
 // the directory order and the newest-file rule.
 #include <cstring>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 #include "kit/session/ptdropf.h"
 #include "pc/env.h"
 #include "support/vpc_drop.h"

@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/session/ptinex.h"
 #include "pc/clock.h"
 #include "support/vpc_drop.h"
 

@@ -1,7 +1,8 @@
 // The text drop files, read from files as BBSes write them and written back.
 #include <cstring>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptutil.h"
 #include "kit/session/ptdropf.h"
 #include "support/vpc_drop.h"
 

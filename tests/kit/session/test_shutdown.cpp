@@ -4,6 +4,11 @@
 #include <filesystem>
 #include <string>
 
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptkrnl.h"
+#include "kit/serial/ptcom.h"
+#include "kit/session/ptinex.h"
 #include "pc/clock.h"
 #include "session_fixture.h"
 

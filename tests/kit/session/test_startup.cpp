@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/serial/ptcom.h"
+#include "kit/session/ptinex.h"
+#include "kit/session/ptsys.h"
 #include "pc/env.h"
 #include "pc/idle.h"
 #include "pc/line.h"

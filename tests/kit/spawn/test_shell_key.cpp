@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <portico/portico.h>
+#include "kit/kernel/ptkrnl.h"
+#include "kit/session/ptinex.h"
 #include "pc/clock.h"
 #include "pc/env.h"
 #include "pc/keyboard.h"

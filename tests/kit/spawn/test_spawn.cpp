@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <portico/portico.h>
+#include "kit/kernel/ptkrnl.h"
+#include "kit/kernel/ptutil.h"
+#include "kit/screen/ptscrn.h"
 #include "pc/clock.h"
 #include "pc/dos.h"
 #include "pc/env.h"

@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <portico/portico.h>
+#include "kit/personality/ptstat.h"
+#include "kit/serial/ptcom.h"
+#include "kit/session/pttypes.h"
+#include "kit/spawn/ptspawn.h"
+#include "kit/spawn/ptswap.h"
 #include "pc/dosfile.h"
 #include "pc/env.h"
 #include "pc/idle.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 #include "pc/clock.h"
 #include "support/vline.h"
 #include "support/vpc_screen.h"

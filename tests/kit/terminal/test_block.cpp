@@ -4,6 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include <portico/portico.h>
+#include "kit/emulation/ptemu.h"
+#include "kit/personality/ptstat.h"
+#include "kit/screen/ptscrn.h"
+
 namespace {
 
 class BlockTest : public TerminalTest {

@@ -4,6 +4,13 @@
 #include <cstring>
 #include <random>
 
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptkrnl.h"
+#include "kit/serial/ptcom.h"
+#include "kit/session/pttypes.h"
+#include "kit/terminal/ptgetin.h"
+
 namespace {
 
 class InputTest : public TerminalTest {

@@ -6,6 +6,9 @@
 #include <random>
 #include <vector>
 
+#include <portico/portico.h>
+#include "kit/terminal/ptgetin.h"
+
 namespace {
 
 using Event = std::pair<int, int>;   // (type, code)

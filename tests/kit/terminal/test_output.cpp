@@ -4,6 +4,14 @@
 
 #include <cstring>
 
+#include <portico/portico.h>
+#include "kit/kernel/ptkrnl.h"
+#include "kit/kernel/ptplat.h"
+#include "kit/personality/ptstat.h"
+#include "kit/screen/ptscrn.h"
+#include "kit/session/pttypes.h"
+#include "kit/terminal/ptcore.h"
+
 namespace {
 
 using OutputTest = TerminalTest;

@@ -1,6 +1,9 @@
 // Formatted output with colour codes.
 #include "terminal_fixture.h"
 
+#include <portico/portico.h>
+#include "kit/kernel/ptutil.h"
+
 namespace {
 
 using PrintfTest = TerminalTest;

@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/widgets/ptedit.h"
 #include "support/vline.h"
 #include "support/vpc_editor.h"
 #include "support/vpc_screen.h"

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "editor_fixture.h"
+#include "kit/kernel/ptinque.h"
+#include "kit/terminal/ptcore.h"
 #include "pc/idle.h"
 
 namespace {

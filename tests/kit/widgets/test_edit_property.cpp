@@ -3,6 +3,9 @@
 // says, and the caller's screen rebuilt from the bytes sent is the local screen.
 #include <random>
 
+#include <portico/portico.h>
+#include "kit/screen/ptscrn.h"
+#include "kit/widgets/ptedit.h"
 #include "editor_fixture.h"
 
 namespace {
@@ -17,7 +20,6 @@ struct PropertyCase {
     unsigned uSeed;
 };
 inline void PrintTo(const PropertyCase &Case, std::ostream *pOut) { *pOut << Case.pszName; }
-
 
 std::string RandomWord(std::mt19937 &Rng)
 {

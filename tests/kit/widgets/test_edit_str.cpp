@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
+#include "kit/personality/ptstat.h"
 #include "pc/idle.h"
 #include "support/vline.h"
 #include "support/vpc_screen.h"

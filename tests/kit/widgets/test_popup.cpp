@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
 #include "kit/kernel/ptinque.h"
+#include "kit/personality/ptstand.h"
+#include "kit/personality/ptstat.h"
 #include "kit/widgets/ptpopup.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"

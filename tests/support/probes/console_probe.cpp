@@ -13,7 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/screen/ptscrn.h"
 #include "pc/host/console.h"
 #include "pc/keyboard.h"
 

@@ -4,7 +4,9 @@
 // opened is exit 1.
 #include <cstdio>
 
-#include "kit/session/portico.h"
+#include <portico/portico.h>
+#include "kit/serial/ptcom.h"
+#include "kit/session/pttypes.h"
 #include "pc/idle.h"
 
 namespace {
