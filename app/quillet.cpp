@@ -94,6 +94,7 @@ int QuilletMain(int argc, char *argv[])
     pt_control.pt_default_personality = pdef_ra;
     // quillet.cfg (or the file -C names) may change these, the chat colours among them.
     pt_control.pt_config_file = pt_read_config_file;
+    pt_control.pt_config_function = QuilletConfigKeyword;
     pt_control.pt_chat_color1 = abtWindowColor[1];
     pt_control.pt_chat_color2 = abtWindowColor[0];
     pt_init();
@@ -195,7 +196,8 @@ static BOOL SendMessage(void)
 {
     if (pszEditText == nullptr)
         return TRUE;
-    const int nError = SaveMessage(pszEditFilename, pszEditText);
+    const std::string sMessage = MessageToSend(pszEditText);
+    const int nError = SaveMessage(pszEditFilename, sMessage.c_str());
     if (nError == 0)
         return TRUE;
     const std::string sWhy = std::string("Unable to save the message: ") + pc_crt_error_text(nError) + ".";
@@ -243,7 +245,8 @@ void EditFile(const char *pszFilename)
     EditOptions.TextFormat = FORMAT_PARAGRAPH_BREAKS;
     EditOptions.pfMenuCallback = MenuFunction;
     EditOptions.pfBufferRealloc = EditRealloc;
-    EditOptions.dwEditFlags = 0;
+    EditOptions.dwEditFlags = EDIT_FLAG_FIND | EDIT_FLAG_UNDO | EDIT_FLAG_CHARACTERS;
+    EditOptions.nPromptRow = 6;   // the separator row under the header
 
     pszEditFilename = pszFilename;
     pszEditText = pszBuffer;
@@ -411,18 +414,22 @@ static void OnlineHelp(void)
         const char *pszText;
     } aHelpLines[] = {
         {4, "`red on white`Use the following keys to compose your message:"},
-        {6, "   [CTRL]-[Y]: Deletes the current line."},
-        {7, "        [INS]: Toggles insert or overwrite mode."},
-        {8, "[CURSOR KEYS]: You can move around in the file using arrow keys,"},
-        {9, "               [PAGE UP], [PAGE DOWN], [HOME] and [END]. If your"},
-        {10, "               terminal doesn't support these keys, you can also"},
-        {11, "               ^E for up, ^S for left, ^D for right, ^X for down."},
-        {12, "     [DELETE]: Deletes text to the right of the cursor. If your"},
-        {13, "               terminal doesn't support this key, you can also use"},
-        {14, "               ^G."},
-        {15, "  [BACKSPACE]: Moves cursor left, deleting characters."},
-        {16, "        [TAB]: Advances cursor to next tab stop."},
-        {17, "     [ESCAPE]: Activates menu. ^Z can be used as an alternative."},
+        {5, "   [CTRL]-[Y]: Deletes the current line."},
+        {6, "        [INS]: Toggles insert or overwrite mode."},
+        {7, "[CURSOR KEYS]: You can move around in the file using arrow keys,"},
+        {8, "               [PAGE UP], [PAGE DOWN], [HOME] and [END]. If your"},
+        {9, "               terminal doesn't support these keys, you can also"},
+        {10, "               ^E for up, ^S for left, ^D for right, ^X for down."},
+        {11, "     [DELETE]: Deletes text to the right of the cursor. If your"},
+        {12, "               terminal doesn't support this key, you can also use"},
+        {13, "               ^G."},
+        {14, "  [BACKSPACE]: Moves cursor left, deleting characters."},
+        {15, "        [TAB]: Advances cursor to next tab stop."},
+        {16, "   [CTRL]-[F]: Finds text. [CTRL]-[N] finds the same text again."},
+        {17, "   [CTRL]-[R]: Replaces text, asking at each place or all at once."},
+        {18, "   [CTRL]-[U]: Undoes the last change. [CTRL]-[O] redoes it."},
+        {19, "   [CTRL]-[P]: Types any character from a table of them."},
+        {20, "     [ESCAPE]: Activates menu. ^Z can be used as an alternative."},
     };
 
     tPTWindowRecord *pWindow = pt_window_create(5, 3, 75, 22, " Quillet 1.00 Help ", 0x70, 0x7F, 0x70, 0);
@@ -432,7 +439,6 @@ static void OnlineHelp(void)
     }
     pt_set_cursor(21, 7);
     pt_printf("%s", "Quillet 1.00 for the RA BBS system. By the Quillet developers.");
-    pt_set_cursor(18, 7);
     pt_get_answer("\n\r\x1b");
     pt_window_remove(pWindow);
 }
