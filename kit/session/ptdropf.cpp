@@ -842,8 +842,9 @@ BOOL ReadDoor32Sys()
                 return FALSE;
             break;
         case 2:
+            // -1 from a BBS that could not pass a socket: the line must come from elsewhere.
             llHandle = LineNumber();
-            if (!LineIsNumber() || llHandle < 0 || llHandle > 65535)
+            if (!LineIsNumber() || llHandle < -1 || llHandle > 65535)
                 return FALSE;
             break;
         case 3: PT_TAKE_NUMBER(pt_control.baud); break;
@@ -865,7 +866,8 @@ BOOL ReadDoor32Sys()
         }
     }
 
-    pt_control.pt_open_handle = static_cast<DWORD>(llHandle);
+    const BOOL bNoHandle = llHandle < 0;
+    pt_control.pt_open_handle = bNoHandle ? 0 : static_cast<DWORD>(llHandle);
     if (llType == kDoor32Local) {
         pt_control.port = -1;
         pt_control.baud = 0;
@@ -878,7 +880,14 @@ BOOL ReadDoor32Sys()
     // environment names what is plugged into COM1.
     if (!(wPreSetInfo & kPTPreSetPort)) {
         pt_control.port = 0;
-        pc_line_offer_handle(0, static_cast<int>(llHandle), llType == kDoor32Telnet);
+        if (bNoHandle) {
+            if (pc_line_get(0) == nullptr) {
+                PTStartUpNote("DOOR32.SYS names handle -1; set PORTICO_COM1");
+                return FALSE;
+            }
+        } else {
+            pc_line_offer_handle(0, static_cast<int>(llHandle), llType == kDoor32Telnet);
+        }
     }
     return TRUE;
 }

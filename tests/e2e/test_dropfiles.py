@@ -382,7 +382,8 @@ def survives(name, fname, data):
     start-up (the start-up failure's errorlevel), leaving it alone; or it starts with
     what it could read: then it edits and
     sends with errorlevel 0, or, given no terminal codes or no time at all, ends at once
-    (errorlevel 0 or 3, "time used up") without touching the message files."""
+    (errorlevel 8, "terminal refused", or 3, "time used up") without touching the message
+    files."""
     with Board(QUILLET) as board:
         board.drop(fname, data)
         launched, port = start(board, 1)
@@ -412,7 +413,7 @@ def survives(name, fname, data):
             else:
                 back = board.node_file(fname) or b""
                 r.check(name + ": ends at once without editing",
-                        board.errorlevel() in (0, 3) and board.msg("MSGTMP") == QUOTE
+                        board.errorlevel() in (3, 8) and board.msg("MSGTMP") == QUOTE
                         and board.msg("MSGINF") == HEADER, (board.errorlevel(), text))
                 r.check(name + ": what is written back is a DOS text file of short lines",
                         back == data or (back.endswith(b"\r\n") and all(

@@ -120,7 +120,9 @@ def test_a_bbs_terminal_that_names_itself():
     results.check("bbs: the first screen is byte for byte that of a caller who does not say",
                   named == plain, (named[at - 30:at + 30], plain[at - 30:at + 30]))
     results.check("bbs: a form feed clears it", b"\x0c" in named, named[:80])
-    results.check("bbs: no VT clear", b"\x1b[2J" not in named)
+    # A terminal that says nothing may ignore the form feed: the ANSI clear follows it.
+    results.check("bbs: the clear is the form feed, then the ANSI clear and home",
+                  b"\x0c\x1b[2J\x1b[H" in named, named[:80])
     results.check("bbs: code page 437 bytes, no UTF-8",
                   b"\xfe" in named and "\u25a0".encode() not in named, named[:80])
     results.check("bbs: DEL deletes at the cursor", named_text.startswith(b"ac"), named_text)
