@@ -2,6 +2,7 @@
 // answers a message. The BBS leaves the text in "MSGTMP." and the header in "MSGINF.";
 // both are written back only when the caller chooses to send.
 #include "app/quillet.h"
+#include "app/quote.h"
 
 #include <array>
 #include <cctype>
@@ -84,6 +85,12 @@ static constexpr BYTE abtErrorLevels[8] = {1, 7, 1, 2, 3, 4, 5, 6};
 // The caller's terminal has neither ANSI nor AVATAR codes: nothing could be edited, and
 // the BBS must not take the call for a sent or cancelled message.
 static constexpr INT16 kTerminalRefused = 8;
+
+void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue)
+{
+    if (!QuoteConfigKeyword(pszKeyword, pszValue) && !TaglineConfigKeyword(pszKeyword, pszValue))
+        pt_config_report("not a keyword:", pszKeyword);
+}
 
 int QuilletMain(int argc, char *argv[])
 {
@@ -209,6 +216,25 @@ static BOOL SendMessage(void)
     return FALSE;
 }
 
+// The editing area as the edit under way was given it, for the windows over it (the
+// editor's own record changes while a window covers part of the area).
+static struct {
+    INT16 nLeft, nTop, nRight, nBottom;
+} EditArea;
+
+static void OpenQuoteWindow(tPTEditState *pEditor)
+{
+    QuoteWindow(pEditor, EditArea.nLeft, EditArea.nTop, EditArea.nRight, EditArea.nBottom);
+}
+
+// Keys the editor leaves to Quillet: Ctrl-Q opens the quote window.
+static tPTEditMenuResult EditKey(tPTEditState *pEditor, const tPTInputEvent *pEvent)
+{
+    if (pEvent->nType == kPTEventCharacter && pEvent->chCode == 0x11)
+        OpenQuoteWindow(pEditor);
+    return EDIT_MENU_DO_NOTHING;
+}
+
 void EditFile(const char *pszFilename)
 {
     char *pszBuffer = nullptr;
@@ -221,6 +247,15 @@ void EditFile(const char *pszFilename)
 
     LoadFile(pszFilename, &pszBuffer, &BufferSize);
     LoadMessageInfo(pszInfoFilename);
+
+    // The original's lines, kept apart from the text; a reply may start with none of it
+    // in the text and the quote window open instead.
+    QuoteLoadSource(pszFilename, HeaderFile.asLine[1]);
+    const BOOL bStartInWindow = QuoteStart == QUOTE_START_WINDOW && !QuoteSourceLines().empty();
+    if (bStartInWindow) {
+        bTextTooLong = FALSE;
+        BufferSize = 0;
+    }
 
     // A BBS may leave an empty file for a new message: that is a new message too.
     if (pszBuffer != nullptr && BufferSize == 0) {
@@ -259,9 +294,13 @@ void EditFile(const char *pszFilename)
     EditOptions.pfBufferRealloc = EditRealloc;
     EditOptions.dwEditFlags = EDIT_FLAG_FIND | EDIT_FLAG_UNDO | EDIT_FLAG_CHARACTERS;
     EditOptions.nPromptRow = 6;   // the separator row under the header
+    EditOptions.pfKeyCallback = EditKey;
+    if (bStartInWindow)
+        EditOptions.pfStartCallback = OpenQuoteWindow;
 
     pszEditFilename = pszFilename;
     pszEditText = pszBuffer;
+    EditArea = {EditOptions.nAreaLeft, EditOptions.nAreaTop, EditOptions.nAreaRight, EditOptions.nAreaBottom};
     pt_multiline_edit(pszBuffer, (WORD)BufferSize, &EditOptions);
     pszEditFilename = nullptr;
     pszEditText = nullptr;
@@ -425,40 +464,42 @@ static void OnlineHelp(void)
         INT16 nRow;
         const char *pszText;
     } aHelpLines[] = {
-        {4, "`red on white`Use the following keys to compose your message:"},
-        {5, "   [CTRL]-[Y]: Deletes the current line."},
-        {6, "        [INS]: Toggles insert or overwrite mode."},
-        {7, "[CURSOR KEYS]: You can move around in the file using arrow keys,"},
-        {8, "               [PAGE UP], [PAGE DOWN], [HOME] and [END]. If your"},
-        {9, "               terminal doesn't support these keys, you can also"},
-        {10, "               ^E for up, ^S for left, ^D for right, ^X for down."},
-        {11, "     [DELETE]: Deletes text to the right of the cursor. If your"},
-        {12, "               terminal doesn't support this key, you can also use"},
-        {13, "               ^G."},
-        {14, "  [BACKSPACE]: Moves cursor left, deleting characters."},
-        {15, "        [TAB]: Advances cursor to next tab stop."},
-        {16, "   [CTRL]-[F]: Finds text. [CTRL]-[N] finds the same text again."},
-        {17, "   [CTRL]-[R]: Replaces text, asking at each place or all at once."},
-        {18, "   [CTRL]-[U]: Undoes the last change. [CTRL]-[O] redoes it."},
-        {19, "   [CTRL]-[P]: Types any character from a table of them."},
+        {3, "`red on white`Use the following keys to compose your message:"},
+        {4, "   [CTRL]-[Y]: Deletes the current line."},
+        {5, "        [INS]: Toggles insert or overwrite mode."},
+        {6, "[CURSOR KEYS]: You can move around in the file using arrow keys,"},
+        {7, "               [PAGE UP], [PAGE DOWN], [HOME] and [END]. If your"},
+        {8, "               terminal doesn't support these keys, you can also"},
+        {9, "               ^E for up, ^S for left, ^D for right, ^X for down."},
+        {10, "     [DELETE]: Deletes text to the right of the cursor. If your"},
+        {11, "               terminal doesn't support this key, you can also use"},
+        {12, "               ^G."},
+        {13, "  [BACKSPACE]: Moves cursor left, deleting characters."},
+        {14, "        [TAB]: Advances cursor to next tab stop."},
+        {15, "   [CTRL]-[F]: Finds text. [CTRL]-[N] finds the same text again."},
+        {16, "   [CTRL]-[R]: Replaces text, asking at each place or all at once."},
+        {17, "   [CTRL]-[U]: Undoes the last change. [CTRL]-[O] redoes it."},
+        {18, "   [CTRL]-[P]: Types any character from a table of them."},
+        {19, "   [CTRL]-[Q]: Quote window: lines of the message you answer."},
         {20, "     [ESCAPE]: Activates menu. ^Z can be used as an alternative."},
     };
 
-    tPTWindowRecord *pWindow = pt_window_create(5, 3, 75, 22, " Quillet 1.00 Help ", 0x70, 0x7F, 0x70, 0);
+    // The window takes the rows above the status line, so that every key fits.
+    tPTWindowRecord *pWindow = pt_window_create(5, 2, 75, 23, " Quillet 1.00 Help ", 0x70, 0x7F, 0x70, 0);
     for (const auto &line : aHelpLines) {
         pt_set_cursor(line.nRow, 7);
         pt_printf("%s", line.pszText);
     }
-    pt_set_cursor(21, 7);
+    pt_set_cursor(22, 7);
     pt_printf("%s", "Quillet 1.00 for the RA BBS system. By the Quillet developers.");
     pt_get_answer("\n\r\x1b");
     pt_window_remove(pWindow);
 }
 
-tPTEditMenuResult MenuFunction(void *pUnused)
+tPTEditMenuResult MenuFunction(void *pEditor)
 {
-    (void)pUnused;
-    int nChoice = pt_popup_menu("Quillet Menu", "^Send Message|^Cancel Message|^Help", 44, 2, 0,
+    // Quote is here too for callers whose line takes Ctrl-Q for flow control.
+    int nChoice = pt_popup_menu("Quillet Menu", "^Send Message|^Cancel Message|^Help|^Quote", 44, 2, 0,
                                 POPUP_ESCAPE_CANCELS);
     if (nChoice == 1 && SendMessage()) {
         bSave = TRUE;
@@ -470,6 +511,8 @@ tPTEditMenuResult MenuFunction(void *pUnused)
     }
     if (nChoice == 3)
         OnlineHelp();
+    if (nChoice == 4 && pEditor != nullptr)
+        OpenQuoteWindow(static_cast<tPTEditState *>(pEditor));
     pt_set_attrib(btTextColor);
     return EDIT_MENU_DO_NOTHING;
 }

@@ -47,7 +47,9 @@ BOOL ReadLine(FILE *pFile, char *pszDest, int SizeOfDest, std::string *psWhole);
 BOOL SaveMessageInfo(const char *pszFilename);
 void DisplayPrivateFlag(void);
 
-tPTEditMenuResult MenuFunction(void *pUnused);
+tPTEditMenuResult MenuFunction(void *pEditor);
+// Quillet's own quillet.cfg keywords (the kit's reader hands over those it does not know).
+void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue);
 
 void FullScreenChat(void);
 void ChatNewLine(void);
@@ -55,11 +57,10 @@ void DisplayShellWindow(void);
 void RemoveShellWindow(void);
 
 // ---- Taglines and the signature ---------------------------------------------------------
-// The files the configuration names (TaglineFile, SignatureFile); its other unknown lines
-// are reported.
+// The files the configuration names: TaglineFile and SignatureFile are taken (TRUE).
 extern std::string sTaglineFile;
 extern std::string sSignatureFile;
-void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue);
+BOOL TaglineConfigKeyword(const char *pszKeyword, const char *pszValue);
 // One tagline per line, control characters taken out, blank lines skipped; at most 5,000.
 std::vector<std::string> LoadTaglines(const std::string &sFile);
 // Up to 10 lines, control characters taken out, %NAME% the caller's name; "" for none.

@@ -92,7 +92,7 @@ bool EndsWith(const std::string &s, const std::string &sEnd)
 
 }  // namespace
 
-void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue)
+BOOL TaglineConfigKeyword(const char *pszKeyword, const char *pszValue)
 {
     static const struct {
         const char *pszName;
@@ -101,14 +101,10 @@ void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue)
     for (const auto &Keyword : aKeywords) {
         if (strcasecmp(pszKeyword, Keyword.pszName) == 0) {
             *Keyword.psValue = pszValue;
-            return;
+            return TRUE;
         }
     }
-    std::string sShown;
-    for (const char *pch = pszKeyword; *pch != '\0' && sShown.size() < 60; ++pch)
-        sShown += Cleaned(static_cast<unsigned char>(*pch)) >= 0 ? *pch : '?';
-    fprintf(stderr, "quillet: the configuration file has a line that is not a setting: \"%s\"; line ignored\n",
-            sShown.c_str());
+    return FALSE;
 }
 
 std::vector<std::string> LoadTaglines(const std::string &sFile)

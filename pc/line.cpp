@@ -105,6 +105,11 @@ pc_line* pc_line_bring_up(uint8_t port)
     return line;
 }
 
+size_t pc_line_unsent(pc_line* line)
+{
+    return line != nullptr && line->unsent != nullptr ? line->unsent(line->ctx) : 0;
+}
+
 uint8_t pc_line_modem_lines(pc_line* line)
 {
     if (line->modem_lines != nullptr) return line->modem_lines(line->ctx);

@@ -20,7 +20,8 @@ struct pc_line {
     bool (*open)(void* ctx);
     // Without blocking: bytes read (0 = none yet), or -1 when the connection is gone.
     long (*read)(void* ctx, uint8_t* buffer, size_t capacity);
-    // Without blocking: bytes taken (may be fewer than given), or -1 when gone.
+    // Without blocking: bytes taken (may be fewer than given), or -1 when gone. Output
+    // the line holds (unsent) is passed on first; a length of 0 does only that.
     long (*write)(void* ctx, const uint8_t* buffer, size_t length);
     bool (*carrier)(void* ctx);
     void (*hang_up)(void* ctx);
@@ -53,6 +54,9 @@ struct pc_line {
     // Translation to and from UTF-8 on or off (off for a caller whose codes carry bytes
     // that must arrive as they are).
     void (*set_utf8)(void* ctx, bool on);
+    // Output the line took and still holds for the far end (TELNET escaping, UTF-8
+    // translation); the drivers' buffers count as empty only once this is 0 too.
+    size_t (*unsent)(void* ctx);
 };
 
 inline constexpr uint8_t kPcLineCTS = 0x10;
@@ -72,6 +76,8 @@ pc_line* pc_line_bring_up(uint8_t port);
 // The modem status lines of a line that is up (kPcLineCTS | kPcLineDSR | kPcLineDCD
 // for a line without modem lines, DCD following its carrier).
 uint8_t pc_line_modem_lines(pc_line* line);
+// What a line that is up holds of the kit's output (0 for a line without unsent()).
+size_t pc_line_unsent(pc_line* line);
 // A drop file names the line itself: COM(port + 1) is the host handle the BBS left
 // open, speaking TELNET or raw bytes (fd:N,telnet or fd:N). An explicit
 // PORTICO_COM<port + 1>, or a line already plugged in, wins; then nothing changes and

@@ -2,6 +2,7 @@
 // least output, and the key loop.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <portico/portico.h>
 #include "kit/kernel/ptutil.h"
@@ -15,7 +16,7 @@
 #include "kit/widgets/ptedit.h"
 
 tPTEditOptions PTEditDefaultOptions = {1, 1, 80, 23, FORMAT_PARAGRAPH_BREAKS, nullptr,
-                                       nullptr, 0, nullptr, 0, 0};
+                                       nullptr, 0, nullptr, 0, nullptr, nullptr, 0};
 
 // The break strings that learning picks from.
 static const char szBreakCR[] = "\r";
@@ -1049,8 +1050,18 @@ static INT16 PTEditLoopResult(INT16 nEdit)
     return nEdit == kPTEditIndexFailed ? 0 : -1;
 }
 
-static INT16 PTEditExtendedKey(tPTEditState *pState, BYTE chCode)
+// A key the editor does not take goes to the door's key callback, when there is one.
+static INT16 PTEditOfferKey(tPTEditState *pState, const tPTInputEvent *pEvent)
 {
+    if (pState->pOptions->pfKeyCallback == nullptr) return -1;
+    if (pState->pOptions->pfKeyCallback(pState, pEvent) == EDIT_MENU_EXIT_EDITOR) return 1;
+    PTEditPlaceCursor(pState);
+    return -1;
+}
+
+static INT16 PTEditExtendedKey(tPTEditState *pState, const tPTInputEvent *pEvent)
+{
+    const BYTE chCode = pEvent->chCode;
     const WORD unLast = static_cast<WORD>(pState->unLineCount - 1);
     const WORD unLength = PTEditLineLength(pState, pState->unCursorLine);
     switch (chCode) {
@@ -1125,7 +1136,7 @@ static INT16 PTEditExtendedKey(tPTEditState *pState, BYTE chCode)
         }
         return PTEditLoopResult(PTEditDeleteAtCursor(pState));
     default:
-        break;
+        return PTEditOfferKey(pState, pEvent);
     }
     return -1;
 }
@@ -1173,33 +1184,40 @@ INT16 PTEditHandleEvent(tPTEditState *pState, const tPTInputEvent *pEvent)
 {
     if (pState->bMatchShown) PTEditHideMatch(pState);
     if (pState->pUndo != nullptr) PTEditUndoStart(pState, PTEditChangeKind(pState, pEvent));
-    if (pEvent->nType == kPTEventExtendedKey) return PTEditExtendedKey(pState, pEvent->chCode);
+    if (pEvent->nType == kPTEventExtendedKey) return PTEditExtendedKey(pState, pEvent);
     if (pEvent->nType != kPTEventCharacter) return -1;
 
     const BYTE chCode = pEvent->chCode;
     const WORD unLast = static_cast<WORD>(pState->unLineCount - 1);
     switch (chCode) {
+    // The commands a door switched on; otherwise the keys are the door's, as other
+    // control characters are.
     case 0x06:   // Ctrl-F
-        return PTEditFlag(pState, EDIT_FLAG_FIND) ? PTEditLoopResult(PTEditFindCommand(pState)) : -1;
+        if (!PTEditFlag(pState, EDIT_FLAG_FIND)) return PTEditOfferKey(pState, pEvent);
+        return PTEditLoopResult(PTEditFindCommand(pState));
     case 0x0E:   // Ctrl-N
-        if (!PTEditFlag(pState, EDIT_FLAG_FIND)) return -1;
+        if (!PTEditFlag(pState, EDIT_FLAG_FIND)) return PTEditOfferKey(pState, pEvent);
         if (pState->szFind[0] == '\0') return PTEditLoopResult(PTEditFindCommand(pState));
         PTEditFindNext(pState);
         return -1;
     case 0x12:   // Ctrl-R
-        return PTEditFlag(pState, EDIT_FLAG_FIND) ? PTEditLoopResult(PTEditReplaceCommand(pState)) : -1;
+        if (!PTEditFlag(pState, EDIT_FLAG_FIND)) return PTEditOfferKey(pState, pEvent);
+        return PTEditLoopResult(PTEditReplaceCommand(pState));
     case 0x15:   // Ctrl-U
-        return PTEditFlag(pState, EDIT_FLAG_UNDO) ? PTEditLoopResult(PTEditUndo(pState)) : -1;
+        if (!PTEditFlag(pState, EDIT_FLAG_UNDO)) return PTEditOfferKey(pState, pEvent);
+        return PTEditLoopResult(PTEditUndo(pState));
     case 0x0F:   // Ctrl-O
-        return PTEditFlag(pState, EDIT_FLAG_UNDO) ? PTEditLoopResult(PTEditRedo(pState)) : -1;
+        if (!PTEditFlag(pState, EDIT_FLAG_UNDO)) return PTEditOfferKey(pState, pEvent);
+        return PTEditLoopResult(PTEditRedo(pState));
     case 0x10:   // Ctrl-P
-        return PTEditFlag(pState, EDIT_FLAG_CHARACTERS) ? PTEditTypePicked(pState) : -1;
+        if (!PTEditFlag(pState, EDIT_FLAG_CHARACTERS)) return PTEditOfferKey(pState, pEvent);
+        return PTEditTypePicked(pState);
     case 0x19:   // Ctrl-Y
         return PTEditLoopResult(PTEditDeleteLine(pState));
     case 0x1A:   // Ctrl-Z
     case 0x1B:   // Escape
         if (pState->pOptions->pfMenuCallback == nullptr) return 1;
-        if (pState->pOptions->pfMenuCallback(nullptr) == EDIT_MENU_EXIT_EDITOR) return 1;
+        if (pState->pOptions->pfMenuCallback(pState) == EDIT_MENU_EXIT_EDITOR) return 1;
         PTEditPlaceCursor(pState);
         return -1;
     case 0x08: {   // Backspace
@@ -1258,6 +1276,7 @@ INT16 PTEditHandleEvent(tPTEditState *pState, const tPTInputEvent *pEvent)
             const char szText[2] = {static_cast<char>(chCode), '\0'};
             return PTEditLoopResult(PTEditPutText(pState, szText, pState->bInsertMode));
         }
+        if (chCode < 0x20) return PTEditOfferKey(pState, pEvent);
         return -1;
     }
 }
@@ -1276,6 +1295,18 @@ INT16 PTEditRun(tPTEditState *pState)
 }
 
 // ---- The public operation ------------------------------------------------------------
+
+static void PTEditSetScrollStep(tPTEditState *pState)
+{
+    if (PTEditLocalMode() || pt_control.user_avatar) {
+        pState->unScrollStep = 1;
+        return;
+    }
+    WORD unStep = static_cast<WORD>(pState->unAreaHeight - 1);
+    if (unStep > 7) unStep = 7;
+    if (unStep == 0) unStep = 1;   // an area one row high still follows the cursor
+    pState->unScrollStep = unStep;
+}
 
 INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize,
                   tPTEditOptions *pEditOptions)
@@ -1321,14 +1352,8 @@ INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize
     pState->pchScreenCopy = static_cast<char *>(calloc(nCopySize, 1));
     if (pState->pchScreenCopy == nullptr) return 1;
 
-    if (PTEditLocalMode() || pt_control.user_avatar) {
-        pState->unScrollStep = 1;
-    } else {
-        WORD unStep = static_cast<WORD>(pOptions->nAreaBottom - pOptions->nAreaTop);
-        if (unStep > 7) unStep = 7;
-        if (unStep == 0) unStep = 1;   // an area one row high still follows the cursor
-        pState->unScrollStep = unStep;
-    }
+    pState->nFullAreaBottom = pOptions->nAreaBottom;
+    PTEditSetScrollStep(pState);
 
     // What the first build removed from the text is no change of the caller's to undo.
     if (!PTEditReflow(pState) || ((pOptions->dwEditFlags & EDIT_FLAG_UNDO) && !PTEditUndoCreate(pState))) {
@@ -1365,12 +1390,73 @@ INT16 pt_multiline_edit(char *pszBufferToEdit, WORD unBufferSize, tPTEditOptions
     PTStatStartArrowUse();
     PTWaitDrain(10000);
     PTEditDrawAll(&State);
+    if (State.pOptions->pfStartCallback != nullptr) {
+        State.pOptions->pfStartCallback(&State);
+        PTEditPlaceCursor(&State);
+    }
     const INT16 nResult = PTEditRun(&State);
     PTStatEndArrowUse();
 
+    State.pOptions->nAreaBottom = State.nFullAreaBottom;
     State.pOptions->pszFinalBuffer = State.pchText;
     State.pOptions->unFinalBufferSize = unBufferSize;
     PTEditEnd(&State);
     if (nResult == 0) pt_control.pt_error = 1;
     return nResult;
+}
+
+// ---- Operations for the door's callbacks ---------------------------------------------
+
+INT16 pt_edit_insert_lines(tPTEditState *pState, const char *pszLines)
+{
+    if (pState == nullptr || pszLines == nullptr) return kPTEditOK;
+    const WORD unLine = pState->unCursorLine;
+    const WORD unLength = PTEditLineLength(pState, unLine);
+    const WORD unColumn = pState->unCursorColumn < unLength ? pState->unCursorColumn : unLength;
+    size_t nAt = static_cast<size_t>(PTEditLineStart(pState, unLine, unColumn) - pState->pchText);
+    const BOOL bParagraphStart =
+        unColumn == 0 && (nAt == 0 || PTEditIsBreak(pState, pState->pchText[nAt - 1]));
+
+    const char *pszBreak = PTEditBreakString(pState);
+    std::string sInsert;
+    if (!bParagraphStart) {
+        while (!PTEditIsBreak(pState, pState->pchText[nAt])) ++nAt;
+        sInsert = pszBreak;
+    }
+    for (const char *pch = pszLines; *pch != '\0'; ++pch) {
+        if (*pch == '\n')
+            sInsert += pszBreak;
+        else
+            sInsert += *pch;
+    }
+    if (bParagraphStart) sInsert += pszBreak;
+    if (sInsert.empty()) return kPTEditOK;
+
+    PTEditCursorToOffset(pState, nAt);
+    PTEditBeginChange(pState);
+    const INT16 nResult = PTEditPutText(pState, sInsert.c_str(), TRUE);
+    PTEditEndChange(pState);
+    return nResult;
+}
+
+void pt_edit_limit_area(tPTEditState *pState, INT16 nBottom)
+{
+    if (pState == nullptr) return;
+    tPTEditOptions *pOptions = pState->pOptions;
+    INT16 nNewBottom = nBottom <= 0 || nBottom > pState->nFullAreaBottom ? pState->nFullAreaBottom : nBottom;
+    if (nNewBottom < pOptions->nAreaTop) nNewBottom = pOptions->nAreaTop;
+    if (nNewBottom == pOptions->nAreaBottom) return;
+    const BOOL bGrows = nNewBottom > pOptions->nAreaBottom;
+    pOptions->nAreaBottom = nNewBottom;
+    pState->unAreaHeight = static_cast<WORD>(nNewBottom - pOptions->nAreaTop + 1);
+    PTEditSetScrollStep(pState);
+    if (bGrows) {
+        // The rows given back hold in the snapshot what they showed when they were taken.
+        PTEditRefresh(pState, -1, -1);
+    } else {
+        const INT32 nRow = static_cast<INT32>(pState->unCursorLine) - pState->unFirstShownLine;
+        if (nRow >= pState->unAreaHeight)
+            PTEditShiftView(pState, static_cast<INT16>(nRow - pState->unAreaHeight + 1));
+    }
+    PTEditPlaceCursor(pState);
 }

@@ -51,6 +51,7 @@ struct tPTEditState {
     BOOL bMatchShown;
     DWORD dwMatchAt;
     WORD unMatchLength;
+    INT16 nFullAreaBottom;   // the area's last row as the door gave it (pt_edit_limit_area)
 };
 
 // ---- Internal operations shared by the editor's display and key loop ----------------

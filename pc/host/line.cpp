@@ -113,12 +113,35 @@ void flush_before_wait()
         if (l != nullptr && !l->gone && !l->pending.empty()) flush_pending(l);
 }
 
+// A BBS that loses its caller sends the door SIGHUP: that is the carrier dropping, and
+// the door ends the call as it does for carrier loss (its errorlevel, the files as they
+// were), not by the signal. A door started with SIGHUP ignored keeps ignoring it.
+volatile sig_atomic_t g_hung_up = 0;
+
+void on_hang_up_signal(int)
+{
+    g_hung_up = 1;
+}
+
+void take_hang_up_signal()
+{
+    struct sigaction previous {};
+    sigaction(SIGHUP, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN && !(previous.sa_flags & SA_SIGINFO)) return;
+    struct sigaction action {};
+    action.sa_handler = on_hang_up_signal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: the idle call's wait ends, so the kernel sees the carrier gone at once.
+    sigaction(SIGHUP, &action, nullptr);
+}
+
 // The idle call waits on the line's input from now on, whichever driver reads it.
 void watch_line(HostLine* l)
 {
     static bool hooked = false;
     if (!hooked) {
         pc_idle_add_before_wait_hook(flush_before_wait);
+        take_hang_up_signal();
         hooked = true;
     }
     for (HostLine*& slot : open_lines) {
@@ -446,6 +469,10 @@ long line_write(void* ctx, const uint8_t* buf, size_t len)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
     if (l->gone) return -1;
+    if (len == 0) {
+        flush_pending(l);
+        return l->gone ? -1 : 0;
+    }
     if (l->tn == nullptr && !l->utf8 && l->pending.empty()) return raw_write(l, buf, len);
     flush_pending(l);
     if (l->gone) return -1;
@@ -471,7 +498,7 @@ long line_write(void* ctx, const uint8_t* buf, size_t len)
 bool line_carrier(void* ctx)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
-    if (l->gone) return false;
+    if (l->gone || g_hung_up) return false;
     if (l->kind == Kind::tty) {
         int bits = 0;
         if (ioctl(l->fd_in, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
@@ -513,9 +540,9 @@ uint8_t line_modem_lines(void* ctx)
             return uint8_t(((bits & TIOCM_CTS) ? kPcLineCTS : 0) |
                            ((bits & TIOCM_DSR) ? kPcLineDSR : 0) |
                            ((bits & TIOCM_RNG) ? kPcLineRI : 0) |
-                           ((bits & TIOCM_CAR) ? kPcLineDCD : 0));
+                           ((bits & TIOCM_CAR && !g_hung_up) ? kPcLineDCD : 0));
     }
-    return uint8_t(kPcLineCTS | kPcLineDSR | (l->gone ? 0 : kPcLineDCD));
+    return uint8_t(kPcLineCTS | kPcLineDSR | (l->gone || g_hung_up ? 0 : kPcLineDCD));
 }
 
 void line_set_rts(void* ctx, bool high)
@@ -595,6 +622,12 @@ int line_wait_fd(void* ctx)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
     return l->gone ? -1 : l->fd_in;
+}
+
+size_t line_unsent(void* ctx)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    return l->gone ? 0 : l->pending.size();
 }
 
 void line_want_room(void* ctx)
@@ -750,5 +783,6 @@ bool pc_host_line_make(const char* value, pc_line* line, std::string* why)
     line->set_rts = line_set_rts;
     line->terminal = line_terminal;
     line->set_utf8 = line_set_utf8;
+    line->unsent = line_unsent;
     return true;
 }

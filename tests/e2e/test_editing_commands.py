@@ -1,48 +1,29 @@
 """Find, replace, undo and the character window end to end with the real Quillet: the
 distribution's telnet client in a UTF-8 tmux pane sees the window's characters as
-Unicode and the sysop's pane character for character; a BBS terminal gets the code page
-437 bytes; the message stores code page 437."""
+Unicode and the sysop's pane cell for cell, colours included; a BBS terminal gets the
+code page 437 bytes and its screen, rebuilt by an independent emulator, is the sysop's;
+the message stores code page 437."""
 
-from portico_e2e import Caller, Results, Tmux, free_port, listening, wait_for
-from quillet_e2e import Scratch, on_line
-
-results = Results()
+from helpers import (Caller, Scratch, Tmux, caller_cells, free_port, listening, on_line, pane_cells,
+                     screens_differ, wait_for)
 
 
 def panes_differ(caller, sysop):
-    """Rows 1-23 where the two panes differ."""
-    mine, theirs = caller.capture(), sysop.capture()
-    return [(row + 1, mine[row], theirs[row]) for row in range(23) if mine[row] != theirs[row]]
-
-
-def rows_differ(caller, sysop):
-    """Rows 1-23 where the BBS caller's screen and the sysop's pane differ; character 255
-    (no-break space) is a blank on both."""
-    caller.pump()
-    mine = [row.replace("\u00a0", " ").rstrip() for row in caller.rows(1, 23)]
-    pane = sysop.capture()
-    return [(row + 1, mine[row], pane[row]) for row in range(23) if mine[row] != pane[row]]
-
-
-def wait_rows_agree(caller, sysop, timeout=10.0):
-    wait_for(lambda: not rows_differ(caller, sysop), timeout)
-    return rows_differ(caller, sysop)
-
-
-def wait_panes_agree(caller, sysop, timeout=10.0):
-    wait_for(lambda: not panes_differ(caller, sysop), timeout)
-    return panes_differ(caller, sysop)
+    """Cells of rows 1-23 where the two panes differ: the characters everywhere, the
+    colours in the editing area (rows 7-23), where the windows and the match are. (A
+    row the header clears in colour reads back from a tmux pane without it.)"""
+    mine, theirs = pane_cells(caller), pane_cells(sysop)
+    return [(y + 1, x + 1, mine[y][x], theirs[y][x]) for y in range(23) for x in range(80)
+            if mine[y][x][0] != theirs[y][x][0] or (y >= 6 and mine[y][x] != theirs[y][x])]
 
 
 def test_a_utf8_caller_finds_replaces_undoes_and_picks():
     port = free_port()
     with Scratch(text=b"The cat sat on the mat.\r\n") as scratch, \
             on_line(scratch, "telnet:127.0.0.1:%d" % port) as sysop:
-        results.check("utf8: the door listens", wait_for(lambda: listening(port)))
-        with Tmux("telnet 127.0.0.1 %d" % port,
-                  env={"LANG": "C.UTF-8", "TERM": "xterm-256color"}) as caller:
-            results.check("utf8: the caller sees the header",
-                          wait_for(lambda: "[ESC] for Quillet menu" in caller.text()), caller.text())
+        assert wait_for(lambda: listening(port)), "the door listens"
+        with Tmux("telnet 127.0.0.1 %d" % port, env={"LANG": "C.UTF-8", "TERM": "xterm-256color"}) as caller:
+            assert wait_for(lambda: "[ESC] for Quillet menu" in caller.text()), caller.text()
 
             def step(name, keys, shown):
                 for key in keys:
@@ -50,14 +31,14 @@ def test_a_utf8_caller_finds_replaces_undoes_and_picks():
                         caller.send_keys(key[1:], literal=True)
                     else:
                         caller.send_keys(key)
-                results.check("utf8: " + name, wait_for(lambda: shown(caller.text())), caller.text())
-                diff = wait_panes_agree(caller, sysop)
-                results.check("utf8: " + name + ": both screens agree", diff == [], diff[:3])
+                assert wait_for(lambda: shown(caller.text())), "%s: %s" % (name, caller.text())
+                wait_for(lambda: not panes_differ(caller, sysop), 5.0)
+                diff = panes_differ(caller, sysop)
+                assert diff == [], "%s: both screens: %s" % (name, diff[:3])
 
             step("the character window opens", ["C-p"], lambda t: "Any character" in t)
-            results.check("utf8: its characters are their Unicode forms",
-                          "\u00e9" in caller.text() and "\u2591" in caller.text() and "\u03b1" in caller.text(),
-                          caller.text())
+            assert all(ch in caller.text() for ch in "\u00e9\u2591\u03b1"), \
+                "its characters are their Unicode forms: %s" % caller.text()
             step("a number picks, Enter types it", ["=130", "Enter"],
                  lambda t: "Any character" not in t and "\u00e9The cat" in t)
             step("find asks on the separator row", ["C-f"], lambda t: "Find:" in t.split("\n")[5])
@@ -71,39 +52,44 @@ def test_a_utf8_caller_finds_replaces_undoes_and_picks():
             step("and undo once more", ["C-u"], lambda t: "The cat sat" in t)
             step("the menu", ["Escape"], lambda t: "Quillet Menu" in t)
             caller.send_keys("s")
-            results.check("utf8: sent with errorlevel 0", sysop.wait_exit() == 0, sysop.exit_status())
-        text = scratch.read("MSGTMP") or b""
-        results.check("utf8: the message stores code page 437",
-                      text == b"\x82The cat sat on the mat.\r\n", text)
+            assert sysop.wait_exit() == 0, sysop.exit_status()
+        assert scratch.read("MSGTMP") == b"\x82The cat sat on the mat.\r\n"
 
 
-def test_a_bbs_caller_gets_the_bytes():
+def test_a_bbs_caller_gets_the_bytes_and_the_highlight():
     port = free_port()
     with Scratch(text=b"Hello\r\n") as scratch, on_line(scratch, "telnet:127.0.0.1:%d" % port) as sysop:
         caller = Caller(port, ttype="ansi-bbs")
-        caller.connect()
-        caller.wait_for_text("[ESC] for Quillet menu")
+        assert caller.connect(), "the caller connects"
+        assert caller.wait_for_text("[ESC] for Quillet menu")
         start = len(caller.raw)
         caller.send("\x10")
-        caller.wait_for_text("Any character")
-        diff = wait_rows_agree(caller, sysop)
-        results.check("bbs: the window is the sysop's", diff == [], diff[:3])
+        assert caller.wait_for_text("Any character")
         window = bytes(caller.raw[start:])
-        results.check("bbs: code page 437 bytes, no UTF-8",
-                      b"\x82" in window and b"\xe0" in window and "\u00e9".encode() not in window, window[:120])
+        assert b"\x82" in window and b"\xe0" in window and "\u00e9".encode() not in window, window[:120]
+        # Character 255, a no-break space, is a blank on both screens.
+        def rows_differ():
+            caller.pump()
+            mine = [row.replace("\u00a0", " ").rstrip() for row in caller.rows(1, 23)]
+            return [(y + 1, mine[y], pane) for y, pane in enumerate(sysop.capture()[:23]) if mine[y] != pane]
+        wait_for(lambda: not rows_differ(), 5.0)
+        assert rows_differ() == []
         caller.send("\x1b[C\x1b[B\r")          # Right, Down, Enter: 128 + 1 + 16
-        wait_for(lambda: (caller.pump() or True) and "Any character" not in caller.text())
-        diff = wait_rows_agree(caller, sysop)
-        results.check("bbs: the window is gone on both screens", diff == [], diff[:3])
+        assert wait_for(lambda: (caller.pump() or True) and "Any character" not in caller.text())
+        assert screens_differ(caller, sysop) == []
+
+        caller.send("\x06ell\r")                # Ctrl-F: the match is shown in the text's colours swapped
+        assert wait_for(lambda: (caller.pump() or True) and caller_cells(caller)[6][2] == ("e", 0, 3)), \
+            caller_cells(caller)[6][:6]
+        assert screens_differ(caller, sysop) == []
+        caller.send("\x1b[C")                   # the next key takes it away
+        assert wait_for(lambda: (caller.pump() or True) and caller_cells(caller)[6][2][2] == 0)
+        assert screens_differ(caller, sysop) == []
+
         caller.send("\x1a")
-        caller.wait_for_text("Quillet Menu")
+        assert caller.wait_for_text("Quillet Menu")
         caller.send("s")
-        results.check("bbs: sent", sysop.wait_exit() == 0, sysop.exit_status())
+        assert sysop.wait_exit() == 0, sysop.exit_status()
         caller.close()
         text = scratch.read("MSGTMP") or b""
-        results.check("bbs: the picked character is stored", text.startswith(b"\x91Hello"), text)
-
-
-test_a_utf8_caller_finds_replaces_undoes_and_picks()
-test_a_bbs_caller_gets_the_bytes()
-results.finish()
+        assert text.startswith(b"\x91Hello"), text
