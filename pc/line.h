@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // What a line knows of the caller's terminal.
 struct pc_line_terminal {
@@ -63,6 +64,31 @@ inline constexpr uint8_t kPcLineCTS = 0x10;
 inline constexpr uint8_t kPcLineDSR = 0x20;
 inline constexpr uint8_t kPcLineRI  = 0x40;
 inline constexpr uint8_t kPcLineDCD = 0x80;
+
+// While a line waits for its caller it reports so here, and the PC tells the sysop (a
+// notice on the top row of the screen) and watches for the sysop giving up.
+struct pc_line_waiting {
+    // The wait for a caller on `where` begins.
+    void (*begin)(const char* where);
+    // Nobody has called yet: true after waiting a while (the idle call), false when the
+    // sysop gives up (Escape).
+    bool (*go_on)(void);
+    // The wait is over, with or without a call.
+    void (*end)(bool call_came);
+};
+// Makes the lines that PORTICO_COM<n> values (and drop files) name.
+struct pc_line_maker {
+    // Fills *line for the value; false (and *why) when the value is not understood.
+    // Sockets are made and callers accepted later, by the line's open().
+    bool (*make)(const char* value, pc_line* line, std::string* why);
+    // Handed where the lines it makes report their wait for a caller.
+    void (*attach)(const pc_line_waiting* waiting);
+};
+// Plugs the maker in and hands it the PC's pc_line_waiting (not copied: it must outlive
+// its use).
+void pc_line_plug_maker(const pc_line_maker* maker);
+// The maker plugged in, or null.
+const pc_line_maker* pc_line_plugged_maker(void);
 
 // Plugs a line into COM(port + 1); null unplugs. The line record is copied.
 void pc_line_attach(uint8_t port, const pc_line* line);

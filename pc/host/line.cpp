@@ -22,14 +22,14 @@
 #include <unistd.h>
 
 #include "pc/host/cp437.h"
-#include "pc/host/console.h"
 #include "pc/host/idle.h"
 #include "pc/host/line_parts.h"
 #include "pc/idle.h"
-#include "pc/keyboard.h"
-#include "pc/video.h"
 
 namespace pc_host_line {
+
+// What the PC handed the lines: where a listening line reports its wait for a caller.
+const pc_line_waiting* waiting = nullptr;
 
 void fail(const std::string& what)
 {
@@ -206,55 +206,6 @@ void tune_socket(int fd)
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-// While a listening line waits for its caller, the top row of the sysop's console says
-// so, and the row is put back as it was once the wait is over.
-class WaitingNotice {
-public:
-    explicit WaitingNotice(const std::string& where)
-    {
-        opened_display_ = !pc_console_active();
-        if (!pc_video_open_display()) return;
-        row_ = pc_video_memory();
-        std::memcpy(saved_, row_, sizeof saved_);
-        const std::string text = "Waiting for a caller on " + where + "...  Escape gives up.";
-        for (int column = 0; column < pc_video_columns; ++column) {
-            const size_t i = size_t(column);
-            row_[2 * i] = i < text.size() ? uint8_t(text[i]) : ' ';
-            row_[2 * i + 1] = 0x07;
-        }
-    }
-    ~WaitingNotice()
-    {
-        if (row_ != nullptr) std::memcpy(row_, saved_, sizeof saved_);
-    }
-    // No call came: a console opened for the notice is given back, so that what the door
-    // says next about it is seen on the terminal.
-    void no_call()
-    {
-        if (row_ != nullptr && opened_display_) pc_console_close();
-    }
-    WaitingNotice(const WaitingNotice&) = delete;
-    WaitingNotice& operator=(const WaitingNotice&) = delete;
-
-private:
-    bool opened_display_ = false;
-    uint8_t* row_ = nullptr;
-    uint8_t saved_[pc_video_columns * 2]{};
-};
-
-// Keys typed while nobody is on the line mean nothing to the door: they are taken, and
-// true when Escape was among them.
-bool escape_typed()
-{
-    bool escape = false;
-    uint16_t code = 0;
-    while (pc_int16_key_waiting(&code)) {
-        pc_int16_read_key();
-        escape = escape || (code & 0xFF) == 0x1B;
-    }
-    return escape;
-}
-
 bool open_listen(HostLine* l)
 {
     addrinfo hints{};
@@ -290,25 +241,28 @@ bool open_listen(HostLine* l)
         return false;
     }
     // The BBS hands over one caller: wait for it, with the console's keys watched.
+    if (waiting == nullptr) {
+        close(lfd);
+        fail("cannot wait for a caller on " + where + ": the line is not plugged in");
+        return false;
+    }
     fcntl(lfd, F_SETFL, fcntl(lfd, F_GETFL) | O_NONBLOCK);
     const std::string shown =
         l->host.find(':') != std::string::npos ? "[" + l->host + "]:" + l->service : where;
     int cfd = -1;
     int accept_errno = 0;
     bool gave_up = false;
-    {
-        WaitingNotice notice(shown);
-        pc_idle_add_fd(lfd);
-        for (;;) {
-            cfd = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
-            accept_errno = errno;
-            if (cfd >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
-            if ((gave_up = escape_typed())) break;
-            pc_dos_idle();
-        }
-        pc_idle_remove_fd(lfd);
-        if (cfd < 0) notice.no_call();
+    // The wait is reported to the PC, which tells the sysop and watches for Escape.
+    waiting->begin(shown.c_str());
+    pc_idle_add_fd(lfd);
+    for (;;) {
+        cfd = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+        accept_errno = errno;
+        if (cfd >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
+        if ((gave_up = !waiting->go_on())) break;
     }
+    pc_idle_remove_fd(lfd);
+    waiting->end(cfd >= 0);
     close(lfd);
     if (gave_up) {
         fail("the sysop gave up waiting for a caller on " + shown);
@@ -712,6 +666,11 @@ bool parse_options(std::string_view options, HostLine* l, bool* telnet, std::str
 }  // namespace pc_host_line
 
 using namespace pc_host_line;
+
+void pc_host_line_attach(const pc_line_waiting* w)
+{
+    waiting = w;
+}
 
 bool pc_host_line_make(const char* value, pc_line* line, std::string* why)
 {

@@ -17,6 +17,7 @@
 #include "pc/idle.h"
 #include "pc/video.h"
 #include "support/vline.h"
+#include "support/vpc_editor.h"
 #include "support/vpc_session.h"
 #include "support/vpc_terminal.h"
 
@@ -647,6 +648,86 @@ TEST_F(QuilletTest, ASlowCallerPagingGetsEveryByteAndTheSysopsScreen)
     }
     // Paged five times from line 1 by 16 lines, the key typed on line 81.
     EXPECT_EQ(Row(slow, "SCREEN7").substr(0, 10), "xLine 81 o");
+}
+
+// A slow caller who does not wait for the screen: each key is typed once a little of
+// the last one's output has arrived, so a redraw throws away output the driver holds.
+size_t g_nSentAtLastKey;
+void HastyCallerHook(void)
+{
+    if (!g_line.carrier)
+        return;
+    if (g_nNextKey < g_asKeys.size()) {
+        if (g_line.typed.empty() && g_line.sent.size() >= g_nSentAtLastKey + 120) {
+            vline_type(&g_line, g_asKeys[g_nNextKey++]);
+            g_nSentAtLastKey = g_line.sent.size();
+        }
+        return;
+    }
+    WORD wOutbound = 1;
+    PTComOutbound(hSerialPort, &wOutbound);
+    const uint32_t uIdleCalls = pc_idle_get_counts().dos_idle;
+    const bool bWaitingForKey = uIdleCalls != g_uLastIdleCalls;
+    g_uLastIdleCalls = uIdleCalls;
+    if (g_bShown || wOutbound != 0 || vline_unread(&g_line) != 0 || !g_line.typed.empty() ||
+        PTInQueueWaiting(hPTInputQueue) || !bWaitingForKey)
+        return;
+    g_bShown = true;
+    printf("SENT:%s\n", Hex(g_line.sent).c_str());
+    for (int nRow = 1; nRow <= 23; ++nRow)
+        printf("SCREEN%d:%s\n", nRow, session_screen_row(nRow).c_str());
+    vline_hang_up(&g_line);
+}
+
+SessionChild RunHastyCaller(const char *pszEmulation)
+{
+    std::string sText;
+    for (int nLine = 1; nLine <= 200; ++nLine)
+        sText += "Line " + std::to_string(nLine) + " of a long message, paged by a hasty caller.\r\n";
+    WriteBytes("MSGTMP", sText);
+    WriteBytes("MSGINF", kHeader);
+    WriteBytes("DOOR32.SYS", std::string("2\r\n0\r\n38400\r\nThe Engine\r\n1\r\nAda Lovelace\r\n"
+                                         "Ada\r\n100\r\n60\r\n") + pszEmulation + "\r\n1\r\n");
+    return session_run_child([&] {
+        g_line = VLine{};
+        g_line.read_bps = kSlowBps;
+        g_line.window = kSlowWindow;
+        const std::string kPageUp = "\x1b[V";
+        g_asKeys = {kPageDown, kPageDown, "x", kPageDown, kPageUp, "y", kPageDown, kPageDown, "z"};
+        g_nNextKey = 0;
+        g_nSentAtLastKey = 0;
+        g_bShown = false;
+        vline_attach(&g_line, 0);
+        pt_control.pt_ker_exec = HastyCallerHook;
+        SessionArgs argv({"-D", "DOOR32.SYS"});
+        QuilletMain(argv.argc(), argv.data());
+    });
+}
+
+TEST_F(QuilletTest, AHastySlowCallersScreenIsTheSysopsOnAnsiAndAvatar)
+{
+    for (const char *pszEmulation : {"1", "2"}) {
+        const bool bAvatar = pszEmulation[0] == '2';
+        SessionChild child = RunHastyCaller(pszEmulation);
+        ASSERT_TRUE(child.exited);
+        const std::string sSent = Unhex(Row(child, "SENT"));
+        ASSERT_FALSE(sSent.empty()) << child.out;
+        std::string why;
+        std::string sCallerRows;
+        if (bAvatar) {
+            sCallerRows = vpc_editor_decode_avatar(sSent, 23);
+        } else {
+            const std::string sCells = vpc_terminal_decode_ansi(sSent, 23, &why);
+            ASSERT_FALSE(sCells.empty()) << why;
+            for (size_t i = 0; i < sCells.size(); i += 2)
+                sCallerRows += sCells[i];
+        }
+        ASSERT_EQ(sCallerRows.size(), 23u * 80) << (bAvatar ? "AVATAR" : "ANSI");
+        for (int nRow = 1; nRow <= 23; ++nRow)
+            EXPECT_EQ(Trimmed(sCallerRows.substr(size_t(nRow - 1) * 80, 80)),
+                      Row(child, "SCREEN" + std::to_string(nRow)))
+                << (bAvatar ? "AVATAR" : "ANSI") << " row " << nRow;
+    }
 }
 
 TEST_F(QuilletTest, ASlowCallerWhoHangsUpWhileOutputWaitsEndsTheCallAtOnce)
