@@ -210,6 +210,20 @@ TEST_F(UndoTest, ACompoundChangeIsOneStepAndNests)
     EXPECT_EQ(Text(), "start typed one\ntwo");
 }
 
+TEST_F(UndoTest, LinesADoorInsertsAreOneStep)
+{
+    BeginUndo("first paragraph\nsecond");
+    Type("x");
+    Press(kDown);
+    ASSERT_EQ(pt_edit_insert_lines(&State, " AB> quoted one\n AB> quoted two"), EDIT_INSERTED);
+    EXPECT_EQ(Text(), "xfirst paragraph\nsecond\n AB> quoted one\n AB> quoted two");
+    Press(kCtrlU);
+    EXPECT_EQ(Text(), "xfirst paragraph\nsecond");
+    ExpectScreenMatches();
+    Press(kCtrlU);
+    EXPECT_EQ(Text(), "first paragraph\nsecond");
+}
+
 TEST_F(UndoTest, ANewChangeAfterUndoDropsWhatWasLeftToRedo)
 {
     BeginUndo("");
