@@ -10,7 +10,6 @@
 
 #include "app/quillet.h"
 #include <portico/portico.h>
-#include "kit/terminal/ptgetin.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
 
@@ -191,91 +190,44 @@ char AskAddTagline(void)
     return 'Y';
 }
 
-namespace {
-
-struct tTaglineList {
-    const std::vector<std::string> *pasTaglines;
-    INT16 nLeft, nTop, nRows, nWidth;   // the inside of the window
-    size_t nFirst, nSelected;
-};
-
-void DrawListRow(const tTaglineList &List, INT16 nRow)
-{
-    const size_t nIndex = List.nFirst + static_cast<size_t>(nRow);
-    std::string sCell(static_cast<size_t>(List.nWidth), ' ');
-    if (nIndex < List.pasTaglines->size()) {
-        const std::string &s = (*List.pasTaglines)[nIndex];
-        sCell.replace(1, std::min(s.size(), sCell.size() - 2), s, 0, sCell.size() - 2);
-    }
-    pt_set_attrib(nIndex == List.nSelected ? pt_control.pt_menu_highlight_col : pt_control.pt_menu_text_col);
-    pt_set_cursor(static_cast<INT16>(List.nTop + nRow), List.nLeft);
-    pt_disp(sCell.data(), static_cast<INT16>(sCell.size()), TRUE);
-}
-
-// The selection moved: within the page two rows change, otherwise the page is drawn again.
-void MoveSelection(tTaglineList *pList, size_t nTo)
-{
-    const size_t nCount = pList->pasTaglines->size();
-    if (nTo >= nCount) nTo = nCount - 1;
-    if (nTo == pList->nSelected) return;
-    const size_t nRows = static_cast<size_t>(pList->nRows);
-    const size_t nOld = pList->nSelected;
-    pList->nSelected = nTo;
-    if (nTo >= pList->nFirst && nTo < pList->nFirst + nRows) {
-        DrawListRow(*pList, static_cast<INT16>(nOld - pList->nFirst));
-        DrawListRow(*pList, static_cast<INT16>(nTo - pList->nFirst));
-        return;
-    }
-    pList->nFirst = nTo < pList->nFirst ? nTo : nTo - nRows + 1;
-    for (INT16 nRow = 0; nRow < pList->nRows; ++nRow) DrawListRow(*pList, nRow);
-}
-
-}  // namespace
-
 int PickTagline(const std::vector<std::string> &asTaglines)
 {
     if (asTaglines.empty()) return -1;
     const INT16 nOldAttrib = pt_control.pt_cur_attrib;
-    // As many rows as the editing area has room for inside a frame.
+    // Across the screen's width (so that the caller's terminal can scroll it), as many
+    // rows of the editing area as the list needs, above the status line.
     constexpr INT16 nAreaTop = 7, nAreaBottom = 23;
-    const INT16 nMostRows = nAreaBottom - nAreaTop + 1 - 2;
-    tTaglineList List{&asTaglines, 3, 0, 0, 76, 0, 0};
-    List.nRows = asTaglines.size() < static_cast<size_t>(nMostRows) ? static_cast<INT16>(asTaglines.size()) : nMostRows;
-    List.nTop = static_cast<INT16>(nAreaTop + 1 + (nMostRows - List.nRows) / 2);
-    tPTWindowRecord *pWindow = pt_window_create(List.nLeft - 1, List.nTop - 1, List.nLeft + List.nWidth,
-                                                List.nTop + List.nRows, " Taglines ", pt_control.pt_menu_border_col,
-                                                pt_control.pt_menu_title_col, pt_control.pt_menu_text_col, 0);
-    if (pWindow == nullptr) return -1;
-    for (INT16 nRow = 0; nRow < List.nRows; ++nRow) DrawListRow(List, nRow);
-    pt_set_cursor(List.nTop, List.nLeft);
-
+    tPTListWindow List{};
+    List.nLeft = 1;
+    List.nRight = 80;
+    List.nBottom = nAreaBottom;
+    List.nTop = asTaglines.size() >= static_cast<size_t>(nAreaBottom - nAreaTop)
+                    ? nAreaTop
+                    : static_cast<INT16>(nAreaBottom - static_cast<INT16>(asTaglines.size()));
+    List.pszTitle = " Taglines: [Enter] picks one, [Esc] none ";
+    List.btTitleColour = pt_control.pt_menu_title_col;
+    List.btTextColour = pt_control.pt_menu_text_col;
+    List.btHighlightColour = pt_control.pt_menu_highlight_col;
+    List.btMarkColour = pt_control.pt_menu_highlight_col;
+    List.dwItemCount = static_cast<DWORD>(asTaglines.size());
+    List.pfItem = [](void *pContext, DWORD dwItem, size_t *pnLength) {
+        const std::string &s = (*static_cast<const std::vector<std::string> *>(pContext))[dwItem];
+        *pnLength = s.size();
+        return s.c_str();
+    };
+    List.pContext = const_cast<std::vector<std::string> *>(&asTaglines);
+    if (!pt_list_open(&List)) return -1;
     int nPicked = -1;
-    const size_t nPage = static_cast<size_t>(List.nRows > 1 ? List.nRows - 1 : 1);
     for (;;) {
         tPTInputEvent Event;
-        if (!pt_get_input(&Event, kPTNoTimeout, 0)) continue;
-        const size_t nAt = List.nSelected;
-        if (Event.nType == kPTEventExtendedKey) {
-            switch (Event.chCode) {
-            case kPTKeyUp: if (nAt > 0) MoveSelection(&List, nAt - 1); break;
-            case kPTKeyDown: MoveSelection(&List, nAt + 1); break;
-            case kPTKeyPageUp: MoveSelection(&List, nAt > nPage ? nAt - nPage : 0); break;
-            case kPTKeyPageDown: MoveSelection(&List, nAt + nPage); break;
-            case kPTKeyHome: MoveSelection(&List, 0); break;
-            case kPTKeyEnd: MoveSelection(&List, asTaglines.size() - 1); break;
-            default: break;
-            }
-            pt_set_cursor(static_cast<INT16>(List.nTop + (List.nSelected - List.nFirst)), List.nLeft);
-            continue;
-        }
-        if (Event.nType != kPTEventCharacter) continue;
-        if (Event.chCode == '\r') {
-            nPicked = static_cast<int>(List.nSelected);
+        const tPTListAction Action = pt_list_run(&List, &Event);
+        if (Action == LIST_CHOOSE) {
+            nPicked = static_cast<int>(List.dwCurrent);
             break;
         }
-        if (Event.chCode == 0x1B) break;
+        if (Action == LIST_CLOSE) break;
     }
-    pt_window_remove(pWindow);
+    pt_list_close(&List);
     if (nOldAttrib >= 0) pt_set_attrib(static_cast<BYTE>(nOldAttrib));
     return nPicked;
 }

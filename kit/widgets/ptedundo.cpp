@@ -192,6 +192,16 @@ void PTEditEndChange(tPTEditState *pState)
     if (--pUndo->unGroupDepth == 0) PTEditUndoBreak(pState);
 }
 
+void pt_edit_begin_change(tPTEditState *pState)
+{
+    if (pState != nullptr) PTEditBeginChange(pState);
+}
+
+void pt_edit_end_change(tPTEditState *pState)
+{
+    if (pState != nullptr) PTEditEndChange(pState);
+}
+
 // Puts a step's changes into the text backwards (undo) or forwards (redo) and shows the
 // result, the cursor at dwCursor.
 static INT16 PTEditUndoApply(tPTEditState *pState, const tPTUndoStep &Step, BOOL bBackwards, DWORD dwCursor)

@@ -503,7 +503,8 @@ TEST_F(QuilletTest, HelpComesBackToTheMessage)
         vline_attach(&g_line, 0);
         pt_control.pt_before_exit = [] {
             for (const char *pszLine : {"[BACKSPACE]: Moves cursor left, deleting characters.",
-                                        "terminal doesn't support this key, you can also use"})
+                                        "terminal doesn't support this key, you can also use",
+                                        "[CTRL]-[Q]: Quote window: lines of the message you answer."})
                 printf("HELP:%d\n", g_line.sent.find(pszLine) != std::string::npos ? 1 : 0);
         };
         SessionArgs argv({"-B", "38400", "-P", "0"});

@@ -243,8 +243,8 @@ TEST_F(WindowTest, TheListMovesPagesAndPicks)
     } aCases[] = {
         {{"\r"}, 0},
         {{kDown, kDown, kUp, "\r"}, 1},
-        {{kPgDn, "\r"}, 14},
-        {{kPgDn, kPgDn, kPgUp, "\r"}, 14},
+        {{kPgDn, "\r"}, 15},
+        {{kPgDn, kPgDn, kPgUp, "\r"}, 15},
         {{kPgDn, kPgDn, kPgDn, kPgDn, "\r"}, 39},
         {{kEnd, kDown, "\r"}, 39},
         {{kEnd, kHome, kUp, "\r"}, 0},

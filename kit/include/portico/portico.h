@@ -722,6 +722,10 @@ INT16 pt_edit_insert_lines(tPTEditState *pEditor, const char *pszLines);
 // again and draws what changed in the rows it gets back (against what they showed when
 // they were taken away, which is what a window that covered them puts back).
 void pt_edit_limit_area(tPTEditState *pEditor, INT16 nBottom);
+// Everything the door changes between these two (with undo on: EDIT_FLAG_UNDO) is one
+// step that Ctrl-U undoes at once; they nest.
+void pt_edit_begin_change(tPTEditState *pEditor);
+void pt_edit_end_change(tPTEditState *pEditor);
 
 // ---- List windows ---------------------------------------------------------------------
 // A list of text items, one a row, in a window across part of the screen, on both
