@@ -351,6 +351,11 @@ struct tPTControl {
     BOOL   pt_term_utf8;        // takes UTF-8: code page 437 text is sent translated
     BOOL   pt_term_can_scroll;  // has scroll regions and insert/delete line
     char   pt_term_type[41];    // the name it gave for itself (TELNET TERMINAL-TYPE), "" if none
+    // Its window, as TELNET NAWS, the cursor position at row 999, column 999 or the
+    // drop file's screen length gave it (80 x 25 when none did); a resize during the
+    // call changes them
+    BYTE   pt_term_rows;
+    BYTE   pt_term_columns;
 };
 #pragma pack(pop)
 
@@ -402,6 +407,8 @@ constexpr const char *kPTDefaultCfgLines[kPTNumCfgLines] = {
     "ANSI", "AVATAR", "PagePausing", "ScreenLength", "ScreenClearing", "Security", "City",
     "Node", "SysopName", "SysopFirstName", "SysopLastName", "SystemName", "RIP",
 };
+// The standard status line's caller, location and speed (pt_status_line[1]).
+constexpr const char kPTStatusCaller[] = "%s of %s at %lu BPS";
 // Entries 0 to 4 belong to exit reasons 2 to 6.
 constexpr const char *kPTDefaultLogfileMessages[kPTNumLogMessages] = {
     "Carrier lost, exiting door",
