@@ -182,7 +182,8 @@ static BOOL DraftConfigKeyword(const char *pszKeyword, const char *pszValue)
 
 void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue)
 {
-    if (!QuoteConfigKeyword(pszKeyword, pszValue) && !DraftConfigKeyword(pszKeyword, pszValue))
+    if (!QuoteConfigKeyword(pszKeyword, pszValue) && !TaglineConfigKeyword(pszKeyword, pszValue) &&
+        !DraftConfigKeyword(pszKeyword, pszValue))
         pt_config_report("not a keyword:", pszKeyword);
 }
 
@@ -474,7 +475,8 @@ static BOOL SendMessage(void)
 {
     if (pszEditText == nullptr)
         return TRUE;
-    const int nError = SaveMessage(pszEditFilename, pszEditText);
+    const std::string sMessage = MessageToSend(pszEditText);
+    const int nError = SaveMessage(pszEditFilename, sMessage.c_str());
     if (nError == 0) {
         SettleDraft();
         return TRUE;
@@ -638,7 +640,8 @@ void EditFile(const char *pszFilename)
     EditOptions.TextFormat = FORMAT_PARAGRAPH_BREAKS;
     EditOptions.pfMenuCallback = MenuFunction;
     EditOptions.pfBufferRealloc = EditRealloc;
-    EditOptions.dwEditFlags = 0;
+    EditOptions.dwEditFlags = EDIT_FLAG_FIND | EDIT_FLAG_UNDO | EDIT_FLAG_CHARACTERS;
+    EditOptions.nPromptRow = 6;   // the separator row under the header
     EditOptions.pfKeyCallback = EditKey;
     // A restored draft is the caller's own text again; the quote window stays a key away.
     if (bStartInWindow && !bRestored)
@@ -831,30 +834,34 @@ static void OnlineHelp(void)
         INT16 nRow;
         const char *pszText;
     } aHelpLines[] = {
-        {4, "`red on white`Use the following keys to compose your message:"},
-        {6, "   [CTRL]-[Y]: Deletes the current line."},
-        {7, "        [INS]: Toggles insert or overwrite mode."},
-        {8, "[CURSOR KEYS]: You can move around in the file using arrow keys,"},
-        {9, "               [PAGE UP], [PAGE DOWN], [HOME] and [END]. If your"},
-        {10, "               terminal doesn't support these keys, you can also"},
-        {11, "               ^E for up, ^S for left, ^D for right, ^X for down."},
-        {12, "     [DELETE]: Deletes text to the right of the cursor. If your"},
-        {13, "               terminal doesn't support this key, you can also use"},
-        {14, "               ^G."},
-        {15, "  [BACKSPACE]: Moves cursor left, deleting characters."},
-        {16, "        [TAB]: Advances cursor to next tab stop."},
-        {17, "     [ESCAPE]: Activates menu. ^Z can be used as an alternative."},
-        {18, "   [CTRL]-[Q]: Quote window: lines of the message you answer."},
+        {3, "`red on white`Use the following keys to compose your message:"},
+        {4, "   [CTRL]-[Y]: Deletes the current line."},
+        {5, "        [INS]: Toggles insert or overwrite mode."},
+        {6, "[CURSOR KEYS]: You can move around in the file using arrow keys,"},
+        {7, "               [PAGE UP], [PAGE DOWN], [HOME] and [END]. If your"},
+        {8, "               terminal doesn't support these keys, you can also"},
+        {9, "               ^E for up, ^S for left, ^D for right, ^X for down."},
+        {10, "     [DELETE]: Deletes text to the right of the cursor. If your"},
+        {11, "               terminal doesn't support this key, you can also use"},
+        {12, "               ^G."},
+        {13, "  [BACKSPACE]: Moves cursor left, deleting characters."},
+        {14, "        [TAB]: Advances cursor to next tab stop."},
+        {15, "   [CTRL]-[F]: Finds text. [CTRL]-[N] finds the same text again."},
+        {16, "   [CTRL]-[R]: Replaces text, asking at each place or all at once."},
+        {17, "   [CTRL]-[U]: Undoes the last change. [CTRL]-[O] redoes it."},
+        {18, "   [CTRL]-[P]: Types any character from a table of them."},
+        {19, "   [CTRL]-[Q]: Quote window: lines of the message you answer."},
+        {20, "     [ESCAPE]: Activates menu. ^Z can be used as an alternative."},
     };
 
-    tPTWindowRecord *pWindow = pt_window_create(5, 3, 75, 22, " Quillet 1.00 Help ", 0x70, 0x7F, 0x70, 0);
+    // The window takes the rows above the status line, so that every key fits.
+    tPTWindowRecord *pWindow = pt_window_create(5, 2, 75, 23, " Quillet 1.00 Help ", 0x70, 0x7F, 0x70, 0);
     for (const auto &line : aHelpLines) {
         pt_set_cursor(line.nRow, 7);
         pt_printf("%s", line.pszText);
     }
-    pt_set_cursor(21, 7);
+    pt_set_cursor(22, 7);
     pt_printf("%s", "Quillet 1.00 for the RA BBS system. By the Quillet developers.");
-    pt_set_cursor(19, 7);
     pt_get_answer("\n\r\x1b");
     pt_window_remove(pWindow);
 }
