@@ -380,3 +380,37 @@ def test_a_listening_line_waits_only_as_long_as_it_is_told():
                         scratch.read("node1.log"))
                 r.check(name + ": the message files are as they were",
                         scratch.read("MSGTMP") == e2e.SCRATCH_QUOTE, scratch.read("MSGTMP"))
+
+
+@e2e.needs_root("to give a file to another owner")
+def test_links_to_another_owners_file_are_refused():
+    with Checks() as r:
+        for name, make in (("MSGTMP", "msg"), ("MSGINF", "msg"), ("DORINFO1.DEF", "drop")):
+            with Scratch() as scratch:
+                elsewhere = os.path.join(scratch.dir, "elsewhere")
+                os.mkdir(elsewhere)
+                target = os.path.join(elsewhere, "secret")
+                e2e.write(target, b"another user's file\r\n")
+                os.chown(target, e2e.OTHER_UID, e2e.OTHER_GID)
+                link = os.path.join(scratch.dir, name)
+                if os.path.exists(link):
+                    os.unlink(link)
+                os.symlink(target, link)
+                args = ["-L"] if make == "msg" else ["-D", "DORINFO1.DEF"]
+                env = dict(os.environ, PORTICO_CONSOLE="none")
+                env.pop("PORTICO_COM1", None)
+                proc = subprocess.Popen([QUILLET] + args + ["-USERNAME", "Ada", "Lovelace"],
+                                        cwd=scratch.dir, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                try:
+                    _, err = proc.communicate(timeout=20)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    _, err = proc.communicate()
+                why = b"%s is a link to a file of another owner; refused" % name.encode()
+                r.check(name + ": the start-up failure's errorlevel", proc.returncode == 7,
+                        (proc.returncode, err))
+                r.check(name + ": the sysop is told why", why in err, err)
+                r.check(name + ": the other owner's file is untouched",
+                        e2e.read(target) == b"another user's file\r\n" and os.path.islink(link),
+                        e2e.read(target))
