@@ -28,6 +28,7 @@ BYTE btDoorSYSLock;
 BOOL bIsSysop;
 BOOL bIsCoSysop;
 char szDropFileLine[256];
+BOOL bDropFileScreenLength;
 
 namespace {
 
@@ -458,6 +459,8 @@ BOOL TakeLine(const tTake &Take)
         break;
     case kTakeNumber:
         StoreNumber(Take.Member, LineNumber());
+        if (Take.Member.nOffset == offsetof(tPTControl, user_screen_length))
+            bDropFileScreenLength = TRUE;
         break;
     case kTakeTrue:
         StoreNumber(Take.Member, FirstUpper() == 'T' ? 1 : 0);
@@ -522,6 +525,7 @@ void PutLine(tDropLines &out, const tDropLine &Line, int nSlot)
 // or a line makes the file unusable.
 BOOL ReadTable(const tDropFormat &Format)
 {
+    bDropFileScreenLength = FALSE;
     nNextFileLine = 0;
     nLinesRead = 0;
     size_t nRow = 0;

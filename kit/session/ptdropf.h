@@ -13,6 +13,7 @@ extern BYTE btDoorSYSLock;            // DOOR.SYS line 5: 0 a number, 1 "N", 2 "
 extern BOOL bIsSysop;                 // CHAIN.TXT sysop flags, kept for writing back
 extern BOOL bIsCoSysop;
 extern char szDropFileLine[256];      // line buffer of the readers
+extern BOOL bDropFileScreenLength;    // the file read had the caller's screen length
 
 // Start-up: find the drop file and read it. TRUE on success; on failure pt_info_type is
 // left as start-up set it.

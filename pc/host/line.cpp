@@ -771,6 +771,7 @@ bool pc_host_line_make(const char* value, pc_line* line, std::string* why)
     line->modem_lines = line_modem_lines;
     line->set_rts = line_set_rts;
     line->terminal = line_terminal;
+    line->window = line_window;
     line->set_utf8 = line_set_utf8;
     line->unsent = line_unsent;
     return true;

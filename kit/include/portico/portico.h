@@ -351,6 +351,11 @@ struct tPTControl {
     BOOL   pt_term_utf8;        // takes UTF-8: code page 437 text is sent translated
     BOOL   pt_term_can_scroll;  // has scroll regions and insert/delete line
     char   pt_term_type[41];    // the name it gave for itself (TELNET TERMINAL-TYPE), "" if none
+    // Its window, as TELNET NAWS, the cursor position at row 999, column 999 or the
+    // drop file's screen length gave it (80 x 25 when none did); a resize during the
+    // call changes them
+    BYTE   pt_term_rows;
+    BYTE   pt_term_columns;
 };
 #pragma pack(pop)
 
@@ -666,6 +671,14 @@ enum tPTEditMenuResult : INT16 {
     EDIT_MENU_EXIT_EDITOR = 1,
 };
 
+// Option bits of dwEditFlags: the commands a door switches on (keys that are off are
+// ignored, as every other control character is).
+enum : DWORD {
+    EDIT_FLAG_FIND       = 0x0001,   // Ctrl-F find, Ctrl-N find again, Ctrl-R replace
+    EDIT_FLAG_UNDO       = 0x0002,   // Ctrl-U undo, Ctrl-O redo
+    EDIT_FLAG_CHARACTERS = 0x0004,   // Ctrl-P: any code page 437 character from a window
+};
+
 struct tPTEditState;   // the editor at work, handed to the door's callbacks
 
 // The menu callback's argument is the editor that called it (a tPTEditState), for the
@@ -693,6 +706,7 @@ struct tPTEditOptions {
     WORD unFinalBufferSize;               // written on return: the size passed in
     tPTEditKeyProc pfKeyCallback;         // null: such keys are dropped
     tPTEditStartProc pfStartCallback;     // null: none
+    INT16 nPromptRow;                     // where the editor asks ("Find:"); 0: the area's last row
 };
 
 // Returns 1 when the user ended the editor, 0 on failure (pt_control.pt_error set).
@@ -715,6 +729,10 @@ INT16 pt_edit_insert_lines(tPTEditState *pEditor, const char *pszLines);
 // again and draws what changed in the rows it gets back (against what they showed when
 // they were taken away, which is what a window that covered them puts back).
 void pt_edit_limit_area(tPTEditState *pEditor, INT16 nBottom);
+// Everything the door changes between these two (with undo on: EDIT_FLAG_UNDO) is one
+// step that Ctrl-U undoes at once; they nest.
+void pt_edit_begin_change(tPTEditState *pEditor);
+void pt_edit_end_change(tPTEditState *pEditor);
 
 // ---- List windows ---------------------------------------------------------------------
 // A list of text items, one a row, in a window across part of the screen, on both
