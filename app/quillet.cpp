@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <portico/portico.h>
@@ -393,6 +394,16 @@ int QuilletMain(int argc, char *argv[])
     DraftCatchEndingSignals(QuilletKeepDraft, pt_control.baud == 0);
 
     SpellMessageFiles();
+    // The BBS's message files are read and replaced only where the BBS keeps them: a link
+    // to another owner's file (or to no plain file) is refused.
+    const std::pair<const char *, const char *> aFiles[] = {{pszMessageFilename, "MSGTMP"},
+                                                            {pszInfoFilename, "MSGINF"}};
+    for (const auto &[pszName, pszShown] : aFiles) {
+        if (const char *pszWhy = pc_crt_link_refusal(pszName)) {
+            const std::string sWhy = std::string(pszShown) + " is " + pszWhy + "; refused";
+            pt_start_failure(sWhy.c_str());
+        }
+    }
     EditFile(pszMessageFilename);
 
     pt_exit(0, FALSE);

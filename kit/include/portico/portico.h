@@ -69,7 +69,7 @@ enum : WORD {
 
 // Sizes of the record's tables.
 constexpr int kPTNumColorNames     = 12;
-constexpr int kPTNumCfgText        = 49;
+constexpr int kPTNumCfgText        = 50;
 constexpr int kPTNumCfgLines       = 25;
 constexpr int kPTNumLogMessages    = 14;
 constexpr int kPTCfgEntryLength    = 33;
@@ -399,7 +399,7 @@ constexpr const char *kPTDefaultCfgText[kPTNumCfgText] = {
     "ReceiveBuffer", "TransmitBuffer", "PagePromptColour", "LocalMode",
     "PopupMenuTitleColour", "PopupMenuBorderColour", "PopupMenuTextColour",
     "PopupMenuKeyColour", "PopupMenuHighlightColour", "PopupMenuHighKeyColour", "NoFIFO",
-    "FIFOTriggerSize", "DisableDTR", "NoDTRDisable",
+    "FIFOTriggerSize", "DisableDTR", "NoDTRDisable", "CallerWait",
 };
 constexpr const char *kPTDefaultCfgLines[kPTNumCfgLines] = {
     "Ignore", "ComPort", "FossilPort", "ModemBPS", "LocalMode", "UserName",
