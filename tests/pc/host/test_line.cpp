@@ -134,6 +134,7 @@ TEST_F(LineTest, PeerClosingIsCarrierLossNotASignal)
     close(p.peer);
     p.peer = -1;
     uint8_t buf[8];
+    Look();
     EXPECT_EQ(line.read(line.ctx, buf, sizeof buf), -1);
     EXPECT_FALSE(line.carrier(line.ctx));
     EXPECT_EQ(line.write(line.ctx, buf, sizeof buf), -1);
@@ -404,6 +405,7 @@ TEST(HostLineFossil, EnvironmentLinePlugsIntoThePort)
     BYTE b;
     for (int i = 0; i < 1000 && got.size() < 3; ++i)
         if (PTComGetByte(h, &b, FALSE) == kPTRCSuccess) got.push_back(char(b));
+        else pc_dos_idle();
     EXPECT_EQ(got, (std::string{'o', 'k', IAC}));
     PTComSendBuffer(h, "\xFFyes", 4);
     WORD nOut = 1;
@@ -412,6 +414,7 @@ TEST(HostLineFossil, EnvironmentLinePlugsIntoThePort)
     EXPECT_EQ(Drain(p.peer), (std::string{IAC, IAC, 'y', 'e', 's'}));
     close(p.peer);
     p.peer = -1;
+    pc_dos_idle();   // the wait sees the hang-up
     BOOL bCarrier = TRUE;
     PTComCarrier(h, &bCarrier);
     EXPECT_EQ(bCarrier, 0);

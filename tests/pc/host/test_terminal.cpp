@@ -360,10 +360,15 @@ TEST(HostTerminal, TheLineValueOptions)
 // socket and stops the idle call waiting on it.
 class HostFullReceive : public ::testing::TestWithParam<INT16> {};
 
+BYTE PortOf(INT16 nMethod)
+{
+    return nMethod == kComMethodUART ? 3 : 1;
+}
+
 bool WaitsOnLine(INT16 nMethod)
 {
-    return nMethod == kComMethodUART ? pc_uart_get_registers(1).watching_line
-                                     : pc_fossil_waits_on_line(1);
+    return nMethod == kComMethodUART ? pc_uart_get_registers(PortOf(nMethod)).watching_line
+                                     : pc_fossil_waits_on_line(PortOf(nMethod));
 }
 
 TEST_P(HostFullReceive, LeavesTheRestInTheSocketAndIsNotWaitedOn)
@@ -372,16 +377,19 @@ TEST_P(HostFullReceive, LeavesTheRestInTheSocketAndIsNotWaitedOn)
     pc_clock_use_virtual(1700000000);
     pc_clock_set_idle_step_ms(1);
     Pair p;
-    setenv("PORTICO_COM2", ("fd:" + std::to_string(p.door)).c_str(), 1);
+    setenv(("PORTICO_COM" + std::to_string(PortOf(nMethod) + 1)).c_str(),
+           ("fd:" + std::to_string(p.door)).c_str(), 1);
     tPortHandle h = nullptr;
     PTComAlloc(&h);
-    PTComSetPort(h, 1);
+    PTComSetPort(h, PortOf(nMethod));
     PTComSetPreferredMethod(h, nMethod);
     ASSERT_EQ(PTComOpen(h), kPTRCSuccess);
     ASSERT_EQ(h->nMethod, nMethod);
     EXPECT_TRUE(WaitsOnLine(nMethod));
     std::string pasted;
-    for (int i = 0; i < 3 * int(kPcFossilRxBufferSize); ++i) pasted.push_back(char('a' + i % 26));
+    // More than the driver's receive side and the line's one read take.
+    for (int i = 0; i < 3 * int(kPcFossilRxBufferSize) + 32768; ++i)
+        pasted.push_back(char('a' + i % 26));
     ASSERT_EQ(send(p.peer, pasted.data(), pasted.size(), 0), ssize_t(pasted.size()));
     WORD nWaiting = 0;
     for (int i = 0; i < 10; ++i) pc_dos_idle();   // the drivers take what they have room for
@@ -401,6 +409,9 @@ TEST_P(HostFullReceive, LeavesTheRestInTheSocketAndIsNotWaitedOn)
     EXPECT_TRUE(WaitsOnLine(nMethod));
     PTComClose(h);
     PTComFree(h);
+    // The handle is closed with the pair; a line left plugged in would read its number's
+    // next owner.
+    pc_line_attach(PortOf(nMethod), nullptr);
 }
 INSTANTIATE_TEST_SUITE_P(Drivers, HostFullReceive,
                          ::testing::Values(INT16(kComMethodFOSSIL), INT16(kComMethodUART)),
