@@ -18,6 +18,7 @@
 #include "pc/clock.h"
 #include "pc/env.h"
 #include "pc/keyboard.h"
+#include "pc/line.h"
 
 BOOL bKernelActive;
 tPTTimer RunKernelTimer;
@@ -55,6 +56,8 @@ BOOL bKernelInitialized;
 BOOL bShutdownForced;
 // A chat loop runs; a second one is not started inside it.
 BOOL bChatLoopRunning;
+// The caller's last byte, read from the port.
+BYTE btLastRemoteByte;
 
 INT32 Now()
 {
@@ -305,6 +308,7 @@ tPTResult PTKrnlInitialize(void)
     // The screen start-up has just set up carries no status line yet.
     btCurrentStatusLine = kPTStatusLineNone;
     bShutdownForced = FALSE;
+    btLastRemoteByte = 0;
     bKernelInitialized = TRUE;
     return kPTRCSuccess;
 }
@@ -339,10 +343,22 @@ void pt_kernel(void)
         BYTE btByte;
         while (!PTInQueueFull(hPTInputQueue)
                && PTComGetByte(hSerialPort, &btByte, FALSE) == kPTRCSuccess) {
+            // A TELNET client's Enter is CR NUL, relayed as it is by a BBS that passes
+            // the caller's bytes on: the NUL is no key.
+            const BOOL bAfterCR = btLastRemoteByte == '\r';
+            btLastRemoteByte = btByte;
+            if (bAfterCR && btByte == 0)
+                continue;
             // A VT-class terminal's Backspace key sends DEL; its Delete key sends ESC[3~.
             if (btByte == 0x7F && c.pt_term_vt)
                 btByte = 8;
             PTKrnlQueueKey((char)btByte, TRUE);
+        }
+        // A TELNET client tells every change of its window.
+        BYTE btRows = 0, btColumns = 0;
+        if (pc_line_get_window(hSerialPort->btPort, &btRows, &btColumns)) {
+            c.pt_term_rows = btRows;
+            c.pt_term_columns = btColumns;
         }
     }
 

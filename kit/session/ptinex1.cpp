@@ -189,7 +189,7 @@ void ApplyDefaults(void)
     c.pt_no_keyboard = "[Keyboard]";
     c.pt_no_sysop = "\n\rSorry, the system operator is not available at this time.\n\r";
     c.pt_no_response = " No response.\n\r\n\r";
-    c.pt_no_time = "\n\rSorry, you have used up of your time for this session.\n\r\n\r";
+    c.pt_no_time = "\n\rSorry, you have used up your time for this session.\n\r\n\r";
     c.pt_offline = "[OFFLINE] ";
     c.pt_paging = "\n\rPaging system operator for chat";
     c.pt_press_key = "Press [Enter] to continue";
@@ -198,7 +198,7 @@ void ApplyDefaults(void)
         c.pt_start_failed = "The door could not start; please tell the sysop.";
     c.pt_sending_rip = "Sending RIP file: ";
     c.pt_status_line[0] = szStatusLine0;
-    c.pt_status_line[1] = "%s of %s at %lu BPS";
+    c.pt_status_line[1] = kPTStatusCaller;
     c.pt_status_line[2] = szStatusLine2;
     c.pt_sysop_next = "[SN] ";
     c.pt_time_left = "%d mins   ";
@@ -217,7 +217,15 @@ void LearnCallerTerminal(BYTE btPort)
 {
     tPTControl &c = pt_control;
     pc_line_terminal Terminal;
-    if (!pc_line_get_terminal(btPort, &Terminal))
+    const BOOL bFromLine = pc_line_get_terminal(btPort, c.user_ansi != 0, &Terminal);
+    // The window as the line found it out, else the drop file's screen length.
+    if (bFromLine && Terminal.rows != 0) {
+        c.pt_term_rows = Terminal.rows;
+        c.pt_term_columns = Terminal.columns;
+    } else if (bDropFileScreenLength && pc_line_window_sound(c.user_screen_length, 80)) {
+        c.pt_term_rows = static_cast<BYTE>(c.user_screen_length);
+    }
+    if (!bFromLine)
         return;
     c.pt_term_vt = Terminal.vt;
     c.pt_term_can_scroll = Terminal.can_scroll;
@@ -389,6 +397,8 @@ void StartSession(void)
     if (dwForcedBPS != 1 && ((c.pt_disable & PT_FORCED_BPS_ALWAYS) || c.baud != 0))
         c.baud = dwForcedBPS;
 
+    c.pt_term_rows = 25;
+    c.pt_term_columns = 80;
     if (c.baud != 0)
         OpenSerialPort();
     else

@@ -18,6 +18,7 @@ static void fill_entry(const struct stat& st, const std::string& path, pc_sys_en
     entry->writable = access(path.c_str(), W_OK) == 0;
     entry->size = (uint64_t)st.st_size;
     entry->mtime = (int64_t)st.st_mtime;
+    entry->mtime_ns = (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 bool pc_host_list_dir(const std::string& path, std::vector<pc_sys_entry>* entries)
@@ -180,3 +181,11 @@ std::vector<std::string> pc_host_environment(void)
     return strings;
 }
 
+int pc_host_link_check(const std::string& path)
+{
+    struct stat link;
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return kPcSysLinkFine;
+    struct stat target;
+    if (stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return kPcSysLinkNotAFile;
+    return target.st_uid == link.st_uid ? kPcSysLinkFine : kPcSysLinkOtherOwner;
+}

@@ -151,6 +151,43 @@ TEST_F(QuilletTest, HeaderLinesTheSessionDidNotChangeGoBackAsTheBbsWroteThem)
     EXPECT_FALSE(std::filesystem::exists("MSGINF."));   // the DOS name, not a new file
 }
 
+// CR LF, LF and a CR alone each end a line; a header written with lone CRs keeps its
+// six fields, and is written back line for line.
+TEST_F(QuilletTest, EveryKindOfLineEndEndsAHeaderLine)
+{
+    for (const char *pszEnd : {"\r\n", "\n", "\r"}) {
+        std::string sFile;
+        for (const char *pszLine : {"Ada", "Charles", "On the engine", "42", "General", "YES"})
+            sFile += std::string(pszLine) + pszEnd;
+        WriteBytes("MSGINF", sFile);
+        LoadMessageInfo("MSGINF.");
+        EXPECT_STREQ(szMessageTo, "Charles") << "line end " << (int)pszEnd[1];
+        EXPECT_STREQ(szMessageSubject, "On the engine");
+        EXPECT_EQ(unMessageNum, 42);
+        EXPECT_STREQ(szAreaName, "General");
+        EXPECT_TRUE(bPrivate);
+        ASSERT_TRUE(SaveMessageInfo("MSGINF."));
+        EXPECT_EQ(ReadBytes("MSGINF"), "Ada\r\nCharles\r\nOn the engine\r\n42\r\nGeneral\r\nYES\r\n");
+    }
+}
+
+// The To and Subject come from another user: an escape in them would reach the caller's
+// terminal as a command. They are held with spaces for control bytes, and the lines go
+// back to the BBS as it wrote them.
+TEST_F(QuilletTest, ControlBytesInTheHeaderAreHeldAsSpaces)
+{
+    const std::string sTo = "Charles\x1b]52;c;aGk=\x07";
+    const std::string sSubject = "\x1b[2J\x1b]0;title\x07" "Engine\x7f";
+    const std::string sFile = "Ada\r\n" + sTo + "\r\n" + sSubject + "\r\n42\r\nArea\x1b[5m\r\nNO\r\n";
+    WriteBytes("MSGINF", sFile);
+    LoadMessageInfo("MSGINF.");
+    EXPECT_STREQ(szMessageTo, "Charles ]52;c;aGk= ");
+    EXPECT_STREQ(szMessageSubject, " [2J ]0;title Engine ");
+    EXPECT_STREQ(szAreaName, "Area [5m");
+    ASSERT_TRUE(SaveMessageInfo("MSGINF."));
+    EXPECT_EQ(ReadBytes("MSGINF"), sFile);
+}
+
 // ---- The message text ---------------------------------------------------------------
 
 TEST_F(QuilletTest, TextLoadsInTextModeUpToCtrlZ)
@@ -164,6 +201,38 @@ TEST_F(QuilletTest, TextLoadsInTextModeUpToCtrlZ)
     EXPECT_EQ(unSize, 18u);
     ASSERT_TRUE(SaveFile("MSGTMP.", psz));
     EXPECT_EQ(ReadBytes("MSGTMP"), "line one\r\nline two\r\n");
+    free(psz);
+}
+
+// Lines ending in a CR alone stay lines; a NUL is loaded (and so saved) as a space,
+// and the text after it is kept.
+TEST_F(QuilletTest, LoneCarriageReturnsEndLinesAndNulsBecomeSpaces)
+{
+    WriteBytes("MSGTMP", "one\rtwo\r\rthree\r\nfour\nfive\r");
+    char *psz = nullptr;
+    size_t unSize = 0;
+    LoadFile("MSGTMP.", &psz, &unSize);
+    ASSERT_NE(psz, nullptr);
+    EXPECT_EQ(std::string(psz), "one\ntwo\n\nthree\nfour\nfive\n");
+    EXPECT_FALSE(bTextHadNul);
+    free(psz);
+
+    std::string sBinary = "head";
+    sBinary += std::string(1, '\0') + "tail";
+    for (int i = 0; i < 20000; ++i)
+        sBinary += (char)(i % 7 == 0 ? 0 : 'a' + i % 26);
+    WriteBytes("MSGTMP", sBinary);
+    psz = nullptr;
+    LoadFile("MSGTMP.", &psz, &unSize);
+    ASSERT_NE(psz, nullptr);
+    EXPECT_EQ(unSize, sBinary.size());
+    EXPECT_EQ(std::string(psz, 9), "head tail");
+    EXPECT_TRUE(bTextHadNul);
+    ASSERT_TRUE(SaveFile("MSGTMP.", psz));
+    std::string sSaved = sBinary;
+    for (char &ch : sSaved)
+        if (ch == '\0') ch = ' ';
+    EXPECT_EQ(ReadBytes("MSGTMP"), sSaved);
     free(psz);
 }
 
@@ -317,7 +386,7 @@ TEST_F(QuilletTest, CancellingLeavesTheFilesAsTheBbsWroteThem)
     const std::string sText = "> quoted\r\n> text\r\n\x1Atrailer";
     WriteBytes("MSGTMP", sText);
     WriteBytes("MSGINF", kHeader);
-    SessionChild child = RunQuillet("more words\r\x1A" "c");
+    SessionChild child = RunQuillet("more words\r\x1A" "cy");
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.exit_code, 0);
     EXPECT_EQ(ReadBytes("MSGTMP"), sText);
@@ -367,7 +436,7 @@ TEST_F(QuilletTest, AFailedSaveIsToldAndTheTextStaysToSendAgainOrCancel)
         // Send (refused: told, Enter), more words, Send again, then Cancel if still refused.
         SessionChild child = session_run_child([&] {
             g_line = VLine{};
-            g_line.typed = std::string("Kept text") + "\x1AS" + "\r" + " and more" + "\x1AS" + "\r\x1A" "C";
+            g_line.typed = std::string("Kept text") + "\x1AS" + "\r" + " and more" + "\x1AS" + "\r\x1A" "Cy";
             vline_attach(&g_line, 0);
             pt_control.pt_ker_exec = RemoveDirectoryOnceTold;
             SessionArgs argv({"-B", "38400", "-P", "0"});
@@ -635,6 +704,7 @@ TEST_F(QuilletTest, ASlowCallerPagingGetsEveryByteAndTheSysopsScreen)
     const std::string sSent = Unhex(Row(slow, "SENT"));
     ASSERT_GT(sSent.size(), 5 * kSlowWindow) << slow.out;
 
+    std::filesystem::remove_all(session_dir() + ".state");   // the draft the hang-up kept
     SessionChild fast = RunPagingCaller(0);
     EXPECT_EQ(Hex(sSent), Row(fast, "SENT"));
 
@@ -709,6 +779,7 @@ TEST_F(QuilletTest, AHastySlowCallersScreenIsTheSysopsOnAnsiAndAvatar)
 {
     for (const char *pszEmulation : {"1", "2"}) {
         const bool bAvatar = pszEmulation[0] == '2';
+        std::filesystem::remove_all(session_dir() + ".state");   // the draft the last hang-up kept
         SessionChild child = RunHastyCaller(pszEmulation);
         ASSERT_TRUE(child.exited);
         const std::string sSent = Unhex(Row(child, "SENT"));

@@ -113,6 +113,29 @@ INSTANTIATE_TEST_SUITE_P(Keys, SysopExitKeys,
                              return std::string(info.param.name);
                          });
 
+TEST_F(RemoteKernel, TheCallersAltKeysAreNeverSysopKeys)
+{
+    // Alt-H hang-up, Alt-L lock-out, Alt-D back to the BBS, Alt-C chat, Alt-K keyboard off,
+    // Alt-N sysop next, Alt-J shell: as ESC and the letter from a VT caller's Alt key.
+    const struct {
+        char chLetter;
+        BYTE btScan;
+    } aKeys[] = {{'h', 0x23}, {'l', 0x26}, {'d', 0x20}, {'c', 0x2E}, {'k', 0x25}, {'n', 0x31}, {'j', 0x24}};
+    for (const auto &key : aKeys) {
+        vline_type(&line, std::string("\x1b") + key.chLetter);
+        tPTInputEvent Event{};
+        ASSERT_TRUE(pt_get_input(&Event, 0, 0)) << key.chLetter;
+        EXPECT_EQ(Event.nType, kPTEventExtendedKey);
+        EXPECT_EQ(Event.chCode, key.btScan) << key.chLetter;
+        EXPECT_TRUE(Event.bRemote);
+    }
+    pt_kernel();
+    EXPECT_EQ(vpc_kernel_exit().calls, 0);
+    EXPECT_TRUE(pt_control.pt_user_keyboard_on);
+    EXPECT_FALSE(pt_control.pt_chat_active);
+    EXPECT_EQ(line.dtr_lowered, 0);
+}
+
 TEST_F(RemoteKernel, CallerBytesBecomeRemoteEventsUnlessTheKeyboardIsOff)
 {
     vline_type(&line, "hi");
@@ -179,6 +202,18 @@ TEST_F(RemoteKernel, AVtCallersBackspaceKeyIsBackspace)
     EXPECT_EQ(vpc_kernel_take_events(), "L\x7f" "Ra" "R\b" "R\b");
 }
 
+// A TELNET client's Enter (CR NUL) relayed raw by the BBS: the NUL is dropped, also
+// when the CR came in an earlier run; a NUL anywhere else still starts an extended key.
+TEST_F(RemoteKernel, ANulRightAfterACarriageReturnIsNoKey)
+{
+    vline_type(&line, std::string("a\r\0b\r", 5));
+    pt_kernel();
+    EXPECT_EQ(vpc_kernel_take_events(), "Ra" "R\r" "Rb" "R\r");
+    vline_type(&line, std::string("\0\r\r\0\0H", 6));
+    pt_kernel();
+    EXPECT_EQ(vpc_kernel_take_events(), "R\r" "R\r" "R" + std::string(1, '\0') + "RH");
+}
+
 TEST_F(LocalKernel, StopAndPauseKeysAreRemembered)
 {
     struct { char ch; char expected; } cases[] = {
@@ -205,7 +240,7 @@ TEST_F(LocalKernel, TimeRunsOutWithWarningsAtThreeTwoAndOneMinutes)
         "\n\rWARNING: You only have 3 minute(s) remaining for this session.\n\r\n\r",
         "\n\rWARNING: You only have 2 minute(s) remaining for this session.\n\r\n\r",
         "\n\rWARNING: You only have 1 minute(s) remaining for this session.\n\r\n\r",
-        "\n\rSorry, you have used up of your time for this session.\n\r\n\r",
+        "\n\rSorry, you have used up your time for this session.\n\r\n\r",
     };
     EXPECT_EQ(vpc_kernel_messages(), expected);
     EXPECT_EQ(vpc_kernel_exit().code, 3);

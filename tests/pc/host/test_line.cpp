@@ -95,6 +95,10 @@ TEST(HostLineParse, AcceptsEveryKindAndRejectsTheRest)
         {"fd:", false},                   {"fd:x3", false},
         {"fd:-1", false},                 {"fd:99999999999", false},
         {"stdio2", false},                {"modem:ATDT", false},
+        {"telnet:127.0.0.1:2323,wait=30", true}, {"listen:h:1,vt,wait=0", true},
+        {"telnet:h:1,wait=", false},      {"telnet:h:1,wait=x", false},
+        {"telnet:h:1,wait=-1", false},    {"telnet:h:1,wait=+5", false},
+        {"telnet:h:1,wait=99999", false},
     };
     for (const Case& c : cases) {
         pc_line l{};
@@ -205,6 +209,32 @@ TEST_F(LineTest, TelnetInputLosesCommandsAndKeepsData)
     EXPECT_EQ(ReadLine(line, 2), "q\r");
     Send(p.peer, "\nw");
     EXPECT_EQ(ReadLine(line, 1), "w");
+}
+
+// However long a subnegotiation is, and however it is split across reads, none of it is
+// data: 100 KB of one (a doubled IAC in it) leave only what follows IAC SE.
+TEST_F(LineTest, TelnetSubnegotiationsOfAnyLengthAreDroppedWhole)
+{
+    Pair p;
+    Make("fd:" + std::to_string(p.door) + ",telnet");
+    ASSERT_TRUE(line.open(line.ctx));
+    Drain(p.peer);
+    std::string wire = std::string{'a', IAC, SB, 24, 0};
+    for (int i = 0; i < 100000; ++i)
+        wire += i % 1000 == 999 ? std::string{IAC, IAC} : std::string(1, char('a' + i % 26));
+    wire += std::string{IAC, SE, 'b', IAC, SB, 31, 0, 80, IAC, SE, 'c'};
+    std::thread peer([&] { Send(p.peer, wire); });
+    std::string got;
+    uint8_t buf[512];
+    for (int pass = 0; pass < 2000000 && got.size() < 3; ++pass) {
+        const long n = line.read(line.ctx, buf, sizeof buf);
+        if (n < 0) break;
+        got.append(reinterpret_cast<char*>(buf), size_t(n));
+        if (n == 0) Look();
+    }
+    peer.join();
+    got += ReadLine(line, 1);
+    EXPECT_EQ(got, "abc");
 }
 
 TEST_F(LineTest, TelnetOutputDoublesIAC)
