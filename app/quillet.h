@@ -33,7 +33,7 @@ extern BOOL bTextHadNul;
 extern BYTE btCursorWindow;
 extern int anCursorCol[2], anCursorLine[2], anWordLength[2];
 extern char aszCurrentWord[2][81];
-extern BYTE abtScreenBuffer[4004];
+extern BYTE abtScreenBuffer[kPTSavedScreenSize];
 extern tPTWindowRecord *pShellWindow;
 extern INT16 nPreShellRow, nPreShellColumn;
 

@@ -18,8 +18,8 @@ extern BOOL bShellChatActive;         // a shell or chat callback, or the chat i
 extern BOOL bIsShell;                 // the kernel's DOS shell runs
 extern char chLastControlKey;         // 's' or 'p': the last stop or pause key seen
 extern char szTimeWarningBuffer[80];
-extern const BYTE btTextWindowTop;    // the text area the status line leaves: rows 1 to 23
-extern const BYTE btTextWindowBottom;
+extern const BYTE btTextWindowTop;    // the text area the status line leaves: rows 1 to
+BYTE PTTextWindowBottom(void);         // two rows above the screen's last
 
 // Exit reasons of a forced shutdown.
 enum : BYTE {
