@@ -356,9 +356,11 @@ void pt_kernel(void)
         }
         // A TELNET client tells every change of its window.
         BYTE btRows = 0, btColumns = 0;
-        if (pc_line_get_window(hSerialPort->btPort, &btRows, &btColumns)) {
+        if (pc_line_get_window(hSerialPort->btPort, &btRows, &btColumns)
+            && (btRows != c.pt_term_rows || btColumns != c.pt_term_columns)) {
             c.pt_term_rows = btRows;
             c.pt_term_columns = btColumns;
+            PTKrnlFollowWindow();
         }
     }
 
@@ -389,6 +391,38 @@ void pt_kernel(void)
     AskWakeForNextRun();
     PTTimerStart(&RunKernelTimer, 250);
     bKernelActive = FALSE;
+}
+
+void PTKrnlFollowWindow(void)
+{
+    const BYTE btOld = PTScrnRows();
+    if (!PTScrnSetRows(pt_control.pt_term_rows) || PTScrnRows() == btOld)
+        return;
+    const BYTE btNew = PTScrnRows();
+    tPTScrnTextInfo Info;
+    PTScrnGetTextInfo(&Info);
+    const int nCursorRow = Info.btTop + Info.btCursorRow - 1;
+    // The rows the status line leaves are text rows now, blank.
+    PTScrnSetBoundary(1, 1, 80, btNew);
+    if (btOld < btNew) {
+        static constexpr BYTE abtBlanks[2 * 80 * 2] = {
+#define PT_BLANK4 ' ', 7, ' ', 7, ' ', 7, ' ', 7
+#define PT_BLANK40 PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4
+            PT_BLANK40, PT_BLANK40, PT_BLANK40, PT_BLANK40,
+#undef PT_BLANK40
+#undef PT_BLANK4
+        };
+        PTScrnPutText(1, static_cast<BYTE>(btOld - 1), 80, btOld, abtBlanks);
+    }
+    // A boundary that ended at the text area's last row ends at the new one.
+    const BYTE btBottom = Info.btBottom == btOld - 2 || Info.btBottom > btNew - 2
+                              ? static_cast<BYTE>(btNew - 2) : Info.btBottom;
+    const BYTE btTop = Info.btTop > btBottom ? btBottom : Info.btTop;
+    PTScrnSetBoundary(Info.btLeft, btTop, Info.btRight, btBottom);
+    PTScrnSetAttribute(Info.btAttribute);
+    const int nRow = nCursorRow > btBottom ? btBottom : nCursorRow;
+    PTScrnSetCursorPos(Info.btCursorColumn, static_cast<BYTE>(nRow - btTop + 1));
+    pt_control.pt_update_status_now = TRUE;
 }
 
 void PTKrnlTimeCheck(void)
