@@ -102,9 +102,18 @@ void notice_end(bool call_came)
     notice.row = nullptr;
 }
 
-constexpr pc_line_waiting kWaiting = {notice_begin, notice_go_on, notice_end};
+uint32_t g_caller_wait = 0;
+
+uint32_t notice_wait_seconds(void) { return g_caller_wait; }
+
+constexpr pc_line_waiting kWaiting = {notice_begin, notice_go_on, notice_end, notice_wait_seconds};
 
 }  // namespace
+
+void pc_line_set_caller_wait(uint32_t seconds)
+{
+    g_caller_wait = seconds;
+}
 
 void pc_line_plug_maker(const pc_line_maker* maker)
 {

@@ -92,7 +92,13 @@ struct pc_line_waiting {
     bool (*go_on)(void);
     // The wait is over, with or without a call.
     void (*end)(bool call_came);
+    // How many seconds a line whose value does not say (,wait=SECONDS) waits for its
+    // caller before it gives up; 0 for as long as it takes.
+    uint32_t (*wait_seconds)(void);
 };
+// The sysop's wait for a caller (the configuration's CallerWait), in seconds; 0 for as
+// long as it takes.
+void pc_line_set_caller_wait(uint32_t seconds);
 // Makes the lines that PORTICO_COM<n> values (and drop files) name.
 struct pc_line_maker {
     // Fills *line for the value; false (and *why) when the value is not understood.

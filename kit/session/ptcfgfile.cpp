@@ -12,6 +12,7 @@
 #include "pc/clock.h"
 #include "pc/crt.h"
 #include "pc/dos.h"
+#include "pc/line.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ enum tCfgKeyword : int {
     kCfgTransmitBuffer, kCfgPagePromptColour, kCfgLocalMode, kCfgPopupMenuTitleColour,
     kCfgPopupMenuBorderColour, kCfgPopupMenuTextColour, kCfgPopupMenuKeyColour,
     kCfgPopupMenuHighlightColour, kCfgPopupMenuHighKeyColour, kCfgNoFIFO,
-    kCfgFIFOTriggerSize, kCfgDisableDTR, kCfgNoDTRDisable,
+    kCfgFIFOTriggerSize, kCfgDisableDTR, kCfgNoDTRDisable, kCfgCallerWait,
 };
-static_assert(kCfgNoDTRDisable == kPTNumCfgText - 1);
+static_assert(kCfgCallerWait == kPTNumCfgText - 1);
 
 // Indexes into pt_cfg_lines: what one line of a custom drop file holds.
 enum tCfgLineType : BYTE {
@@ -475,6 +476,11 @@ void Apply(int nKeyword, const char *pszValue)
             nForcedPort = nPort;   // -P wins
         break;
     }
+    case kCfgCallerWait:
+        // A telnet: or listen: line gives up after this many seconds without a caller.
+        if (TakeNumber(pszValue, 0, 86400L, &lValue))
+            pc_line_set_caller_wait(static_cast<uint32_t>(lValue));
+        break;
     case kCfgCustomFileName:
         TakeText(Cfg.szCustomFile, pszValue);
         break;
@@ -875,5 +881,14 @@ BOOL pt_config_colour(const char *pszValue, BYTE *pbtColour)
 {
     if (ParseColour(pszValue, pbtColour)) return TRUE;
     Report("expects a colour such as \"bright white on blue\", not", pszValue);
+    return FALSE;
+}
+
+BOOL pt_config_number(const char *pszValue, long lMin, long lMax, long *plValue)
+{
+    if (ParseNumber(pszValue, lMin, lMax, plValue)) return TRUE;
+    char szWhat[80];
+    std::snprintf(szWhat, sizeof szWhat, "expects a number from %ld to %ld, not", lMin, lMax);
+    Report(szWhat, pszValue);
     return FALSE;
 }

@@ -76,6 +76,8 @@ BOOL LoadFileLines(const char *pszPath)
     asFileLines.clear();
     sFileTail.clear();
     nNextFileLine = 0;
+    if (PTDropFileLinkRefused(pszPath))
+        return FALSE;
     FILE *pf = pc_crt_fopen(pszPath, "rb");
     if (pf == nullptr)
         return FALSE;
@@ -1354,4 +1356,18 @@ BOOL PTWriteDropFile(BOOL bHangUp)
     SplitFileLines(sFile);
     asWrittenAsRead = asNow;
     return bWritten;
+}
+
+BOOL PTDropFileLinkRefused(const char *pszPath)
+{
+    const char *pszWhy = pc_crt_link_refusal(pszPath);
+    if (pszWhy == nullptr)
+        return FALSE;
+    const char *pszName = pszPath;
+    for (const char *pch = pszPath; *pch != '\0'; ++pch)
+        if (*pch == '\\' || *pch == '/' || *pch == ':')
+            pszName = pch + 1;
+    const std::string sNote = std::string(pszName) + " is " + pszWhy + "; refused";
+    PTStartUpNote(sNote.c_str());
+    return TRUE;
 }

@@ -31,6 +31,9 @@ BOOL PTWriteDropFile(BOOL bHangUp = FALSE);
 // it; start-up again once it has filled in its defaults), so that only what the session
 // changes from here is written back.
 void PTDropFileMarkUnchanged(void);
+// A drop file reached through a link that leads elsewhere (to another owner's file, or
+// to no plain file) is refused: TRUE, and the sysop is told which and why.
+BOOL PTDropFileLinkRefused(const char *pszPath);
 
 // Searches info_path, the current directory and the directories named by the RA, QUICK,
 // PCB and BBS environment variables for the names; returns the index of the file found

@@ -44,6 +44,7 @@ struct HostLine {
     bool telnet = false;
     std::string host, service, path;
     int given_fd = -1;
+    long wait_seconds = -1;     // ,wait=SECONDS for a caller (-1: as the PC says)
 
     int fd_in = -1, fd_out = -1;
     bool socket = false;

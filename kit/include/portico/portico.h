@@ -69,7 +69,7 @@ enum : WORD {
 
 // Sizes of the record's tables.
 constexpr int kPTNumColorNames     = 12;
-constexpr int kPTNumCfgText        = 49;
+constexpr int kPTNumCfgText        = 50;
 constexpr int kPTNumCfgLines       = 25;
 constexpr int kPTNumLogMessages    = 14;
 constexpr int kPTCfgEntryLength    = 33;
@@ -399,7 +399,7 @@ constexpr const char *kPTDefaultCfgText[kPTNumCfgText] = {
     "ReceiveBuffer", "TransmitBuffer", "PagePromptColour", "LocalMode",
     "PopupMenuTitleColour", "PopupMenuBorderColour", "PopupMenuTextColour",
     "PopupMenuKeyColour", "PopupMenuHighlightColour", "PopupMenuHighKeyColour", "NoFIFO",
-    "FIFOTriggerSize", "DisableDTR", "NoDTRDisable",
+    "FIFOTriggerSize", "DisableDTR", "NoDTRDisable", "CallerWait",
 };
 constexpr const char *kPTDefaultCfgLines[kPTNumCfgLines] = {
     "Ignore", "ComPort", "FossilPort", "ModemBPS", "LocalMode", "UserName",
@@ -467,6 +467,8 @@ void pt_read_config_file(void);
 void pt_config_report(const char *pszWhat, const char *pszValue);
 BOOL pt_config_flag(const char *pszValue, BOOL *pbValue);        // Yes or No
 BOOL pt_config_colour(const char *pszValue, BYTE *pbtColour);    // "bright white on blue"
+// A whole decimal number from lMin to lMax.
+BOOL pt_config_number(const char *pszValue, long lMin, long lMax, long *plValue);
 
 // The log file: one line per event of a call, appended to pt_logfile_name. A door turns
 // it on by installing it before pt_init:
@@ -628,6 +630,8 @@ enum : WORD {
     kPTGetInNoControlKeys = 2,  // Ctrl-E, Ctrl-X, Ctrl-S, Ctrl-D, Ctrl-G, Ctrl-V stay characters
 };
 
+// An ESC followed within the latency by a letter or digit (not one of the table's own
+// ESC-letter keys) is that key with Alt: an extended key with the PC's Alt scan code.
 BOOL pt_get_input(tPTInputEvent *pInputEvent, tPTMilliSec TimeToWait, WORD wFlags);
 // Keys, undecoded: the next character of the input queue.
 char pt_get_key(BOOL bWait);
@@ -674,6 +678,14 @@ enum tPTEditMenuResult : INT16 {
     EDIT_MENU_EXIT_EDITOR = 1,
 };
 
+// Option bits of dwEditFlags: the commands a door switches on (keys that are off are
+// ignored, as every other control character is).
+enum : DWORD {
+    EDIT_FLAG_FIND       = 0x0001,   // Ctrl-F find, Ctrl-N find again, Ctrl-R replace
+    EDIT_FLAG_UNDO       = 0x0002,   // Ctrl-U undo, Ctrl-O redo
+    EDIT_FLAG_CHARACTERS = 0x0004,   // Ctrl-P: any code page 437 character from a window
+};
+
 struct tPTEditState;   // the editor at work, handed to the door's callbacks
 
 // The menu callback's argument is the editor that called it (a tPTEditState), for the
@@ -701,6 +713,7 @@ struct tPTEditOptions {
     WORD unFinalBufferSize;               // written on return: the size passed in
     tPTEditKeyProc pfKeyCallback;         // null: such keys are dropped
     tPTEditStartProc pfStartCallback;     // null: none
+    INT16 nPromptRow;                     // where the editor asks ("Find:"); 0: the area's last row
 };
 
 // Returns 1 when the user ended the editor, 0 on failure (pt_control.pt_error set).
@@ -723,6 +736,10 @@ INT16 pt_edit_insert_lines(tPTEditState *pEditor, const char *pszLines);
 // again and draws what changed in the rows it gets back (against what they showed when
 // they were taken away, which is what a window that covered them puts back).
 void pt_edit_limit_area(tPTEditState *pEditor, INT16 nBottom);
+// Everything the door changes between these two (with undo on: EDIT_FLAG_UNDO) is one
+// step that Ctrl-U undoes at once; they nest.
+void pt_edit_begin_change(tPTEditState *pEditor);
+void pt_edit_end_change(tPTEditState *pEditor);
 
 // ---- List windows ---------------------------------------------------------------------
 // A list of text items, one a row, in a window across part of the screen, on both
