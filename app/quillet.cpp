@@ -566,6 +566,16 @@ static void AskForLargerWindow(void)
     }
 }
 
+// The caller's window changed the screen's rows: the header again, and the windows over
+// the area get its new rows.
+static void RedrawAroundArea(tPTEditState *pEditor)
+{
+    (void)pEditor;
+    EditArea.nBottom = (INT16)(pt_screen_rows() - 2);
+    DrawHeader();
+    pt_set_attrib(btTextColor);
+}
+
 void EditFile(const char *pszFilename)
 {
     char *pszBuffer = nullptr;
@@ -655,6 +665,7 @@ void EditFile(const char *pszFilename)
     EditOptions.dwEditFlags = EDIT_FLAG_FIND | EDIT_FLAG_UNDO | EDIT_FLAG_CHARACTERS;
     EditOptions.nPromptRow = 6;   // the separator row under the header
     EditOptions.pfKeyCallback = EditKey;
+    EditOptions.pfRedrawCallback = RedrawAroundArea;
     // A restored draft is the caller's own text again; the quote window stays a key away.
     if (bStartInWindow && !bRestored)
         EditOptions.pfStartCallback = OpenQuoteWindow;

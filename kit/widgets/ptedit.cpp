@@ -16,7 +16,7 @@
 #include "kit/widgets/ptedit.h"
 
 tPTEditOptions PTEditDefaultOptions = {1, 1, 80, 23, FORMAT_PARAGRAPH_BREAKS, nullptr,
-                                       nullptr, 0, nullptr, 0, nullptr, nullptr, 0};
+                                       nullptr, 0, nullptr, 0, nullptr, nullptr, 0, nullptr};
 
 // The break strings that learning picks from.
 static const char szBreakCR[] = "\r";
@@ -1289,12 +1289,56 @@ INT16 PTEditRun(tPTEditState *pState)
         PTEditCheckCursor(pState);
         tPTInputEvent Event;
         if (!pt_get_input(&Event, kPTNoTimeout, 0)) continue;
+        if (PTScrnRows() != pState->btScreenRows) PTEditFollowScreen(pState);
         const INT16 nResult = PTEditHandleEvent(pState, &Event);
         if (nResult >= 0) return nResult;
     }
 }
 
 // ---- The public operation ------------------------------------------------------------
+
+static void PTEditSetScrollStep(tPTEditState *pState);
+
+BOOL PTEditFollowScreen(tPTEditState *pState)
+{
+    tPTEditOptions *pOptions = pState->pOptions;
+    const INT16 nOldTextBottom = static_cast<INT16>(pState->btScreenRows - 2);
+    const INT16 nNewTextBottom = static_cast<INT16>(PTScrnRows() - 2);
+    INT16 nFull = pState->nFullAreaBottom;
+    if (nFull == nOldTextBottom || nFull > nNewTextBottom) nFull = nNewTextBottom;
+    if (nFull < pOptions->nAreaTop) nFull = pOptions->nAreaTop;
+    const BOOL bLimited = pOptions->nAreaBottom != pState->nFullAreaBottom;
+    const INT16 nBottom = bLimited && pOptions->nAreaBottom < nFull ? pOptions->nAreaBottom : nFull;
+    const WORD unHeight = static_cast<WORD>(nBottom - pOptions->nAreaTop + 1);
+    BOOL bDone = TRUE;
+    if (unHeight > pState->unAreaHeight) {
+        char *pchCopy = static_cast<char *>(
+            calloc(static_cast<size_t>(pState->unAreaWidth + 1) * unHeight, 1));
+        if (pchCopy == nullptr) {
+            bDone = FALSE;
+        } else {
+            free(pState->pchScreenCopy);
+            pState->pchScreenCopy = pchCopy;
+        }
+    }
+    pState->btScreenRows = PTScrnRows();
+    if (bDone) {
+        if (pOptions->nPromptRow == pOptions->nAreaBottom || pOptions->nPromptRow > PTScrnRows())
+            pOptions->nPromptRow = nBottom;
+        pState->nFullAreaBottom = nFull;
+        pOptions->nAreaBottom = nBottom;
+        pState->unAreaHeight = unHeight;
+        PTEditSetScrollStep(pState);
+        // The cursor stays on its character: the view moves only to keep it in sight.
+        const INT32 nRow = static_cast<INT32>(pState->unCursorLine) - pState->unFirstShownLine;
+        if (nRow >= pState->unAreaHeight)
+            pState->unFirstShownLine = static_cast<WORD>(pState->unCursorLine - pState->unAreaHeight + 1);
+    }
+    if (pOptions->pfRedrawCallback != nullptr) pOptions->pfRedrawCallback(pState);
+    PTEditDrawAll(pState);
+    PTEditPlaceCursor(pState);
+    return bDone;
+}
 
 static void PTEditSetScrollStep(tPTEditState *pState)
 {
@@ -1355,6 +1399,7 @@ INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize
     if (pState->pchScreenCopy == nullptr) return 1;
 
     pState->nFullAreaBottom = pOptions->nAreaBottom;
+    pState->btScreenRows = PTScrnRows();
     PTEditSetScrollStep(pState);
 
     // What the first build removed from the text is no change of the caller's to undo.

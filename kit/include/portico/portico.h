@@ -704,7 +704,7 @@ struct tPTEditOptions {
     INT16 nAreaLeft;     // 1-based screen column; 0 means 1
     INT16 nAreaTop;      // 0 means 1
     INT16 nAreaRight;    // inclusive; 0 means 80
-    INT16 nAreaBottom;   // inclusive; 0 means 23
+    INT16 nAreaBottom;   // inclusive; 0 means two rows above the screen's last (23)
     tPTEditTextFormat TextFormat;
     tPTEditMenuProc pfMenuCallback;       // Escape and Ctrl-Z; null ends the editor at once
     tPTEditReallocProc pfBufferRealloc;   // null: the text can never grow
@@ -714,6 +714,10 @@ struct tPTEditOptions {
     tPTEditKeyProc pfKeyCallback;         // null: such keys are dropped
     tPTEditStartProc pfStartCallback;     // null: none
     INT16 nPromptRow;                     // where the editor asks ("Find:"); 0: the area's last row
+    // The caller's window changed the screen's rows: the door draws what it keeps around
+    // the area again (the screen is the door's to clear); the editor then draws the area,
+    // which reaches the new text rows' last one if it reached the old one. Null: none.
+    tPTEditStartProc pfRedrawCallback;
 };
 
 // Returns 1 when the user ended the editor, 0 on failure (pt_control.pt_error set).
