@@ -2,6 +2,8 @@
 // answers a message. The BBS leaves the text in "MSGTMP." and the header in "MSGINF.";
 // both are written back only when the caller chooses to send.
 #include "app/quillet.h"
+#include "app/spell.h"
+#include "app/spellcheck.h"
 
 #include <array>
 #include <cctype>
@@ -82,6 +84,12 @@ std::array<std::string, kHeaderLines> HeaderAsText(void)
 // to the BBS 5, ended without closing the session 6); a sent or cancelled message is 0.
 static constexpr BYTE abtErrorLevels[8] = {1, 7, 1, 2, 3, 4, 5, 6};
 
+void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue)
+{
+    if (!SpellConfigKeyword(pszKeyword, pszValue))
+        pt_config_report("not a keyword:", pszKeyword);
+}
+
 int QuilletMain(int argc, char *argv[])
 {
     PTStringCopy(pt_control.pt_prog_name, "Quillet", sizeof pt_control.pt_prog_name);
@@ -94,6 +102,7 @@ int QuilletMain(int argc, char *argv[])
     pt_control.pt_default_personality = pdef_ra;
     // quillet.cfg (or the file -C names) may change these, the chat colours among them.
     pt_control.pt_config_file = pt_read_config_file;
+    pt_control.pt_config_function = QuilletConfigKeyword;
     pt_control.pt_chat_color1 = abtWindowColor[1];
     pt_control.pt_chat_color2 = abtWindowColor[0];
     pt_init();
@@ -203,6 +212,14 @@ static BOOL SendMessage(void)
     return FALSE;
 }
 
+// Keys the editor leaves to Quillet: Ctrl-W checks the spelling.
+static tPTEditMenuResult EditKey(tPTEditState *pEditor, const tPTInputEvent *pEvent)
+{
+    if (pEvent->nType == kPTEventCharacter && pEvent->chCode == 0x17)
+        SpellCheck(pEditor);
+    return EDIT_MENU_DO_NOTHING;
+}
+
 void EditFile(const char *pszFilename)
 {
     char *pszBuffer = nullptr;
@@ -244,6 +261,7 @@ void EditFile(const char *pszFilename)
     EditOptions.pfMenuCallback = MenuFunction;
     EditOptions.pfBufferRealloc = EditRealloc;
     EditOptions.dwEditFlags = 0;
+    EditOptions.pfKeyCallback = EditKey;
 
     pszEditFilename = pszFilename;
     pszEditText = pszBuffer;
@@ -423,6 +441,7 @@ static void OnlineHelp(void)
         {15, "  [BACKSPACE]: Moves cursor left, deleting characters."},
         {16, "        [TAB]: Advances cursor to next tab stop."},
         {17, "     [ESCAPE]: Activates menu. ^Z can be used as an alternative."},
+        {18, "   [CTRL]-[W]: Checks the spelling of the message."},
     };
 
     tPTWindowRecord *pWindow = pt_window_create(5, 3, 75, 22, " Quillet 1.00 Help ", 0x70, 0x7F, 0x70, 0);
@@ -432,17 +451,17 @@ static void OnlineHelp(void)
     }
     pt_set_cursor(21, 7);
     pt_printf("%s", "Quillet 1.00 for the RA BBS system. By the Quillet developers.");
-    pt_set_cursor(18, 7);
+    pt_set_cursor(19, 7);
     pt_get_answer("\n\r\x1b");
     pt_window_remove(pWindow);
 }
 
-tPTEditMenuResult MenuFunction(void *pUnused)
+tPTEditMenuResult MenuFunction(void *pEditor)
 {
-    (void)pUnused;
-    int nChoice = pt_popup_menu("Quillet Menu", "^Send Message|^Cancel Message|^Help", 44, 2, 0,
+    tPTEditState *pState = static_cast<tPTEditState *>(pEditor);
+    int nChoice = pt_popup_menu("Quillet Menu", "^Send Message|^Cancel Message|^Help|S^pell check", 44, 2, 0,
                                 POPUP_ESCAPE_CANCELS);
-    if (nChoice == 1 && SendMessage()) {
+    if (nChoice == 1 && SpellCheckBeforeSend(pState) && SendMessage()) {
         bSave = TRUE;
         return EDIT_MENU_EXIT_EDITOR;
     }
@@ -452,6 +471,8 @@ tPTEditMenuResult MenuFunction(void *pUnused)
     }
     if (nChoice == 3)
         OnlineHelp();
+    if (nChoice == 4 && pState != nullptr)
+        SpellCheck(pState);
     pt_set_attrib(btTextColor);
     return EDIT_MENU_DO_NOTHING;
 }

@@ -46,7 +46,9 @@ BOOL ReadLine(FILE *pFile, char *pszDest, int SizeOfDest, std::string *psWhole);
 BOOL SaveMessageInfo(const char *pszFilename);
 void DisplayPrivateFlag(void);
 
-tPTEditMenuResult MenuFunction(void *pUnused);
+tPTEditMenuResult MenuFunction(void *pEditor);
+// Quillet's own quillet.cfg keywords (the kit's reader hands over those it does not know).
+void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue);
 
 void FullScreenChat(void);
 void ChatNewLine(void);

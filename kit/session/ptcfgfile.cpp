@@ -605,10 +605,13 @@ void ReadLineOfFile(char *pszLine)
             return;
         }
     }
-    if (pt_control.pt_config_function != nullptr)
+    if (pt_control.pt_config_function != nullptr) {
+        Cfg.pszKeyword = pszKeyword;
         pt_control.pt_config_function(pszKeyword, pszValue);
-    else
+        Cfg.pszKeyword = nullptr;
+    } else {
         Report("not a keyword:", pszKeyword);
+    }
 }
 
 void ReadFile(FILE *pf)
@@ -840,4 +843,37 @@ void pt_read_config_file(void)
     bCalledFromConfig = TRUE;
     pt_init();
     ApplyAfterStartUp();
+}
+
+// ---- For a door's keyword hook -------------------------------------------------------
+
+void pt_config_report(const char *pszWhat, const char *pszValue)
+{
+    // The door's hook is told the keyword; an unknown one is reported without it.
+    if (pszValue != nullptr && Cfg.pszKeyword != nullptr && std::strcmp(pszValue, Cfg.pszKeyword) == 0) {
+        const char *pszKeyword = Cfg.pszKeyword;
+        Cfg.pszKeyword = nullptr;
+        Report(pszWhat, pszValue);
+        Cfg.pszKeyword = pszKeyword;
+        return;
+    }
+    Report(pszWhat, pszValue);
+}
+
+BOOL pt_config_flag(const char *pszValue, BOOL *pbValue)
+{
+    const int nYes = ParseYesNo(pszValue);
+    if (nYes < 0) {
+        Report("expects Yes or No, not", pszValue);
+        return FALSE;
+    }
+    *pbValue = nYes ? TRUE : FALSE;
+    return TRUE;
+}
+
+BOOL pt_config_colour(const char *pszValue, BYTE *pbtColour)
+{
+    if (ParseColour(pszValue, pbtColour)) return TRUE;
+    Report("expects a colour such as \"bright white on blue\", not", pszValue);
+    return FALSE;
 }

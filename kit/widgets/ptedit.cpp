@@ -2,6 +2,7 @@
 // least output, and the key loop.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <portico/portico.h>
 #include "kit/kernel/ptutil.h"
@@ -15,7 +16,7 @@
 #include "kit/widgets/ptedit.h"
 
 tPTEditOptions PTEditDefaultOptions = {1, 1, 80, 23, FORMAT_PARAGRAPH_BREAKS, nullptr,
-                                       nullptr, 0, nullptr, 0};
+                                       nullptr, 0, nullptr, 0, nullptr, nullptr};
 
 // The break strings that learning picks from.
 static const char szBreakCR[] = "\r";
@@ -1015,8 +1016,18 @@ static INT16 PTEditLoopResult(INT16 nEdit)
     return nEdit == kPTEditIndexFailed ? 0 : -1;
 }
 
-static INT16 PTEditExtendedKey(tPTEditState *pState, BYTE chCode)
+// A key the editor does not take goes to the door's key callback, when there is one.
+static INT16 PTEditOfferKey(tPTEditState *pState, const tPTInputEvent *pEvent)
 {
+    if (pState->pOptions->pfKeyCallback == nullptr) return -1;
+    if (pState->pOptions->pfKeyCallback(pState, pEvent) == EDIT_MENU_EXIT_EDITOR) return 1;
+    PTEditPlaceCursor(pState);
+    return -1;
+}
+
+static INT16 PTEditExtendedKey(tPTEditState *pState, const tPTInputEvent *pEvent)
+{
+    const BYTE chCode = pEvent->chCode;
     const WORD unLast = static_cast<WORD>(pState->unLineCount - 1);
     const WORD unLength = PTEditLineLength(pState, pState->unCursorLine);
     switch (chCode) {
@@ -1091,14 +1102,14 @@ static INT16 PTEditExtendedKey(tPTEditState *pState, BYTE chCode)
         }
         return PTEditLoopResult(PTEditDeleteAtCursor(pState));
     default:
-        break;
+        return PTEditOfferKey(pState, pEvent);
     }
     return -1;
 }
 
 INT16 PTEditHandleEvent(tPTEditState *pState, const tPTInputEvent *pEvent)
 {
-    if (pEvent->nType == kPTEventExtendedKey) return PTEditExtendedKey(pState, pEvent->chCode);
+    if (pEvent->nType == kPTEventExtendedKey) return PTEditExtendedKey(pState, pEvent);
     if (pEvent->nType != kPTEventCharacter) return -1;
 
     const BYTE chCode = pEvent->chCode;
@@ -1109,7 +1120,7 @@ INT16 PTEditHandleEvent(tPTEditState *pState, const tPTInputEvent *pEvent)
     case 0x1A:   // Ctrl-Z
     case 0x1B:   // Escape
         if (pState->pOptions->pfMenuCallback == nullptr) return 1;
-        if (pState->pOptions->pfMenuCallback(nullptr) == EDIT_MENU_EXIT_EDITOR) return 1;
+        if (pState->pOptions->pfMenuCallback(pState) == EDIT_MENU_EXIT_EDITOR) return 1;
         PTEditPlaceCursor(pState);
         return -1;
     case 0x08: {   // Backspace
@@ -1168,6 +1179,7 @@ INT16 PTEditHandleEvent(tPTEditState *pState, const tPTInputEvent *pEvent)
             const char szText[2] = {static_cast<char>(chCode), '\0'};
             return PTEditLoopResult(PTEditPutText(pState, szText, pState->bInsertMode));
         }
+        if (chCode < 0x20) return PTEditOfferKey(pState, pEvent);
         return -1;
     }
 }
@@ -1186,6 +1198,18 @@ INT16 PTEditRun(tPTEditState *pState)
 }
 
 // ---- The public operation ------------------------------------------------------------
+
+static void PTEditSetScrollStep(tPTEditState *pState)
+{
+    if (PTEditLocalMode() || pt_control.user_avatar) {
+        pState->unScrollStep = 1;
+        return;
+    }
+    WORD unStep = static_cast<WORD>(pState->unAreaHeight - 1);
+    if (unStep > 7) unStep = 7;
+    if (unStep == 0) unStep = 1;   // an area one row high still follows the cursor
+    pState->unScrollStep = unStep;
+}
 
 INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize,
                   tPTEditOptions *pEditOptions)
@@ -1230,14 +1254,8 @@ INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize
     pState->pchScreenCopy = static_cast<char *>(calloc(nCopySize, 1));
     if (pState->pchScreenCopy == nullptr) return 1;
 
-    if (PTEditLocalMode() || pt_control.user_avatar) {
-        pState->unScrollStep = 1;
-    } else {
-        WORD unStep = static_cast<WORD>(pOptions->nAreaBottom - pOptions->nAreaTop);
-        if (unStep > 7) unStep = 7;
-        if (unStep == 0) unStep = 1;   // an area one row high still follows the cursor
-        pState->unScrollStep = unStep;
-    }
+    pState->nFullAreaBottom = pOptions->nAreaBottom;
+    PTEditSetScrollStep(pState);
 
     if (!PTEditReflow(pState)) {
         PTEditEnd(pState);
@@ -1272,12 +1290,120 @@ INT16 pt_multiline_edit(char *pszBufferToEdit, WORD unBufferSize, tPTEditOptions
     PTStatStartArrowUse();
     PTWaitDrain(10000);
     PTEditDrawAll(&State);
+    if (State.pOptions->pfStartCallback != nullptr) {
+        State.pOptions->pfStartCallback(&State);
+        PTEditPlaceCursor(&State);
+    }
     const INT16 nResult = PTEditRun(&State);
     PTStatEndArrowUse();
 
+    State.pOptions->nAreaBottom = State.nFullAreaBottom;
     State.pOptions->pszFinalBuffer = State.pchText;
     State.pOptions->unFinalBufferSize = unBufferSize;
     PTEditEnd(&State);
     if (nResult == 0) pt_control.pt_error = 1;
     return nResult;
+}
+
+// ---- Operations for the door's callbacks ---------------------------------------------
+
+INT16 pt_edit_insert_lines(tPTEditState *pState, const char *pszLines)
+{
+    if (pState == nullptr || pszLines == nullptr) return kPTEditOK;
+    const WORD unLine = pState->unCursorLine;
+    const WORD unLength = PTEditLineLength(pState, unLine);
+    const WORD unColumn = pState->unCursorColumn < unLength ? pState->unCursorColumn : unLength;
+    size_t nAt = static_cast<size_t>(PTEditLineStart(pState, unLine, unColumn) - pState->pchText);
+    const BOOL bParagraphStart =
+        unColumn == 0 && (nAt == 0 || PTEditIsBreak(pState, pState->pchText[nAt - 1]));
+
+    const char *pszBreak = PTEditBreakString(pState);
+    std::string sInsert;
+    if (!bParagraphStart) {
+        while (!PTEditIsBreak(pState, pState->pchText[nAt])) ++nAt;
+        sInsert = pszBreak;
+    }
+    for (const char *pch = pszLines; *pch != '\0'; ++pch) {
+        if (*pch == '\n')
+            sInsert += pszBreak;
+        else
+            sInsert += *pch;
+    }
+    if (bParagraphStart) sInsert += pszBreak;
+    if (sInsert.empty()) return kPTEditOK;
+
+    PTEditCursorToOffset(pState, nAt);
+    return PTEditPutText(pState, sInsert.c_str(), TRUE);
+}
+
+void pt_edit_limit_area(tPTEditState *pState, INT16 nBottom)
+{
+    if (pState == nullptr) return;
+    tPTEditOptions *pOptions = pState->pOptions;
+    INT16 nNewBottom = nBottom <= 0 || nBottom > pState->nFullAreaBottom ? pState->nFullAreaBottom : nBottom;
+    if (nNewBottom < pOptions->nAreaTop) nNewBottom = pOptions->nAreaTop;
+    if (nNewBottom == pOptions->nAreaBottom) return;
+    const BOOL bGrows = nNewBottom > pOptions->nAreaBottom;
+    pOptions->nAreaBottom = nNewBottom;
+    pState->unAreaHeight = static_cast<WORD>(nNewBottom - pOptions->nAreaTop + 1);
+    PTEditSetScrollStep(pState);
+    if (bGrows) {
+        // The rows given back hold in the snapshot what they showed when they were taken.
+        PTEditRefresh(pState, -1, -1);
+    } else {
+        const INT32 nRow = static_cast<INT32>(pState->unCursorLine) - pState->unFirstShownLine;
+        if (nRow >= pState->unAreaHeight)
+            PTEditShiftView(pState, static_cast<INT16>(nRow - pState->unAreaHeight + 1));
+    }
+    PTEditPlaceCursor(pState);
+}
+
+INT16 pt_edit_replace(tPTEditState *pState, DWORD dwAt, DWORD dwRemove, const char *pszInsert)
+{
+    if (pState == nullptr || pszInsert == nullptr) return kPTEditOK;
+    PTEditTakeSnapshot(pState);
+    const size_t nLength = strlen(pState->pchText);
+    if (dwAt > nLength) dwAt = static_cast<DWORD>(nLength);
+    if (dwRemove > nLength - dwAt) dwRemove = static_cast<DWORD>(nLength - dwAt);
+    const DWORD dwInsert = static_cast<DWORD>(strlen(pszInsert));
+    const size_t nNeeded = nLength - dwRemove + dwInsert + 1;
+    if (nNeeded > pState->unTextSize) {
+        const INT16 nGrow = PTEditGrowText(pState, static_cast<DWORD>(nNeeded));
+        if (nGrow != kPTEditOK) {
+            if (nGrow == kPTEditNoRoom) PTEditRefuseFull(pState);
+            return nGrow;
+        }
+    }
+    char *pchAt = pState->pchText + dwAt;
+    memmove(pchAt + dwInsert, pchAt + dwRemove, nLength - dwAt - dwRemove + 1);
+    memcpy(pchAt, pszInsert, dwInsert);
+    PTEditNoteChange(pState, dwAt, dwRemove, dwInsert);
+    if (!PTEditReflow(pState)) return kPTEditIndexFailed;
+    PTEditCursorToOffset(pState, dwAt + dwInsert);
+    PTEditShowChange(pState);
+    return kPTEditOK;
+}
+
+void pt_edit_mark(tPTEditState *pState, DWORD dwAt, WORD unLength, INT16 nColor)
+{
+    if (pState == nullptr) return;
+    const size_t nLength = strlen(pState->pchText);
+    if (dwAt > nLength) dwAt = static_cast<DWORD>(nLength);
+    PTEditCursorToOffset(pState, dwAt);
+    PTEditShowChange(pState);
+    // Only the part on the cursor's line: a word is never wrapped inside.
+    const WORD unLine = pState->unCursorLine;
+    const WORD unRest = static_cast<WORD>(PTEditLineLength(pState, unLine) - pState->unCursorColumn);
+    if (unLength > unRest) unLength = unRest;
+    if (unLength > 0) {
+        PTEditPlaceCursor(pState);
+        if (nColor != kPTNoColor) pt_set_attrib(nColor);
+        PTEditSend(PTEditLineStart(pState, unLine, pState->unCursorColumn), unLength);
+    }
+    PTEditPlaceCursor(pState);
+}
+
+const char *pt_edit_text(const tPTEditState *pState)
+{
+    return pState != nullptr ? pState->pchText : "";
 }

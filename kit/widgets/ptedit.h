@@ -44,6 +44,7 @@ struct tPTEditState {
     // dwPlainTo 0 when none is known. A change inside it is looked at, not the run.
     DWORD dwPlainFrom;
     DWORD dwPlainTo;
+    INT16 nFullAreaBottom;   // the area's last row as the door gave it (pt_edit_limit_area)
 };
 
 // ---- Internal operations shared by the editor's display and key loop ----------------

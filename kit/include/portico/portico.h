@@ -446,6 +446,14 @@ void pt_exit(INT16 nExitCode, BOOL bHangUp);
 // hours and duration, the forced sysop and system names).
 void pt_read_config_file(void);
 
+// For a door's pt_config_function, which is called with each keyword the reader does not
+// know: a line it cannot use is reported as the reader reports its own (the file, the
+// line and the keyword; "not a keyword:" with the keyword as the value names no keyword
+// twice). The value readers report a value they cannot take and leave the setting then.
+void pt_config_report(const char *pszWhat, const char *pszValue);
+BOOL pt_config_flag(const char *pszValue, BOOL *pbValue);        // Yes or No
+BOOL pt_config_colour(const char *pszValue, BYTE *pbtColour);    // "bright white on blue"
+
 // The log file: one line per event of a call, appended to pt_logfile_name. A door turns
 // it on by installing it before pt_init:
 //     pt_control.pt_logfile = pt_logfile_open;
@@ -649,7 +657,17 @@ enum tPTEditMenuResult : INT16 {
     EDIT_MENU_EXIT_EDITOR = 1,
 };
 
-typedef tPTEditMenuResult (*tPTEditMenuProc)(void *pUnused);
+struct tPTEditState;
+struct tPTInputEvent;
+
+// The menu callback's argument is the editor that called it (a tPTEditState), for the
+// pt_edit_ operations below.
+typedef tPTEditMenuResult (*tPTEditMenuProc)(void *pEditor);
+// A key the editor has no use for itself (a control character or an extended key it does
+// not take), offered to the door; EDIT_MENU_EXIT_EDITOR ends the editor.
+typedef tPTEditMenuResult (*tPTEditKeyProc)(tPTEditState *pEditor, const tPTInputEvent *pEvent);
+// Called once the text is on the screen, before the first key is read.
+typedef void (*tPTEditStartProc)(tPTEditState *pEditor);
 // Takes the run time's own reallocation function; the editor never asks for more
 // than 65,535 bytes.
 typedef void *(*tPTEditReallocProc)(void *pOriginalBuffer, size_t unNewSize);
@@ -665,10 +683,36 @@ struct tPTEditOptions {
     DWORD dwEditFlags;
     char *pszFinalBuffer;                 // written on return
     WORD unFinalBufferSize;               // written on return: the size passed in
+    tPTEditKeyProc pfKeyCallback;         // null: such keys are dropped
+    tPTEditStartProc pfStartCallback;     // null: none
 };
 
 // Returns 1 when the user ended the editor, 0 on failure (pt_control.pt_error set).
 INT16 pt_multiline_edit(char *pszBufferToEdit, WORD unBufferSize, tPTEditOptions *pEditOptions);
+
+// Inserts whole lines at the cursor, each a line of its own, as one change: pszLines
+// holds them separated by '\n'. At the start of a paragraph they go before it and the
+// cursor stays at its start; elsewhere they go after the cursor's paragraph and the
+// cursor ends at the end of the last one, so lines inserted one after the other keep
+// their order. kPTEditOK; kPTEditNoRoom when the text cannot take them (the caller is
+// told, nothing changes); kPTEditIndexFailed.
+INT16 pt_edit_insert_lines(tPTEditState *pEditor, const char *pszLines);
+// Keeps the editor to the area's rows down to screen row nBottom, so that a window can
+// cover the rest while the text above it follows the cursor; 0 gives it the whole area
+// again and draws what changed in the rows it gets back (against what they showed when
+// they were taken away, which is what a window that covered them puts back).
+void pt_edit_limit_area(tPTEditState *pEditor, INT16 nBottom);
+// Replaces dwRemove characters of the text at offset dwAt with pszInsert, as one change:
+// the paragraph is wrapped again as typing would wrap it, the cursor ends after the new
+// text and what changed is drawn. The one way a door's callback changes words of the text
+// (a spelling corrected). Results as pt_edit_insert_lines.
+INT16 pt_edit_replace(tPTEditState *pEditor, DWORD dwAt, DWORD dwRemove, const char *pszInsert);
+// Puts the cursor at text offset dwAt, brought into view, and draws the unLength
+// characters from there again (those on the cursor's line) in nColor; with kPTNoColor in
+// the colour set now, as the editor draws its text, which takes a mark away.
+void pt_edit_mark(tPTEditState *pEditor, DWORD dwAt, WORD unLength, INT16 nColor);
+// The text as it stands now (the block moves as the text grows).
+const char *pt_edit_text(const tPTEditState *pEditor);
 
 // ---- Form fields ----------------------------------------------------------------------
 // One line of text in a fixed-size field, position by position under a format string,
