@@ -149,6 +149,7 @@ BOOL SpellCheck(tPTEditState *pEditor)
         if (Window.pRecord == nullptr)
             OpenWindow(&Window);
         ShowWord(Window, sWord, asSuggestions);
+        pt_set_attrib(btTextColor);
         pt_edit_mark(pEditor, static_cast<DWORD>(Word.nAt), static_cast<WORD>(Word.nLength), btSpellMarkColor);
 
         std::string sKeys = "EeSsIiAaQq\x1b";

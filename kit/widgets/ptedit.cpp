@@ -1396,9 +1396,11 @@ void pt_edit_mark(tPTEditState *pState, DWORD dwAt, WORD unLength, INT16 nColor)
     const WORD unRest = static_cast<WORD>(PTEditLineLength(pState, unLine) - pState->unCursorColumn);
     if (unLength > unRest) unLength = unRest;
     if (unLength > 0) {
+        const INT16 nTextColor = pt_control.pt_cur_attrib;
         PTEditPlaceCursor(pState);
         if (nColor != kPTNoColor) pt_set_attrib(nColor);
         PTEditSend(PTEditLineStart(pState, unLine, pState->unCursorColumn), unLength);
+        if (nColor != kPTNoColor && nTextColor != kPTNoColor) pt_set_attrib(nTextColor);
     }
     PTEditPlaceCursor(pState);
 }

@@ -709,7 +709,8 @@ void pt_edit_limit_area(tPTEditState *pEditor, INT16 nBottom);
 INT16 pt_edit_replace(tPTEditState *pEditor, DWORD dwAt, DWORD dwRemove, const char *pszInsert);
 // Puts the cursor at text offset dwAt, brought into view, and draws the unLength
 // characters from there again (those on the cursor's line) in nColor; with kPTNoColor in
-// the colour set now, as the editor draws its text, which takes a mark away.
+// the colour set now, as the editor draws its text, which takes a mark away. The text is
+// drawn in the colour set now, which is set again afterwards.
 void pt_edit_mark(tPTEditState *pEditor, DWORD dwAt, WORD unLength, INT16 nColor);
 // The text as it stands now (the block moves as the text grows).
 const char *pt_edit_text(const tPTEditState *pEditor);
