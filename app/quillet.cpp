@@ -83,6 +83,9 @@ std::array<std::string, kHeaderLines> HeaderAsText(void)
 // them (carrier lost 1, sysop hang-up or lock-out 2, time used up 3, inactivity 4, back
 // to the BBS 5, ended without closing the session 6); a sent or cancelled message is 0.
 static constexpr BYTE abtErrorLevels[8] = {1, 7, 1, 2, 3, 4, 5, 6};
+// The caller's terminal has neither ANSI nor AVATAR codes: nothing could be edited, and
+// the BBS must not take the call for a sent or cancelled message.
+static constexpr INT16 kTerminalRefused = 8;
 
 void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue)
 {
@@ -98,6 +101,7 @@ int QuilletMain(int argc, char *argv[])
                  sizeof pt_control.pt_prog_copyright);
 
     memcpy(pt_control.pt_errorlevel, abtErrorLevels, sizeof abtErrorLevels);
+    pt_control.pt_start_failed = "The editor could not start; please tell the sysop.";
     pt_parse_cmd_line(argc, argv);
     pt_control.pt_default_personality = pdef_ra;
     // quillet.cfg (or the file -C names) may change these, the chat colours among them.
@@ -244,6 +248,14 @@ void EditFile(const char *pszFilename)
             return;   // nothing can be edited; the caller ends normally with nothing saved
         pszBuffer[0] = '\0';
         BufferSize = 4000;
+    }
+
+    if (!pt_control.user_ansi && !pt_control.user_avatar) {
+        free(pszBuffer);
+        pt_disp_str("\r\nThis editor needs a terminal with ANSI or AVATAR codes; yours has neither.\r\n"
+                    "Your message was not changed. Turn ANSI on in your terminal and try again.\r\n");
+        pt_exit(kTerminalRefused, FALSE);
+        return;
     }
 
     DrawHeader();

@@ -81,6 +81,29 @@ tPTResult PTInQueueGetNextEvent(tPTQueueHandle hQueue, tPTInputEvent* pEvent,
     return kPTRCSuccess;
 }
 
+tPTResult PTInQueuePutBack(tPTQueueHandle hQueue, const tPTInputEvent* paEvents, INT16 nCount)
+{
+    if (hQueue == nullptr || nCount < 0 || (nCount > 0 && paEvents == nullptr)) return kPTRCUnsupported;
+    if (nCount == 0) return kPTRCSuccess;
+    const INT32 nWaiting =
+        (hQueue->nInIndex - hQueue->nOutIndex + hQueue->nQueueSize) % hQueue->nQueueSize;
+    const INT32 nTotal = nWaiting + nCount;
+    // The ring grows to hold them all rather than drop what the caller typed.
+    const INT32 nSize = nTotal + 1 > hQueue->nQueueSize ? nTotal + 1 : hQueue->nQueueSize;
+    if (nSize > 0x7FFF) return kPTRCNoMemory;
+    tPTInputEvent* paNew = (tPTInputEvent*)calloc((size_t)nSize, sizeof(tPTInputEvent));
+    if (paNew == nullptr) return kPTRCNoMemory;
+    for (INT16 i = 0; i < nCount; ++i) paNew[i] = paEvents[i];
+    for (INT32 i = 0; i < nWaiting; ++i)
+        paNew[nCount + i] = hQueue->paEvents[(hQueue->nOutIndex + i) % hQueue->nQueueSize];
+    free(hQueue->paEvents);
+    hQueue->paEvents = paNew;
+    hQueue->nQueueSize = (INT16)nSize;
+    hQueue->nOutIndex = 0;
+    hQueue->nInIndex = (INT16)nTotal;
+    return kPTRCSuccess;
+}
+
 BOOL PTInQueueWaiting(tPTQueueHandle hQueue)
 {
     if (hQueue == nullptr) return FALSE;

@@ -21,6 +21,9 @@ void      PTInQueueFree(tPTQueueHandle hQueue);
 tPTResult PTInQueueAddEvent(tPTQueueHandle hQueue, const tPTInputEvent* pEvent);
 tPTResult PTInQueueGetNextEvent(tPTQueueHandle hQueue, tPTInputEvent* pEvent,
                                 tPTMilliSec Timeout);
+// Puts events taken from the queue back in front of those still waiting, in order; the
+// queue grows when they do not fit.
+tPTResult PTInQueuePutBack(tPTQueueHandle hQueue, const tPTInputEvent* paEvents, INT16 nCount);
 BOOL      PTInQueueWaiting(tPTQueueHandle hQueue);
 // TRUE when one more event would not fit.
 BOOL      PTInQueueFull(tPTQueueHandle hQueue);

@@ -171,8 +171,8 @@ BYTE StartUpFailureLevel(void)
 
 [[noreturn]] void MissingParameter(const char *pszOption)
 {
-    std::printf("Missing parameter for option: %s\n", pszOption);
-    std::fflush(stdout);
+    std::fprintf(stderr, "Missing parameter for option: %s\n", pszOption);
+    std::fflush(stderr);
     PTProcessExit(StartUpFailureLevel());
 }
 

@@ -2,10 +2,13 @@
 #include "kit/session/ptdropf.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <portico/portico.h>
@@ -164,36 +167,32 @@ size_t LineTextLength()
     return nLength;
 }
 
-// text (n): the line without its line end, cut to at most nMax characters.
-template <size_t N> void TakeText(char (&szMember)[N], size_t nMax)
+// text (n): the line without its line end, cut to at most nMax characters and to the
+// member's nSize bytes with its terminator.
+void TakeText(char *pszMember, size_t nSize, size_t nMax)
 {
     size_t nLength = LineTextLength();
     if (nLength > nMax)
         nLength = nMax;
-    if (nLength > N - 1)
-        nLength = N - 1;
-    std::memcpy(szMember, szDropFileLine, nLength);
-    szMember[nLength] = '\0';
+    if (nLength > nSize - 1)
+        nLength = nSize - 1;
+    std::memcpy(pszMember, szDropFileLine, nLength);
+    pszMember[nLength] = '\0';
 }
 
-// name (n): the line cut to at most nMax characters, then normalised as a name.
-template <size_t N> void TakeName(char (&szMember)[N], size_t nMax)
+// A last name: the line cut to at most nMax characters and normalised as a name,
+// appended after a blank when it is not empty.
+void AppendName(char *pszMember, size_t nSize, size_t nMax)
 {
-    TakeText(szMember, nMax);
-    PTStringToName(szMember);
-}
-
-// A last name: appended after a blank when the line is not empty.
-template <size_t N> void AppendName(char (&szMember)[N], size_t nMax)
-{
-    char szPart[N];
-    TakeName(szPart, nMax);
+    char szPart[sizeof szDropFileLine];
+    TakeText(szPart, nSize < sizeof szPart ? nSize : sizeof szPart, nMax);
+    PTStringToName(szPart);
     if (szPart[0] == '\0')
         return;
-    size_t nUsed = std::strlen(szMember);
-    if (nUsed + 1 < N) {
-        szMember[nUsed++] = ' ';
-        PTStringCopy(szMember + nUsed, szPart, static_cast<INT16>(N - nUsed));
+    size_t nUsed = strnlen(pszMember, nSize);
+    if (nUsed + 1 < nSize) {
+        pszMember[nUsed++] = ' ';
+        PTStringCopy(pszMember + nUsed, szPart, static_cast<INT16>(nSize - nUsed));
     }
 }
 
@@ -243,8 +242,9 @@ void UpperCase(char *psz)
             *psz = static_cast<char>(*psz - 'a' + 'A');
 }
 
-// raw k: the line kept as read, up to 80 characters with its line end. A longer line is
-// cut so that the slot still ends with a line feed, and the writer keeps the line count.
+// A kept line: the line as read, up to 80 characters with its line end, in its raw slot. A
+// longer line is cut so that the slot still ends with a line feed, and the writer keeps the
+// line count.
 void KeepRaw(int nSlot)
 {
     char *pszSlot = apszDropFileInfo[nSlot];
@@ -274,11 +274,6 @@ const char *Raw(int nSlot)
     return apszDropFileInfo[nSlot] != nullptr ? apszDropFileInfo[nSlot] : "";
 }
 
-BOOL RawEmpty(int nSlot)
-{
-    return Raw(nSlot)[0] == '\0';
-}
-
 // A raw slot as it was read, without its line end; an empty one (a line that was
 // missing) still makes a line, so later lines stay where the reader expects them.
 void PutRaw(tDropLines &out, int nSlot)
@@ -294,433 +289,555 @@ void PutText(tDropLines &out, const char *psz)
     out.emplace_back(psz);
 }
 
-// A member upper-cased on the way out; the member keeps its own case for the session.
-template <size_t N> void PutUpper(tDropLines &out, const char (&szMember)[N])
+// ---- The formats as tables of their lines --------------------------------------------
+// Each text format is one table: for every line that holds something, what it holds,
+// the member it goes to (and how many characters of it are taken) and how the line is
+// written back. The reader and the writer walk the same table, so they cannot disagree
+// about a line. A line the table does not name holds nothing the kit uses; it goes back
+// as it was read, kept in the next free raw slot.
+
+// A member of the control record: where it lies, its width, whether it is signed.
+struct tMember {
+    size_t nOffset;
+    BYTE btSize;
+    bool bSigned;
+};
+#define PT_MEMBER(member)                                                              \
+    tMember{offsetof(tPTControl, member), sizeof(tPTControl::member),                    \
+            std::is_signed_v<decltype(tPTControl::member)>}
+
+BYTE *MemberAt(const tMember &Member)
 {
-    char szUpper[N];
-    PTStringCopy(szUpper, szMember, static_cast<INT16>(N));
-    UpperCase(szUpper);
-    PutText(out, szUpper);
+    return reinterpret_cast<BYTE *>(&pt_control) + Member.nOffset;
 }
 
-// ---- DORINFOx.DEF --------------------------------------------------------------------
-
-BOOL ReadDorinfo()
+// Stored at the member's width: the low bytes of the value, as a cast to it keeps them.
+void StoreNumber(const tMember &Member, long long llValue)
 {
-    if (!ReadLine()) return FALSE;
-    TakeText(pt_control.system_name, 39);
-    if (!ReadLine()) return FALSE;
-    TakeName(pt_control.sysop_name, 19);
-    if (!ReadLine()) return FALSE;
-    AppendName(pt_control.sysop_name, 19);
-    if (!ReadLine()) return FALSE;
-    pt_control.port = LinePort(3);
-    if (!ReadLine()) return FALSE;
-    KeepRaw(0);
-    pt_control.baud = (pt_control.port == -1) ? 0 : static_cast<DWORD>(LineNumber());
-    if (!ReadLine()) return FALSE;
-    KeepRaw(1);
-    if (!ReadLine()) return FALSE;
-    TakeName(pt_control.user_name, 17);
-    if (!ReadLine()) return FALSE;
-    AppendName(pt_control.user_name, 17);
-    if (!ReadLine()) return FALSE;
-    TakeName(pt_control.user_location, 25);
-    if (!ReadLine()) return FALSE;
-    pt_control.user_ansi = (szDropFileLine[0] == '0') ? 0 : 1;
-    if (!ReadLine()) return FALSE;
-    PT_TAKE_NUMBER(pt_control.user_security);
-    if (!ReadLine()) return FALSE;
-    PT_TAKE_NUMBER(pt_control.user_timelimit);
-    return TRUE;
+    BYTE *pbt = MemberAt(Member);
+    if (Member.btSize == 1) {
+        const BYTE btValue = static_cast<BYTE>(llValue);
+        std::memcpy(pbt, &btValue, 1);
+    } else if (Member.btSize == 2) {
+        const WORD wValue = static_cast<WORD>(llValue);
+        std::memcpy(pbt, &wValue, 2);
+    } else {
+        const DWORD dwValue = static_cast<DWORD>(llValue);
+        std::memcpy(pbt, &dwValue, 4);
+    }
 }
 
-// ---- CHAIN.TXT -----------------------------------------------------------------------
-
-BOOL ReadChainTxt()
+long long LoadNumber(const tMember &Member)
 {
-    pt_control.pt_info_type = INFO_CHAIN_TXT;
-    for (int nLine = 1; nLine <= 30; ++nLine) {
-        if (!ReadLine())
-            return FALSE;
-        switch (nLine) {
-        case 1: PT_TAKE_NUMBER(pt_control.user_num); break;
-        case 2: TakeName(pt_control.user_handle, 34); break;
-        case 3: TakeName(pt_control.user_name, 34); break;
-        case 4: TakeName(pt_control.user_callsign, 11); break;
-        case 5: KeepRaw(0); break;
-        case 6: pt_control.user_sex = LineTextLength() > 0 ? static_cast<INT8>(szDropFileLine[0]) : 0; break;
-        case 7: KeepRaw(1); break;
-        case 8: TakeText(pt_control.user_lastdate, 8); break;
-        case 9: PT_TAKE_NUMBER(pt_control.user_screenwidth); break;
-        case 10: PT_TAKE_NUMBER(pt_control.user_screen_length); break;
-        case 11: PT_TAKE_NUMBER(pt_control.user_security); break;
-        case 12: PT_TAKE_NUMBER(bIsSysop); break;
-        case 13: PT_TAKE_NUMBER(bIsCoSysop); break;
-        case 14: PT_TAKE_NUMBER(pt_control.user_ansi); break;
-        case 15: break;
-        case 16: pt_control.user_timelimit = static_cast<INT16>(LineNumber() / 60); break;
-        case 17: KeepRaw(3); break;
-        case 18: KeepRaw(4); break;
-        case 19: KeepRaw(5); break;
-        case 20: PT_TAKE_NUMBER(pt_control.baud); break;
-        case 21: pt_control.port = static_cast<INT16>(LineNumber() - 1); break;
-        case 22: KeepRaw(6); break;
-        case 23: TakeName(pt_control.user_password, 14); break;
-        case 24: KeepRaw(2); break;
-        default: KeepRaw(nLine - 18); break;   // lines 25 to 30: raw 7 to raw 12
-        }
+    const BYTE *pbt = MemberAt(Member);
+    if (Member.btSize == 1) {
+        BYTE btValue;
+        std::memcpy(&btValue, pbt, 1);
+        return Member.bSigned ? static_cast<INT8>(btValue) : btValue;
+    }
+    if (Member.btSize == 2) {
+        WORD wValue;
+        std::memcpy(&wValue, pbt, 2);
+        return Member.bSigned ? static_cast<INT16>(wValue) : wValue;
+    }
+    DWORD dwValue;
+    std::memcpy(&dwValue, pbt, 4);
+    return Member.bSigned ? static_cast<INT32>(dwValue) : static_cast<long long>(dwValue);
+}
+
+// What a line holds, and how it is read.
+enum tTakeKind : BYTE {
+    kTakeNothing,      // nothing the kit uses
+    kTakeText,         // text, cut to the width
+    kTakeName,         // text cut to the width, then capitalised as a name
+    kTakeLastName,     // a last name, added after a blank to the name the line before began
+    kTakeNumber,       // the line's leading decimal number, at the member's width
+    kTakeTrue,         // a flag: set when the line starts with T or t (TRUE, FALSE)
+    kTakeYes,          // a flag: set when the line starts with Y (Y, N)
+    kTakeYesAnyCase,   // a flag: set when the line starts with Y or y
+    kTakeOwn,          // the line's own reader
+};
+
+struct tTake {
+    tTakeKind Kind;
+    tMember Member;
+    BYTE btWidth;
+    BOOL (*pfOwn)(void);   // kTakeOwn: FALSE when the line makes the file unusable
+};
+
+constexpr tTake Text(tMember Member, BYTE btWidth) { return {kTakeText, Member, btWidth, nullptr}; }
+constexpr tTake Name(tMember Member, BYTE btWidth) { return {kTakeName, Member, btWidth, nullptr}; }
+constexpr tTake LastName(tMember Member, BYTE btWidth) { return {kTakeLastName, Member, btWidth, nullptr}; }
+constexpr tTake Number(tMember Member) { return {kTakeNumber, Member, 0, nullptr}; }
+constexpr tTake TrueFlag(tMember Member) { return {kTakeTrue, Member, 0, nullptr}; }
+constexpr tTake YesFlag(tMember Member) { return {kTakeYes, Member, 0, nullptr}; }
+constexpr tTake YesFlagAnyCase(tMember Member) { return {kTakeYesAnyCase, Member, 0, nullptr}; }
+// An own reader; with a member, the line is written back from it as a number.
+constexpr tTake Own(BOOL (*pfOwn)(void), tMember Member = {}) { return {kTakeOwn, Member, 0, pfOwn}; }
+constexpr tTake Nothing = {kTakeNothing, {}, 0, nullptr};
+
+// How a line is written back.
+enum tPutKind : BYTE {
+    kPutAsRead,    // as it was read
+    kPutMember,    // the member: text as it stands, a number in decimal, a flag in its words
+    kPutCapitals,  // the text member in capitals (the member keeps its case for the session)
+    kPutOwn,       // the line's own writer
+};
+
+struct tPut {
+    tPutKind Kind;
+    void (*pfOwn)(tDropLines &out);
+};
+
+constexpr tPut AsRead = {kPutAsRead, nullptr};
+constexpr tPut AsMember = {kPutMember, nullptr};
+constexpr tPut InCapitals = {kPutCapitals, nullptr};
+constexpr tPut Own(void (*pfOwn)(tDropLines &out)) { return {kPutOwn, pfOwn}; }
+
+struct tDropLine {
+    BYTE btLine;   // 1-based
+    tTake Take;
+    tPut Put = AsRead;   // read-only formats leave it so
+};
+
+struct tDropFormat {
+    BYTE btInfoType;
+    std::span<const tDropLine> Lines;
+    BYTE btLines;       // lines the format has
+    BYTE btMandatory;   // a file that ends before this many lines is not one of the format
+    BYTE btShortForm;   // lines written when pfLongForm says the file has only those
+    BOOL (*pfLongForm)(void);
+    BOOL bWrittenBack;
+};
+
+// The lines of a table are in order and within the format; a line written back from a
+// member names one; those written back as read fit into the raw slots.
+constexpr bool TableIsSound(std::span<const tDropLine> Lines, BYTE btLines, BOOL bWrittenBack)
+{
+    int nKept = 0;
+    BYTE btLast = 0;
+    for (const tDropLine &Line : Lines) {
+        if (Line.btLine <= btLast || Line.btLine > btLines)
+            return false;
+        const bool bMember = Line.Take.Kind != kTakeNothing && Line.Take.Member.btSize != 0;
+        if (bWrittenBack && (Line.Put.Kind == kPutMember || Line.Put.Kind == kPutCapitals) && !bMember)
+            return false;
+        if (Line.Put.Kind == kPutOwn && Line.Put.pfOwn == nullptr)
+            return false;
+        nKept += Line.btLine - btLast - 1 + (Line.Put.Kind == kPutAsRead ? 1 : 0);
+        btLast = Line.btLine;
+    }
+    nKept += btLines - btLast;
+    return !bWrittenBack || nKept <= kRawSlots;
+}
+
+size_t nLinesRead;   // of the file read, as far as its format goes
+
+// ---- Reading and writing by the table --------------------------------------------------
+
+BOOL TakeLine(const tTake &Take)
+{
+    char *psz = reinterpret_cast<char *>(MemberAt(Take.Member));
+    switch (Take.Kind) {
+    case kTakeNothing:
+        break;
+    case kTakeText:
+        TakeText(psz, Take.Member.btSize, Take.btWidth);
+        break;
+    case kTakeName:
+        TakeText(psz, Take.Member.btSize, Take.btWidth);
+        PTStringToName(psz);
+        break;
+    case kTakeLastName:
+        AppendName(psz, Take.Member.btSize, Take.btWidth);
+        break;
+    case kTakeNumber:
+        StoreNumber(Take.Member, LineNumber());
+        break;
+    case kTakeTrue:
+        StoreNumber(Take.Member, FirstUpper() == 'T' ? 1 : 0);
+        break;
+    case kTakeYes:
+        StoreNumber(Take.Member, szDropFileLine[0] == 'Y' ? 1 : 0);
+        break;
+    case kTakeYesAnyCase:
+        StoreNumber(Take.Member, (szDropFileLine[0] == 'Y' || szDropFileLine[0] == 'y') ? 1 : 0);
+        break;
+    case kTakeOwn:
+        return Take.pfOwn();
     }
     return TRUE;
 }
 
-void WriteChainTxt(tDropLines &out)
+void PutLine(tDropLines &out, const tDropLine &Line, int nSlot)
 {
-    Put(out, "%d", static_cast<int>(pt_control.user_num));
-    PutText(out, pt_control.user_handle);
-    PutText(out, pt_control.user_name);
-    PutText(out, pt_control.user_callsign);
-    PutRaw(out, 0);
+    const tTake &Take = Line.Take;
+    const char *psz = reinterpret_cast<const char *>(MemberAt(Take.Member));
+    switch (Line.Put.Kind) {
+    case kPutAsRead:
+        PutRaw(out, nSlot);
+        return;
+    case kPutOwn:
+        Line.Put.pfOwn(out);
+        return;
+    case kPutCapitals: {
+        std::string sUpper(psz, strnlen(psz, Take.Member.btSize));
+        for (char &ch : sUpper)
+            if (ch >= 'a' && ch <= 'z')
+                ch = static_cast<char>(ch - 'a' + 'A');
+        out.push_back(sUpper);
+        return;
+    }
+    case kPutMember:
+        break;
+    }
+    switch (Take.Kind) {
+    case kTakeText:
+    case kTakeName:
+    case kTakeLastName:
+        out.emplace_back(psz, strnlen(psz, Take.Member.btSize));
+        break;
+    case kTakeTrue:
+        PutText(out, LoadNumber(Take.Member) != 0 ? "TRUE" : "FALSE");
+        break;
+    case kTakeYes:
+    case kTakeYesAnyCase:
+        PutText(out, LoadNumber(Take.Member) != 0 ? "Y" : "N");
+        break;
+    default:
+        if (Take.Member.bSigned)
+            Put(out, "%lld", LoadNumber(Take.Member));
+        else
+            Put(out, "%llu", static_cast<unsigned long long>(LoadNumber(Take.Member)));
+        break;
+    }
+}
+
+// Reads the format's lines from the file's first; FALSE when a mandatory line is missing
+// or a line makes the file unusable.
+BOOL ReadTable(const tDropFormat &Format)
+{
+    nNextFileLine = 0;
+    nLinesRead = 0;
+    size_t nRow = 0;
+    int nSlot = 0;
+    for (BYTE btLine = 1; btLine <= Format.btLines; ++btLine) {
+        if (!ReadLine())
+            return btLine > Format.btMandatory;
+        ++nLinesRead;
+        const tDropLine *pLine = nullptr;
+        if (nRow < Format.Lines.size() && Format.Lines[nRow].btLine == btLine)
+            pLine = &Format.Lines[nRow++];
+        if (Format.bWrittenBack && (pLine == nullptr || pLine->Put.Kind == kPutAsRead))
+            KeepRaw(nSlot++);
+        if (pLine != nullptr && !TakeLine(pLine->Take))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+void WriteTable(const tDropFormat &Format, tDropLines &out)
+{
+    const BYTE btLines = (Format.pfLongForm == nullptr || Format.pfLongForm())
+                             ? Format.btLines : Format.btShortForm;
+    size_t nRow = 0;
+    int nSlot = 0;
+    for (BYTE btLine = 1; btLine <= btLines; ++btLine) {
+        const tDropLine *pLine = nullptr;
+        if (nRow < Format.Lines.size() && Format.Lines[nRow].btLine == btLine)
+            pLine = &Format.Lines[nRow++];
+        if (pLine == nullptr || pLine->Put.Kind == kPutAsRead)
+            PutRaw(out, nSlot++);
+        else
+            PutLine(out, *pLine, nSlot);
+    }
+}
+
+// ---- Lines of their own kind, shared by the formats ----------------------------------
+
+// A port from "COMn" (COM1 is 0, COM0 is -1).
+BOOL TakeComPort() { pt_control.port = LinePort(3); return TRUE; }
+// A port as its number (1 is COM1, 0 local).
+BOOL TakePortNumber() { pt_control.port = static_cast<INT16>(LineNumber() - 1); return TRUE; }
+void PutPortNumber(tDropLines &out) { Put(out, "%d", pt_control.port + 1); }
+// The speed, 0 when the port is none.
+BOOL TakeSpeedUnlessLocal()
+{
+    pt_control.baud = (pt_control.port == -1) ? 0 : static_cast<DWORD>(LineNumber());
+    return TRUE;
+}
+
+// ---- DORINFOx.DEF (read only) --------------------------------------------------------
+
+BOOL TakeDorinfoGraphics() { pt_control.user_ansi = (szDropFileLine[0] == '0') ? 0 : 1; return TRUE; }
+
+constexpr tDropLine aDorinfoLines[] = {
+    {1, Text(PT_MEMBER(system_name), 39)},
+    {2, Name(PT_MEMBER(sysop_name), 19)},
+    {3, LastName(PT_MEMBER(sysop_name), 19)},
+    {4, Own(TakeComPort)},
+    {5, Own(TakeSpeedUnlessLocal)},
+    {7, Name(PT_MEMBER(user_name), 17)},
+    {8, LastName(PT_MEMBER(user_name), 17)},
+    {9, Name(PT_MEMBER(user_location), 25)},
+    {10, Own(TakeDorinfoGraphics)},   // 0 ASCII, anything else ANSI
+    {11, Number(PT_MEMBER(user_security))},
+    {12, Number(PT_MEMBER(user_timelimit))},
+};
+constexpr tDropFormat kDorinfo = {INFO_DORINFO_DEF, aDorinfoLines, 12, 12, 12, nullptr, FALSE};
+
+// ---- CHAIN.TXT -----------------------------------------------------------------------
+
+BOOL TakeSex()
+{
+    pt_control.user_sex = LineTextLength() > 0 ? static_cast<INT8>(szDropFileLine[0]) : 0;
+    return TRUE;
+}
+void PutSex(tDropLines &out)
+{
     if (pt_control.user_sex != 0)
         Put(out, "%c", static_cast<char>(pt_control.user_sex));
     else
-        Put(out, "%s", "");
-    PutRaw(out, 1);
-    PutText(out, pt_control.user_lastdate);
-    Put(out, "%d", static_cast<int>(pt_control.user_screenwidth));
-    Put(out, "%d", static_cast<int>(pt_control.user_screen_length));
-    Put(out, "%d", static_cast<int>(pt_control.user_security));
-    Put(out, "%d", static_cast<int>(bIsSysop));
-    Put(out, "%d", static_cast<int>(bIsCoSysop));
-    Put(out, "%d", static_cast<int>(pt_control.user_ansi));
-    PutText(out, pt_control.baud == 0 ? "0" : "1");
-    // Seconds left: 32-bit, since minutes x 60 overflows 16 bits above 546 minutes.
+        PutText(out, "");
+}
+BOOL TakeSysop() { PT_TAKE_NUMBER(bIsSysop); return TRUE; }
+void PutSysop(tDropLines &out) { Put(out, "%d", static_cast<int>(bIsSysop)); }
+BOOL TakeCoSysop() { PT_TAKE_NUMBER(bIsCoSysop); return TRUE; }
+void PutCoSysop(tDropLines &out) { Put(out, "%d", static_cast<int>(bIsCoSysop)); }
+void PutRemote(tDropLines &out) { PutText(out, pt_control.baud == 0 ? "0" : "1"); }
+BOOL TakeChainSeconds()
+{
+    pt_control.user_timelimit = static_cast<INT16>(LineNumber() / 60);
+    return TRUE;
+}
+// Seconds left: 32-bit, since minutes x 60 overflows 16 bits above 546 minutes.
+void PutChainSeconds(tDropLines &out)
+{
     Put(out, "    %ld.00", static_cast<long>(pt_control.user_timelimit) * 60L);
-    PutRaw(out, 3);
-    PutRaw(out, 4);
-    PutRaw(out, 5);
+}
+BOOL TakeChainSpeed() { PT_TAKE_NUMBER(pt_control.baud); return TRUE; }
+void PutChainSpeed(tDropLines &out)
+{
     if (pt_control.baud == 0)
         PutText(out, "KB");
     else
         Put(out, "%lu", static_cast<unsigned long>(pt_control.baud));
-    Put(out, "%d", pt_control.port + 1);
-    PutRaw(out, 6);
-    PutText(out, pt_control.user_password);
-    PutRaw(out, 2);
-    for (int nSlot = 7; nSlot <= 12; ++nSlot)
-        PutRaw(out, nSlot);
 }
+
+constexpr tDropLine aChainLines[] = {
+    {1, Number(PT_MEMBER(user_num)), AsMember},
+    {2, Name(PT_MEMBER(user_handle), 34), AsMember},
+    {3, Name(PT_MEMBER(user_name), 34), AsMember},
+    {4, Name(PT_MEMBER(user_callsign), 11), AsMember},
+    {6, Own(TakeSex), Own(PutSex)},
+    {8, Text(PT_MEMBER(user_lastdate), 8), AsMember},
+    {9, Number(PT_MEMBER(user_screenwidth)), AsMember},
+    {10, Number(PT_MEMBER(user_screen_length)), AsMember},
+    {11, Number(PT_MEMBER(user_security)), AsMember},
+    {12, Own(TakeSysop), Own(PutSysop)},
+    {13, Own(TakeCoSysop), Own(PutCoSysop)},
+    {14, Number(PT_MEMBER(user_ansi)), AsMember},
+    {15, Nothing, Own(PutRemote)},   // 1 remote, 0 local
+    {16, Own(TakeChainSeconds), Own(PutChainSeconds)},
+    {20, Own(TakeChainSpeed), Own(PutChainSpeed)},   // "KB" for a local call
+    {21, Own(TakePortNumber), Own(PutPortNumber)},
+    {23, Name(PT_MEMBER(user_password), 14), AsMember},
+};
+constexpr tDropFormat kChainTxt = {INFO_CHAIN_TXT, aChainLines, 30, 30, 30, nullptr, TRUE};
 
 // ---- SFDOORS.DAT ---------------------------------------------------------------------
 
-BYTE TrueFlag()
+// Minutes since midnight, held as HH:MM.
+BOOL TakeSFLoginTime()
 {
-    return FirstUpper() == 'T' ? 1 : 0;
+    const long long llTime = LineNumber();
+    char szTime[48];
+    std::snprintf(szTime, sizeof(szTime), "%.2d:%.2d", static_cast<int>(llTime / 60),
+                  static_cast<int>(llTime % 60));
+    PTStringCopy(pt_control.user_logintime, szTime, static_cast<INT16>(sizeof(pt_control.user_logintime)));
+    return TRUE;
 }
+// Lines 33 to 39 are written back only when the file had them.
+BOOL SFDoorsHasItsLastLines() { return nLinesRead >= 33; }
 
-void PutTrueFlag(tDropLines &out, BYTE btFlag)
-{
-    PutText(out, btFlag ? "TRUE" : "FALSE");
-}
-
-void WriteSFDoorsDat(tDropLines &out)
-{
-    Put(out, "%u", static_cast<unsigned>(pt_control.user_num));
-    PutText(out, pt_control.user_name);
-    PutText(out, pt_control.user_password);
-    PutRaw(out, 0);
-    Put(out, "%lu", static_cast<unsigned long>(pt_control.baud));
-    Put(out, "%d", pt_control.port + 1);
-    Put(out, "%d", static_cast<int>(pt_control.user_timelimit));
-    PutRaw(out, 13);
-    PutRaw(out, 14);
-    PutTrueFlag(out, pt_control.user_ansi);
-    Put(out, "%u", static_cast<unsigned>(pt_control.user_security));
-    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_uploads));
-    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_downloads));
-    PutRaw(out, 1);
-    PutRaw(out, 2);
-    PutRaw(out, 3);
-    PutTrueFlag(out, pt_control.sysop_next);
-    PutRaw(out, 4);
-    PutRaw(out, 5);
-    PutRaw(out, 6);
-    PutTrueFlag(out, pt_control.user_error_free);
-    Put(out, "%u", static_cast<unsigned>(pt_control.user_msg_area));
-    Put(out, "%u", static_cast<unsigned>(pt_control.user_file_area));
-    Put(out, "%u", static_cast<unsigned>(pt_control.pt_node));
-    PutRaw(out, 10);
-    PutRaw(out, 11);
-    PutRaw(out, 12);
-    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_todayk));
-    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_upk));
-    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_downk));
-    PutText(out, pt_control.user_homephone);
-    PutText(out, pt_control.user_location);
-    if (RawEmpty(15))
-        return;
-    PutRaw(out, 15);
-    PutTrueFlag(out, pt_control.user_rip);
-    PutTrueFlag(out, pt_control.user_wantchat);
-    PutRaw(out, 17);
-    Put(out, "%d", static_cast<int>(pt_control.pt_com_irq));
-    Put(out, "%d", static_cast<int>(pt_control.pt_com_address));
-    PutRaw(out, 18);
-}
+constexpr tDropLine aSFDoorsLines[] = {
+    {1, Number(PT_MEMBER(user_num)), AsMember},
+    {2, Name(PT_MEMBER(user_name), 35), AsMember},
+    {3, Name(PT_MEMBER(user_password), 15), AsMember},
+    {5, Number(PT_MEMBER(baud)), AsMember},
+    {6, Own(TakePortNumber), Own(PutPortNumber)},
+    {7, Number(PT_MEMBER(user_timelimit)), AsMember},
+    {10, TrueFlag(PT_MEMBER(user_ansi)), AsMember},
+    {11, Number(PT_MEMBER(user_security)), AsMember},
+    {12, Number(PT_MEMBER(user_uploads)), AsMember},
+    {13, Number(PT_MEMBER(user_downloads)), AsMember},
+    {15, Own(TakeSFLoginTime), AsRead},
+    {17, TrueFlag(PT_MEMBER(sysop_next)), AsMember},
+    {21, TrueFlag(PT_MEMBER(user_error_free)), AsMember},
+    {22, Number(PT_MEMBER(user_msg_area)), AsMember},
+    {23, Number(PT_MEMBER(user_file_area)), AsMember},
+    {24, Number(PT_MEMBER(pt_node)), AsMember},
+    {28, Number(PT_MEMBER(user_todayk)), AsMember},
+    {29, Number(PT_MEMBER(user_upk)), AsMember},
+    {30, Number(PT_MEMBER(user_downk)), AsMember},
+    {31, Name(PT_MEMBER(user_homephone), 15), AsMember},
+    {32, Name(PT_MEMBER(user_location), 25), AsMember},
+    {34, TrueFlag(PT_MEMBER(user_rip)), AsMember},
+    {35, TrueFlag(PT_MEMBER(user_wantchat)), AsMember},
+    {37, Number(PT_MEMBER(pt_com_irq)), AsMember},
+    {38, Number(PT_MEMBER(pt_com_address)), AsMember},
+};
+constexpr tDropFormat kSFDoorsDat = {INFO_SFDOORS_DAT, aSFDoorsLines, 39, 32, 32,
+                                     SFDoorsHasItsLastLines, TRUE};
 
 // ---- DOOR.SYS ------------------------------------------------------------------------
 
-BOOL ReadDoorSysShort()
-{
-    pt_control.pt_info_type = INFO_DOOR_SYS_SHORT;
-    TakeName(pt_control.user_name, 35);   // the first line, already read
-    if (!ReadLine()) return FALSE;
-    pt_control.port = LinePort(0);
-    if (!ReadLine()) return FALSE;
-    pt_control.baud = (pt_control.port == -1) ? 0 : static_cast<DWORD>(LineNumber());
-    if (!ReadLine()) return FALSE;
-    PT_TAKE_NUMBER(pt_control.user_timelimit);
-    if (!ReadLine()) return FALSE;
-    pt_control.user_ansi = (szDropFileLine[0] == 'G') ? 1 : 0;
-    return TRUE;
-}
-
-BOOL ReadDoorSysLong()
-{
-    pt_control.pt_info_type = INFO_DOOR_SYS;
-    DWORD dwLine2Speed = 0;
-    pt_control.port = LinePort(3);
-    for (int nLine = 2; nLine <= 52; ++nLine) {
-        if (!ReadLine())
-            return nLine > 31;   // lines 1 to 31 are mandatory; the rest may be missing
-        switch (nLine) {
-        case 2:
-            KeepRaw(0);
-            dwLine2Speed = static_cast<DWORD>(LineNumber());
-            pt_control.pt_connect_speed = dwLine2Speed;
-            break;
-        case 3: KeepRaw(1); break;
-        case 4: PT_TAKE_NUMBER(pt_control.pt_node); break;
-        case 5: {
-            char szUpper[sizeof(szDropFileLine)];
-            PTStringCopy(szUpper, szDropFileLine, static_cast<INT16>(sizeof(szUpper)));
-            UpperCase(szUpper);
-            if (std::strchr(szUpper, 'N') != nullptr) {
-                btDoorSYSLock = 1;
-                pt_control.baud = dwLine2Speed;
-            } else if (std::strchr(szUpper, 'Y') != nullptr) {
-                btDoorSYSLock = 2;
-                pt_control.baud = 19200;
-            } else {
-                btDoorSYSLock = 0;
-                pt_control.baud = static_cast<DWORD>(LineNumber());
-            }
-            if (pt_control.port == -1)
-                pt_control.baud = 0;
-            break;
-        }
-        case 6: KeepRaw(3); break;
-        case 7: KeepRaw(4); break;
-        case 8: KeepRaw(5); break;
-        case 9: KeepRaw(22); break;
-        case 10: TakeName(pt_control.user_name, 35); break;
-        case 11: TakeText(pt_control.user_location, 25); break;
-        case 12: TakeName(pt_control.user_homephone, 15); break;
-        case 13: TakeName(pt_control.user_dataphone, 15); break;
-        case 14: TakeText(pt_control.user_password, 15); break;
-        case 15: PT_TAKE_NUMBER(pt_control.user_security); break;
-        case 16: PT_TAKE_NUMBER(pt_control.user_numcalls); break;
-        case 17: TakeName(pt_control.user_lastdate, 8); break;
-        case 18: break;
-        case 19: PT_TAKE_NUMBER(pt_control.user_timelimit); break;
-        case 20: {
-            char szUpper[sizeof(szDropFileLine)];
-            PTStringCopy(szUpper, szDropFileLine, static_cast<INT16>(sizeof(szUpper)));
-            UpperCase(szUpper);
-            if (std::strcmp(szUpper, "RIP\n") == 0 || std::strcmp(szUpper, "RIP") == 0) {
-                pt_control.user_rip = 1;
-                pt_control.user_ansi = 1;
-            } else if (szUpper[0] == 'G') {
-                pt_control.user_rip = 0;
-                pt_control.user_ansi = 1;
-            } else {
-                pt_control.user_rip = 0;
-                pt_control.user_ansi = 0;
-            }
-            break;
-        }
-        case 21: PT_TAKE_NUMBER(pt_control.user_screen_length); break;
-        case 22: KeepRaw(8); break;
-        case 23: KeepRaw(9); break;
-        // One line whatever it holds: a list with commas here is one line of the file.
-        case 24: KeepRaw(10); break;
-        case 25: TakeName(pt_control.user_subdate, 8); break;
-        case 26: PT_TAKE_NUMBER(pt_control.user_num); break;
-        case 27: KeepRaw(6); break;
-        case 28: PT_TAKE_NUMBER(pt_control.user_uploads); break;
-        case 29: PT_TAKE_NUMBER(pt_control.user_downloads); break;
-        case 30: PT_TAKE_NUMBER(pt_control.user_todayk); break;
-        case 31: KeepRaw(21); break;
-        case 32: KeepRaw(7); TakeText(pt_control.user_birthday, 8); break;
-        case 33: KeepRaw(11); break;
-        case 34: KeepRaw(12); break;
-        case 35: KeepRaw(13); TakeName(pt_control.sysop_name, 39); break;
-        case 36:
-            KeepRaw(14);
-            TakeName(pt_control.user_handle, 35);
-            break;
-        case 37: TakeText(pt_control.event_starttime, 5); break;
-        case 38: pt_control.user_error_free = (szDropFileLine[0] == 'Y' || szDropFileLine[0] == 'y') ? 1 : 0; break;
-        case 39: KeepRaw(7); break;
-        case 40: KeepRaw(13); break;
-        case 41: KeepRaw(14); break;
-        case 42: KeepRaw(15); break;
-        case 43: KeepRaw(16); break;
-        case 44: TakeText(pt_control.user_logintime, 5); break;
-        case 45: TakeText(pt_control.user_lasttime, 5); break;
-        case 46: KeepRaw(18); break;
-        case 47: KeepRaw(19); break;
-        case 48: PT_TAKE_NUMBER(pt_control.user_upk); break;
-        case 49: PT_TAKE_NUMBER(pt_control.user_downk); break;
-        case 50: TakeText(pt_control.user_comment, 79); break;
-        case 51: KeepRaw(20); break;
-        case 52:
-            PT_TAKE_NUMBER(pt_control.user_messages);
-            pt_control.pt_info_type = INFO_DOOR_SYS_LONG;
-            break;
-        }
-    }
-    return TRUE;
-}
-
-BOOL ReadDoorSys()
-{
-    if (!ReadLine())
-        return FALSE;
-    if (std::strncmp(szDropFileLine, "COM", 3) == 0 && szDropFileLine[3] != '\0' &&
-        szDropFileLine[4] == ':')
-        return ReadDoorSysLong();
-    return ReadDoorSysShort();
-}
-
-void WriteDoorSysShort(tDropLines &out)
-{
-    PutText(out, pt_control.user_name);
-    if (pt_control.baud == 0)
-        PutText(out, "-1");
-    else
-        Put(out, "%d", pt_control.port + 1);
-    Put(out, "%lu", static_cast<unsigned long>(pt_control.baud));
-    Put(out, "%d", static_cast<int>(pt_control.user_timelimit));
-    PutText(out, pt_control.user_ansi ? "G" : "M");
-}
-
-void WriteDoorSysLong(tDropLines &out)
+void PutDoorSysPort(tDropLines &out)
 {
     if (pt_control.baud == 0)
         PutText(out, "COM0:");
     else
         Put(out, "COM%d:", pt_control.port + 1);
-    PutRaw(out, 0);
-    PutRaw(out, 1);
-    Put(out, "%u", static_cast<unsigned>(pt_control.pt_node));
+}
+// Line 5, the locked speed: "N" (the line 2 speed), "Y" (19200) or the speed itself.
+BOOL TakeDoorSysLockedSpeed()
+{
+    char szUpper[sizeof(szDropFileLine)];
+    PTStringCopy(szUpper, szDropFileLine, static_cast<INT16>(sizeof(szUpper)));
+    UpperCase(szUpper);
+    if (std::strchr(szUpper, 'N') != nullptr) {
+        btDoorSYSLock = 1;
+        pt_control.baud = pt_control.pt_connect_speed;
+    } else if (std::strchr(szUpper, 'Y') != nullptr) {
+        btDoorSYSLock = 2;
+        pt_control.baud = 19200;
+    } else {
+        btDoorSYSLock = 0;
+        pt_control.baud = static_cast<DWORD>(LineNumber());
+    }
+    if (pt_control.port == -1)
+        pt_control.baud = 0;
+    return TRUE;
+}
+void PutDoorSysLockedSpeed(tDropLines &out)
+{
     if (btDoorSYSLock == 1)
         PutText(out, "N");
     else if (btDoorSYSLock == 2)
         PutText(out, "Y");
     else
         Put(out, "%lu", static_cast<unsigned long>(pt_control.baud));
-    PutRaw(out, 3);
-    PutRaw(out, 4);
-    PutRaw(out, 5);
-    PutRaw(out, 22);
-    PutUpper(out, pt_control.user_name);
-    PutText(out, pt_control.user_location);
-    PutText(out, pt_control.user_homephone);
-    PutText(out, pt_control.user_dataphone);
-    PutText(out, pt_control.user_password);
-    Put(out, "%u", static_cast<unsigned>(pt_control.user_security));
-    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_numcalls));
-    PutText(out, pt_control.user_lastdate);
-    // Seconds left; the minutes may be negative once the time is used up.
+}
+// Seconds left; the minutes may be negative once the time is used up.
+void PutDoorSysSeconds(tDropLines &out)
+{
     Put(out, "%ld", static_cast<long>(pt_control.user_timelimit) * 60L);
-    Put(out, "%d", static_cast<int>(pt_control.user_timelimit));
+}
+// Line 20: "RIP", "GR" (ANSI) or "NG".
+BOOL TakeDoorSysGraphics()
+{
+    char szUpper[sizeof(szDropFileLine)];
+    PTStringCopy(szUpper, szDropFileLine, static_cast<INT16>(sizeof(szUpper)));
+    UpperCase(szUpper);
+    if (std::strcmp(szUpper, "RIP\n") == 0 || std::strcmp(szUpper, "RIP") == 0) {
+        pt_control.user_rip = 1;
+        pt_control.user_ansi = 1;
+    } else if (szUpper[0] == 'G') {
+        pt_control.user_rip = 0;
+        pt_control.user_ansi = 1;
+    } else {
+        pt_control.user_rip = 0;
+        pt_control.user_ansi = 0;
+    }
+    return TRUE;
+}
+void PutDoorSysGraphics(tDropLines &out)
+{
     if (pt_control.user_rip)
         PutText(out, "RIP");
     else
         PutText(out, pt_control.user_ansi ? "GR" : "NG");
-    Put(out, "%d", static_cast<int>(pt_control.user_screen_length));
-    PutRaw(out, 8);
-    PutRaw(out, 9);
-    PutRaw(out, 10);
-    PutText(out, pt_control.user_subdate);
-    Put(out, "%u", static_cast<unsigned>(pt_control.user_num));
-    PutRaw(out, 6);
-    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_uploads));
-    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_downloads));
-    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_todayk));
-    PutRaw(out, 21);
-    if (pt_control.pt_info_type != INFO_DOOR_SYS_LONG)
-        return;
-    PutText(out, pt_control.user_birthday);
-    PutRaw(out, 11);
-    PutRaw(out, 12);
-    PutText(out, pt_control.sysop_name);
-    PutUpper(out, pt_control.user_handle);
-    PutText(out, pt_control.event_starttime);
-    PutText(out, pt_control.user_error_free ? "Y" : "N");
-    PutRaw(out, 7);
-    PutRaw(out, 13);
-    PutRaw(out, 14);
-    PutRaw(out, 15);
-    PutRaw(out, 16);
-    PutText(out, pt_control.user_logintime);
-    PutText(out, pt_control.user_lasttime);
-    PutRaw(out, 18);
-    PutRaw(out, 19);
-    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_upk));
-    Put(out, "%lu", static_cast<unsigned long>(pt_control.user_downk));
-    PutText(out, pt_control.user_comment);
-    PutRaw(out, 20);
-    Put(out, "%u", static_cast<unsigned>(pt_control.user_messages));
 }
+// Lines 32 to 52 are written back only for the file that had all 52.
+BOOL DoorSysIsLong() { return pt_control.pt_info_type == INFO_DOOR_SYS_LONG; }
 
-// ---- CALLINFO.BBS --------------------------------------------------------------------
+constexpr tDropLine aDoorSysLines[] = {
+    {1, Own(TakeComPort), Own(PutDoorSysPort)},
+    {2, Number(PT_MEMBER(pt_connect_speed)), AsRead},
+    {4, Number(PT_MEMBER(pt_node)), AsMember},
+    {5, Own(TakeDoorSysLockedSpeed), Own(PutDoorSysLockedSpeed)},
+    {10, Name(PT_MEMBER(user_name), 35), InCapitals},
+    {11, Text(PT_MEMBER(user_location), 25), AsMember},
+    {12, Name(PT_MEMBER(user_homephone), 15), AsMember},
+    {13, Name(PT_MEMBER(user_dataphone), 15), AsMember},
+    {14, Text(PT_MEMBER(user_password), 15), AsMember},
+    {15, Number(PT_MEMBER(user_security)), AsMember},
+    {16, Number(PT_MEMBER(user_numcalls)), AsMember},
+    {17, Name(PT_MEMBER(user_lastdate), 8), AsMember},
+    {18, Nothing, Own(PutDoorSysSeconds)},
+    {19, Number(PT_MEMBER(user_timelimit)), AsMember},
+    {20, Own(TakeDoorSysGraphics), Own(PutDoorSysGraphics)},
+    {21, Number(PT_MEMBER(user_screen_length)), AsMember},
+    // Line 24 is one line whatever it holds: a list with commas is one line of the file.
+    {25, Name(PT_MEMBER(user_subdate), 8), AsMember},
+    {26, Number(PT_MEMBER(user_num)), AsMember},
+    {28, Number(PT_MEMBER(user_uploads)), AsMember},
+    {29, Number(PT_MEMBER(user_downloads)), AsMember},
+    {30, Number(PT_MEMBER(user_todayk)), AsMember},
+    {32, Text(PT_MEMBER(user_birthday), 8), AsMember},
+    {35, Name(PT_MEMBER(sysop_name), 39), AsMember},
+    {36, Name(PT_MEMBER(user_handle), 35), InCapitals},
+    {37, Text(PT_MEMBER(event_starttime), 5), AsMember},
+    {38, YesFlagAnyCase(PT_MEMBER(user_error_free)), AsMember},
+    {44, Text(PT_MEMBER(user_logintime), 5), AsMember},
+    {45, Text(PT_MEMBER(user_lasttime), 5), AsMember},
+    {48, Number(PT_MEMBER(user_upk)), AsMember},
+    {49, Number(PT_MEMBER(user_downk)), AsMember},
+    {50, Text(PT_MEMBER(user_comment), 79), AsMember},
+    {52, Number(PT_MEMBER(user_messages)), AsMember},
+};
+constexpr tDropFormat kDoorSys = {INFO_DOOR_SYS, aDoorSysLines, 52, 31, 31, DoorSysIsLong, TRUE};
 
-BOOL ReadCallinfoBBS()
+// The five-line form some BBSes write instead.
+BOOL TakeDigitPort() { pt_control.port = LinePort(0); return TRUE; }
+void PutDigitPort(tDropLines &out)
 {
-    pt_control.pt_info_type = INFO_CALLINFO_BBS;
-    for (int nLine = 1; nLine <= 31; ++nLine) {
-        if (!ReadLine())
-            return FALSE;
-        switch (nLine) {
-        case 1: TakeName(pt_control.user_name, 35); break;
-        case 3: TakeName(pt_control.user_location, 25); break;
-        case 4: PT_TAKE_NUMBER(pt_control.user_security); break;
-        case 5: PT_TAKE_NUMBER(pt_control.user_timelimit); break;
-        case 6: pt_control.user_ansi = (szDropFileLine[0] == 'M') ? 0 : 1; break;
-        case 7: TakeName(pt_control.user_password, 15); break;
-        case 17: TakeName(pt_control.user_homephone, 15); break;
-        case 23: PT_TAKE_NUMBER(pt_control.user_screen_length); break;
-        case 29: pt_control.port = LinePort(3); break;
-        case 31: PT_TAKE_NUMBER(pt_control.baud); break;
-        default: break;
-        }
-    }
-    return TRUE;
+    if (pt_control.baud == 0)
+        PutText(out, "-1");
+    else
+        Put(out, "%d", pt_control.port + 1);
 }
+BOOL TakeGraphicsG() { pt_control.user_ansi = (szDropFileLine[0] == 'G') ? 1 : 0; return TRUE; }
+void PutGraphicsG(tDropLines &out) { PutText(out, pt_control.user_ansi ? "G" : "M"); }
+
+constexpr tDropLine aDoorSysShortLines[] = {
+    {1, Name(PT_MEMBER(user_name), 35), AsMember},
+    {2, Own(TakeDigitPort), Own(PutDigitPort)},
+    {3, Own(TakeSpeedUnlessLocal, PT_MEMBER(baud)), AsMember},
+    {4, Number(PT_MEMBER(user_timelimit)), AsMember},
+    {5, Own(TakeGraphicsG), Own(PutGraphicsG)},   // G ANSI, M plain
+};
+constexpr tDropFormat kDoorSysShort = {INFO_DOOR_SYS_SHORT, aDoorSysShortLines, 5, 5, 5, nullptr, TRUE};
+
+// ---- CALLINFO.BBS (read only) --------------------------------------------------------
+
+BOOL TakeCallinfoGraphics() { pt_control.user_ansi = (szDropFileLine[0] == 'M') ? 0 : 1; return TRUE; }
+
+constexpr tDropLine aCallinfoLines[] = {
+    {1, Name(PT_MEMBER(user_name), 35)},
+    {3, Name(PT_MEMBER(user_location), 25)},
+    {4, Number(PT_MEMBER(user_security))},
+    {5, Number(PT_MEMBER(user_timelimit))},
+    {6, Own(TakeCallinfoGraphics)},   // MONO plain, anything else ANSI
+    {7, Name(PT_MEMBER(user_password), 15)},
+    {17, Name(PT_MEMBER(user_homephone), 15)},
+    {23, Number(PT_MEMBER(user_screen_length))},
+    {29, Own(TakeComPort)},
+    {31, Number(PT_MEMBER(baud))},
+};
+constexpr tDropFormat kCallinfoBBS = {INFO_CALLINFO_BBS, aCallinfoLines, 31, 31, 31, nullptr, FALSE};
 
 // ---- TRIBBS.SYS ----------------------------------------------------------------------
-
-BYTE YFlag()
-{
-    return szDropFileLine[0] == 'Y' ? 1 : 0;
-}
-
-void PutYFlag(tDropLines &out, int nFlag)
-{
-    Put(out, "%c", nFlag ? 'Y' : 'N');
-}
 
 // Sets the date separators (third and sixth characters) where the date has them.
 void SetDateSeparators(char *pszDate, char chSeparator)
@@ -731,76 +848,61 @@ void SetDateSeparators(char *pszDate, char chSeparator)
     if (nLength > 5)
         pszDate[5] = chSeparator;
 }
-
-BOOL ReadTribbsSys()
+// The birthday travels with slashes and is held with dashes.
+BOOL TakeTribbsBirthday()
 {
-    pt_control.pt_info_type = INFO_TRIBBS_SYS;
-    for (int nLine = 1; nLine <= 20; ++nLine) {
-        if (!ReadLine())
-            return FALSE;
-        switch (nLine) {
-        case 1: PT_TAKE_NUMBER(pt_control.user_num); break;
-        case 2: TakeName(pt_control.user_name, 34); break;
-        case 3: TakeText(pt_control.user_password, 14); break;
-        case 4: PT_TAKE_NUMBER(pt_control.user_security); break;
-        case 5: pt_control.user_expert = static_cast<INT8>(YFlag()); break;
-        case 6: pt_control.user_ansi = YFlag(); break;
-        case 7: PT_TAKE_NUMBER(pt_control.user_timelimit); break;
-        case 8: TakeName(pt_control.user_homephone, 15); break;
-        case 9: TakeName(pt_control.user_location, 25); break;
-        case 10:
-            TakeText(pt_control.user_birthday, 8);
-            SetDateSeparators(pt_control.user_birthday, '-');
-            break;
-        case 11: PT_TAKE_NUMBER(pt_control.pt_node); break;
-        case 12: pt_control.port = static_cast<INT16>(LineNumber() - 1); break;
-        case 13:
-            pt_control.pt_connect_speed = (pt_control.port == -1) ? 0 : static_cast<DWORD>(LineNumber());
-            break;
-        case 14:
-            PT_TAKE_NUMBER(pt_control.baud);
-            if (pt_control.baud == 0)
-                pt_control.baud = pt_control.pt_connect_speed;
-            break;
-        case 15: pt_control.pt_com_flow_control = (szDropFileLine[0] == 'Y') ? 1 : 2; break;
-        case 16: pt_control.user_error_free = YFlag(); break;
-        case 17: TakeName(pt_control.system_name, 39); break;
-        case 18: TakeName(pt_control.sysop_name, 39); break;
-        case 19: TakeName(pt_control.user_handle, 34); break;
-        case 20: pt_control.user_rip = YFlag(); break;
-        }
-    }
+    TakeText(pt_control.user_birthday, sizeof pt_control.user_birthday, 8);
+    SetDateSeparators(pt_control.user_birthday, '-');
     return TRUE;
 }
-
-void WriteTribbsSys(tDropLines &out)
+void PutTribbsBirthday(tDropLines &out)
 {
-    Put(out, "%u", static_cast<unsigned>(pt_control.user_num));
-    PutText(out, pt_control.user_name);
-    PutText(out, pt_control.user_password);
-    Put(out, "%u", static_cast<unsigned>(pt_control.user_security));
-    PutYFlag(out, pt_control.user_expert);
-    PutYFlag(out, pt_control.user_ansi);
-    Put(out, "%d", static_cast<int>(pt_control.user_timelimit));
-    PutText(out, pt_control.user_homephone);
-    PutText(out, pt_control.user_location);
     char szBirthday[sizeof pt_control.user_birthday];
     PTStringCopy(szBirthday, pt_control.user_birthday, static_cast<INT16>(sizeof szBirthday));
     SetDateSeparators(szBirthday, '/');
     PutText(out, szBirthday);
-    Put(out, "%d", static_cast<int>(pt_control.pt_node));
-    Put(out, "%d", pt_control.port + 1);
-    Put(out, "%lu", static_cast<unsigned long>(pt_control.pt_connect_speed));
-    Put(out, "%lu", static_cast<unsigned long>(pt_control.baud));
-    PutText(out, pt_control.pt_com_flow_control == 1 ? "Y" : "N");
-    PutYFlag(out, pt_control.user_error_free);
-    PutText(out, pt_control.system_name);
-    PutText(out, pt_control.sysop_name);
-    PutText(out, pt_control.user_handle);
-    PutYFlag(out, pt_control.user_rip);
 }
+BOOL TakeTribbsConnectSpeed()
+{
+    pt_control.pt_connect_speed = (pt_control.port == -1) ? 0 : static_cast<DWORD>(LineNumber());
+    return TRUE;
+}
+// The locked speed; 0, none, is the connection's.
+BOOL TakeTribbsLockedSpeed()
+{
+    PT_TAKE_NUMBER(pt_control.baud);
+    if (pt_control.baud == 0)
+        pt_control.baud = pt_control.pt_connect_speed;
+    return TRUE;
+}
+BOOL TakeTribbsFlowControl() { pt_control.pt_com_flow_control = (szDropFileLine[0] == 'Y') ? 1 : 2; return TRUE; }
+void PutTribbsFlowControl(tDropLines &out) { PutText(out, pt_control.pt_com_flow_control == 1 ? "Y" : "N"); }
 
-// ---- DOOR32.SYS ----------------------------------------------------------------------
+constexpr tDropLine aTribbsLines[] = {
+    {1, Number(PT_MEMBER(user_num)), AsMember},
+    {2, Name(PT_MEMBER(user_name), 34), AsMember},
+    {3, Text(PT_MEMBER(user_password), 14), AsMember},
+    {4, Number(PT_MEMBER(user_security)), AsMember},
+    {5, YesFlag(PT_MEMBER(user_expert)), AsMember},
+    {6, YesFlag(PT_MEMBER(user_ansi)), AsMember},
+    {7, Number(PT_MEMBER(user_timelimit)), AsMember},
+    {8, Name(PT_MEMBER(user_homephone), 15), AsMember},
+    {9, Name(PT_MEMBER(user_location), 25), AsMember},
+    {10, Own(TakeTribbsBirthday), Own(PutTribbsBirthday)},
+    {11, Number(PT_MEMBER(pt_node)), AsMember},
+    {12, Own(TakePortNumber), Own(PutPortNumber)},
+    {13, Own(TakeTribbsConnectSpeed, PT_MEMBER(pt_connect_speed)), AsMember},
+    {14, Own(TakeTribbsLockedSpeed, PT_MEMBER(baud)), AsMember},
+    {15, Own(TakeTribbsFlowControl), Own(PutTribbsFlowControl)},   // Y RTS/CTS
+    {16, YesFlag(PT_MEMBER(user_error_free)), AsMember},
+    {17, Name(PT_MEMBER(system_name), 39), AsMember},
+    {18, Name(PT_MEMBER(sysop_name), 39), AsMember},
+    {19, Name(PT_MEMBER(user_handle), 34), AsMember},
+    {20, YesFlag(PT_MEMBER(user_rip)), AsMember},
+};
+constexpr tDropFormat kTribbsSys = {INFO_TRIBBS_SYS, aTribbsLines, 20, 20, 20, nullptr, TRUE};
+
+// ---- DOOR32.SYS (read only) ----------------------------------------------------------
 // Eleven lines, all mandatory, and read only: the BBSes that write it do not read it
 // back. Line 1 is the kind of line (0 local, 1 serial, 2 telnet), line 2 the host
 // handle the BBS left open for it.
@@ -809,6 +911,9 @@ constexpr long long kDoor32Local = 0;
 constexpr long long kDoor32Telnet = 2;   // 1, between them, is a serial device's handle
 // A socket has no modem speed; a BBS that writes 0 for one still has a caller on it.
 constexpr DWORD kDoor32SocketBPS = 115200;
+
+long long llDoor32Type;
+long long llDoor32Handle;
 
 // The line holds a number and nothing else but blanks.
 BOOL LineIsNumber()
@@ -827,46 +932,83 @@ BOOL LineIsNumber()
     return *pch == '\0';
 }
 
+BOOL TakeDoor32Type()
+{
+    llDoor32Type = LineNumber();
+    return LineIsNumber() && llDoor32Type >= kDoor32Local && llDoor32Type <= kDoor32Telnet;
+}
+// -1 from a BBS that could not pass a socket: the line must come from elsewhere.
+BOOL TakeDoor32Handle()
+{
+    llDoor32Handle = LineNumber();
+    return LineIsNumber() && llDoor32Handle >= -1 && llDoor32Handle <= 65535;
+}
+// 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 the best the door has (ANSI here).
+BOOL TakeDoor32Emulation()
+{
+    const long long llEmulation = LineNumber();
+    pt_control.user_ansi = llEmulation >= 1 ? 1 : 0;
+    pt_control.user_avatar = llEmulation == 2 ? 1 : 0;
+    pt_control.user_rip = llEmulation == 3 ? 1 : 0;
+    return TRUE;
+}
+
+constexpr tDropLine aDoor32Lines[] = {
+    {1, Own(TakeDoor32Type)},
+    {2, Own(TakeDoor32Handle)},
+    {3, Number(PT_MEMBER(baud))},
+    {4, Text(PT_MEMBER(system_name), 39)},
+    {5, Number(PT_MEMBER(user_num))},
+    {6, Text(PT_MEMBER(user_name), 35)},
+    {7, Text(PT_MEMBER(user_handle), 35)},
+    {8, Number(PT_MEMBER(user_security))},
+    {9, Number(PT_MEMBER(user_timelimit))},
+    {10, Own(TakeDoor32Emulation)},
+    {11, Number(PT_MEMBER(pt_node))},
+};
+constexpr tDropFormat kDoor32Sys = {INFO_DOOR32_SYS, aDoor32Lines, 11, 11, 11, nullptr, FALSE};
+
+#define PT_SOUND(format) \
+    static_assert(TableIsSound(format.Lines, format.btLines, format.bWrittenBack), #format)
+PT_SOUND(kDorinfo);
+PT_SOUND(kChainTxt);
+PT_SOUND(kSFDoorsDat);
+PT_SOUND(kDoorSys);
+PT_SOUND(kDoorSysShort);
+PT_SOUND(kCallinfoBBS);
+PT_SOUND(kTribbsSys);
+PT_SOUND(kDoor32Sys);
+#undef PT_SOUND
+
+// ---- Reading a format ----------------------------------------------------------------
+
+BOOL ReadFormat(const tDropFormat &Format)
+{
+    pt_control.pt_info_type = Format.btInfoType;
+    return ReadTable(Format);
+}
+
+BOOL ReadDoorSys()
+{
+    if (!ReadLine())
+        return FALSE;
+    if (!(std::strncmp(szDropFileLine, "COM", 3) == 0 && szDropFileLine[3] != '\0' &&
+          szDropFileLine[4] == ':'))
+        return ReadFormat(kDoorSysShort);
+    if (!ReadFormat(kDoorSys))
+        return FALSE;
+    if (nLinesRead == kDoorSys.btLines)
+        pt_control.pt_info_type = INFO_DOOR_SYS_LONG;
+    return TRUE;
+}
+
 BOOL ReadDoor32Sys()
 {
-    pt_control.pt_info_type = INFO_DOOR32_SYS;
-    long long llType = kDoor32Local;
-    long long llHandle = 0;
-    for (int nLine = 1; nLine <= 11; ++nLine) {
-        if (!ReadLine())
-            return FALSE;
-        switch (nLine) {
-        case 1:
-            llType = LineNumber();
-            if (!LineIsNumber() || llType < kDoor32Local || llType > kDoor32Telnet)
-                return FALSE;
-            break;
-        case 2:
-            llHandle = LineNumber();
-            if (!LineIsNumber() || llHandle < 0 || llHandle > 65535)
-                return FALSE;
-            break;
-        case 3: PT_TAKE_NUMBER(pt_control.baud); break;
-        case 4: TakeText(pt_control.system_name, 39); break;
-        case 5: PT_TAKE_NUMBER(pt_control.user_num); break;
-        case 6: TakeText(pt_control.user_name, 35); break;
-        case 7: TakeText(pt_control.user_handle, 35); break;
-        case 8: PT_TAKE_NUMBER(pt_control.user_security); break;
-        case 9: PT_TAKE_NUMBER(pt_control.user_timelimit); break;
-        case 10: {
-            // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 the best the door has (ANSI here).
-            const long long llEmulation = LineNumber();
-            pt_control.user_ansi = llEmulation >= 1 ? 1 : 0;
-            pt_control.user_avatar = llEmulation == 2 ? 1 : 0;
-            pt_control.user_rip = llEmulation == 3 ? 1 : 0;
-            break;
-        }
-        case 11: PT_TAKE_NUMBER(pt_control.pt_node); break;
-        }
-    }
-
-    pt_control.pt_open_handle = static_cast<DWORD>(llHandle);
-    if (llType == kDoor32Local) {
+    if (!ReadFormat(kDoor32Sys))
+        return FALSE;
+    const BOOL bNoHandle = llDoor32Handle < 0;
+    pt_control.pt_open_handle = bNoHandle ? 0 : static_cast<DWORD>(llDoor32Handle);
+    if (llDoor32Type == kDoor32Local) {
         pt_control.port = -1;
         pt_control.baud = 0;
         return TRUE;
@@ -878,7 +1020,14 @@ BOOL ReadDoor32Sys()
     // environment names what is plugged into COM1.
     if (!(wPreSetInfo & kPTPreSetPort)) {
         pt_control.port = 0;
-        pc_line_offer_handle(0, static_cast<int>(llHandle), llType == kDoor32Telnet);
+        if (bNoHandle) {
+            if (pc_line_get(0) == nullptr) {
+                PTStartUpNote("DOOR32.SYS names handle -1; set PORTICO_COM1");
+                return FALSE;
+            }
+        } else {
+            pc_line_offer_handle(0, static_cast<int>(llDoor32Handle), llDoor32Type == kDoor32Telnet);
+        }
     }
     return TRUE;
 }
@@ -895,8 +1044,7 @@ BOOL ReadWith(BOOL (*pfReader)())
 
 BOOL ReadDorinfoFile()
 {
-    pt_control.pt_info_type = INFO_DORINFO_DEF;
-    return ReadDorinfo();
+    return ReadFormat(kDorinfo);
 }
 
 // DORINFO1.DEF from the directory EXITINFO.BBS came from; pt_info_type keeps the
@@ -905,7 +1053,7 @@ BOOL ReadDorinfoAfterExitInfo()
 {
     if (PTMakeFilename(szDropFilePath, szExitinfoBBSPath, "DORINFO1.DEF", sizeof(szDropFilePath)) != kPTRCSuccess)
         return FALSE;
-    return ReadWith(ReadDorinfo);
+    return ReadWith([] { return ReadTable(kDorinfo); });
 }
 
 BOOL StartsWithNoCase(const char *psz, const char *pszStart)
@@ -1023,65 +1171,6 @@ INT16 PTSearchForDropFile(const char *const *papszNames, INT16 nCount, char *psz
     return -1;
 }
 
-BOOL PTReadSFDoorsDat(void)
-{
-    pt_control.pt_info_type = INFO_SFDOORS_DAT;
-    for (int nLine = 1; nLine <= 39; ++nLine) {
-        if (!ReadLine())
-            return nLine > 32;   // lines 33 to 39 are optional
-        switch (nLine) {
-        case 1: PT_TAKE_NUMBER(pt_control.user_num); break;
-        case 2: TakeName(pt_control.user_name, 35); break;
-        case 3: TakeName(pt_control.user_password, 15); break;
-        case 4: KeepRaw(0); break;
-        case 5: PT_TAKE_NUMBER(pt_control.baud); break;
-        case 6: pt_control.port = static_cast<INT16>(LineNumber() - 1); break;
-        case 7: PT_TAKE_NUMBER(pt_control.user_timelimit); break;
-        case 8: KeepRaw(13); break;
-        case 9: KeepRaw(14); break;
-        case 10: pt_control.user_ansi = TrueFlag(); break;
-        case 11: PT_TAKE_NUMBER(pt_control.user_security); break;
-        case 12: PT_TAKE_NUMBER(pt_control.user_uploads); break;
-        case 13: PT_TAKE_NUMBER(pt_control.user_downloads); break;
-        case 14: KeepRaw(1); break;
-        case 15: {
-            KeepRaw(2);
-            long long llTime = LineNumber();
-            char szTime[48];
-            std::snprintf(szTime, sizeof(szTime), "%.2d:%.2d",
-                          static_cast<int>(llTime / 60), static_cast<int>(llTime % 60));
-            PTStringCopy(pt_control.user_logintime, szTime, static_cast<INT16>(sizeof(pt_control.user_logintime)));
-            break;
-        }
-        case 16: KeepRaw(3); break;
-        case 17: pt_control.sysop_next = TrueFlag(); break;
-        case 18: KeepRaw(4); break;
-        case 19: KeepRaw(5); break;
-        case 20: KeepRaw(6); break;
-        case 21: pt_control.user_error_free = TrueFlag(); break;
-        case 22: PT_TAKE_NUMBER(pt_control.user_msg_area); break;
-        case 23: PT_TAKE_NUMBER(pt_control.user_file_area); break;
-        case 24: PT_TAKE_NUMBER(pt_control.pt_node); break;
-        case 25: KeepRaw(10); break;
-        case 26: KeepRaw(11); break;
-        case 27: KeepRaw(12); break;
-        case 28: PT_TAKE_NUMBER(pt_control.user_todayk); break;
-        case 29: PT_TAKE_NUMBER(pt_control.user_upk); break;
-        case 30: PT_TAKE_NUMBER(pt_control.user_downk); break;
-        case 31: TakeName(pt_control.user_homephone, 15); break;
-        case 32: TakeName(pt_control.user_location, 25); break;
-        case 33: KeepRaw(15); break;
-        case 34: pt_control.user_rip = TrueFlag(); break;
-        case 35: pt_control.user_wantchat = TrueFlag(); break;
-        case 36: KeepRaw(17); break;
-        case 37: PT_TAKE_NUMBER(pt_control.pt_com_irq); break;
-        case 38: PT_TAKE_NUMBER(pt_control.pt_com_address); break;
-        case 39: KeepRaw(18); break;
-        }
-    }
-    return TRUE;
-}
-
 namespace {
 
 BOOL ReadByIndex(INT16 nIndex)
@@ -1095,18 +1184,18 @@ BOOL ReadByIndex(INT16 nIndex)
     case kIndexDorinfo1:
         return ReadWith(ReadDorinfoFile);
     case kIndexChainTxt:
-        return ReadWith(ReadChainTxt);
+        return ReadWith([] { return ReadFormat(kChainTxt); });
     case kIndexDoorSys:
         return ReadWith(ReadDoorSys);
     case kIndexCallinfoBBS:
-        return ReadWith(ReadCallinfoBBS);
+        return ReadWith([] { return ReadFormat(kCallinfoBBS); });
     case kIndexTribbsSys:
-        return ReadWith(ReadTribbsSys);
+        return ReadWith([] { return ReadFormat(kTribbsSys); });
     case kIndexDoor32Sys:
         return ReadWith(ReadDoor32Sys);
     default:
         if (nIndex == kIndexSFDoorsDat || (nIndex > kIndexCallinfoBBS && nIndex <= kIndexSFSysopDat))
-            return ReadWith(PTReadSFDoorsDat);
+            return ReadWith([] { return ReadFormat(kSFDoorsDat); });
         return FALSE;
     }
 }
@@ -1143,16 +1232,17 @@ BOOL PTReadDropFile(void)
 
 namespace {
 
-// The writer of the file read, by pt_info_type; null for one that is not written back.
-void (*DropFileWriter(void))(tDropLines &)
+// The text format of the file read, by pt_info_type; null for one that is not written
+// back.
+const tDropFormat *WrittenFormat(void)
 {
     switch (pt_control.pt_info_type) {
-    case INFO_CHAIN_TXT: return WriteChainTxt;
-    case INFO_SFDOORS_DAT: return WriteSFDoorsDat;
+    case INFO_CHAIN_TXT: return &kChainTxt;
+    case INFO_SFDOORS_DAT: return &kSFDoorsDat;
     case INFO_DOOR_SYS:
-    case INFO_DOOR_SYS_LONG: return WriteDoorSysLong;
-    case INFO_DOOR_SYS_SHORT: return WriteDoorSysShort;
-    case INFO_TRIBBS_SYS: return WriteTribbsSys;
+    case INFO_DOOR_SYS_LONG: return &kDoorSys;
+    case INFO_DOOR_SYS_SHORT: return &kDoorSysShort;
+    case INFO_TRIBBS_SYS: return &kTribbsSys;
     default: return nullptr;
     }
 }
@@ -1204,8 +1294,8 @@ std::string FileAsRead(void)
 void PTDropFileMarkUnchanged(void)
 {
     asWrittenAsRead.clear();
-    if (void (*pfWriter)(tDropLines &) = DropFileWriter())
-        pfWriter(asWrittenAsRead);
+    if (const tDropFormat *pFormat = WrittenFormat())
+        WriteTable(*pFormat, asWrittenAsRead);
 }
 
 BOOL PTWriteDropFile(BOOL bHangUp)
@@ -1214,11 +1304,11 @@ BOOL PTWriteDropFile(BOOL bHangUp)
     if (pt_control.pt_extended_info)
         bWritten = PTWriteExitInfo(bHangUp);
 
-    void (*pfWriter)(tDropLines &) = DropFileWriter();
-    if (pfWriter == nullptr || !bFileWhole)
+    const tDropFormat *pFormat = WrittenFormat();
+    if (pFormat == nullptr || !bFileWhole)
         return bWritten;
     tDropLines asNow;
-    pfWriter(asNow);
+    WriteTable(*pFormat, asNow);
     const std::string sFile = MergedFile(asNow);
     if (sFile == FileAsRead())
         return bWritten;   // nothing changed: the BBS's file is left alone

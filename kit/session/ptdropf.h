@@ -38,9 +38,6 @@ void PTDropFileMarkUnchanged(void);
 INT16 PTSearchForDropFile(const char *const *papszNames, INT16 nCount, char *pszPath,
                           char *pszDirectory);
 
-// The SFDOORS.DAT reader (also for SFMAIN.DAT, SFFILE.DAT, SFMESS.DAT, SFSYSOP.DAT).
-BOOL PTReadSFDoorsDat(void);
-
 // The node's DORINFO name: DORINFO0.DEF..DORINFO9.DEF, DORINFOA.DEF..DORINFOZ.DEF for
 // nodes 10 to 35, DORINFO1.DEF above that. pszName has room for 13 bytes.
 void PTMakeDorinfoName(char *pszName, WORD wNode);

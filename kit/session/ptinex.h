@@ -39,8 +39,15 @@ constexpr WORD kPTPreSetPort = 0x0002;
 // What a caller has until the drop file (a custom one too) says otherwise.
 void PTSetCallerDefaults(void);
 // Prints "<program>: <message>" (and the help hint after a parsed command line) on
-// standard output. The caller ends the program straight after.
+// standard error, logs it where a log file is configured, and tells a caller already on
+// the line in plain words. The caller ends the program straight after.
 void PTInitError(const char *pszMessage);
+// A line of its own before a start-up failure saying what the sysop can do about it, on
+// standard error and in the log.
+void PTStartUpNote(const char *pszLine);
+// A start-up failure, logged even before the log is opened, when the door (or its
+// configuration file) asked for a log and did not disable it.
+void PTLogStartUpFailure(const char *pszText);
 
 // ---- Shutdown state (PTINEX2) -------------------------------------------------------
 extern BOOL  bExitInProgress;       // a nested pt_exit returns at once

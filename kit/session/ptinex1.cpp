@@ -194,6 +194,8 @@ void ApplyDefaults(void)
     c.pt_paging = "\n\rPaging system operator for chat";
     c.pt_press_key = "Press [Enter] to continue";
     c.pt_text_full = "The text is full: nothing more can be added.";
+    if (c.pt_start_failed == nullptr)
+        c.pt_start_failed = "The door could not start; please tell the sysop.";
     c.pt_sending_rip = "Sending RIP file: ";
     c.pt_status_line[0] = szStatusLine0;
     c.pt_status_line[1] = "%s of %s at %lu BPS";
@@ -505,12 +507,62 @@ void PTSetCallerDefaults(void)
     c.pt_page_len = 15;
 }
 
+// A caller already on the line is told in one plain line, which is given a few seconds
+// to leave before the door ends.
+static void TellCallerStartFailed(void)
+{
+    if (!bPTPortOpened || hSerialPort == nullptr || pt_control.pt_start_failed == nullptr)
+        return;
+    BOOL bCarrier = FALSE;
+    PTComCarrier(hSerialPort, &bCarrier);
+    if (!bCarrier)
+        return;
+    PTComSendBuffer(hSerialPort, "\r\n", 2);
+    PTComSendBuffer(hSerialPort, pt_control.pt_start_failed,
+                    static_cast<WORD>(std::strlen(pt_control.pt_start_failed)));
+    PTComSendBuffer(hSerialPort, "\r\n", 2);
+    tPTTimer Timer;
+    PTTimerStart(&Timer, 5000);
+    for (;;) {
+        WORD wOutbound = 0;
+        PTComOutbound(hSerialPort, &wOutbound);
+        if (wOutbound == 0 || PTTimerElapsed(&Timer))
+            break;
+        PTTimerWake(&Timer);
+        pt_sleep(0);
+    }
+}
+
+void PTStartUpNote(const char *pszLine)
+{
+    std::fprintf(stderr, "%s\n", pszLine);
+    std::fflush(stderr);
+    PTLogStartUpFailure(pszLine);
+}
+
 void PTInitError(const char *pszMessage)
 {
-    std::printf("%.*s: %s\n", static_cast<int>(sizeof pt_control.pt_prog_name - 1),
-                pt_control.pt_prog_name, pszMessage);
+    // Standard output may be the caller's line (a door run on standard I/O), or thrown
+    // away by the BBS: the sysop's trace goes to standard error and the log.
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(sizeof pt_control.pt_prog_name - 1),
+                 pt_control.pt_prog_name, pszMessage);
     if (bParsedCmdLine)
         std::fputs("Use the -HELP command line option for help, or -LOCAL for local mode.\n",
-                   stdout);
-    std::fflush(stdout);
+                   stderr);
+    std::fflush(stderr);
+    PTLogStartUpFailure(pszMessage);
+    TellCallerStartFailed();
+}
+
+void pt_start_failure(const char *pszMessage)
+{
+    PTInitError(pszMessage != nullptr ? pszMessage : "");
+    // A session already up is closed as every session is (port, log, drop file), with
+    // the start-up failure's errorlevel.
+    const BYTE btLevel = pt_control.pt_errorlevel[1];
+    if (bPTInitialized) {
+        pt_control.pt_noexit = FALSE;
+        pt_exit(btLevel, FALSE);
+    }
+    PTProcessExit(btLevel);
 }

@@ -1,5 +1,6 @@
 // The log file: the kit's log hooks writing one dated line per event.
 #include <portico/portico.h>
+#include "kit/kernel/ptutil.h"
 #include "kit/session/ptinex.h"
 
 #include <cstdio>
@@ -127,6 +128,18 @@ void pt_logfile_write(const char *pszText)
 {
     if (bLogOpen && pszText != nullptr)
         WriteLine(pszText);
+}
+
+void PTLogStartUpFailure(const char *pszText)
+{
+    tPTControl &c = pt_control;
+    if (c.pt_logfile == nullptr || c.pt_logfile_disable || pszText == nullptr)
+        return;
+    if (c.pt_logfile_name[0] == '\0')
+        PTStringCopy(c.pt_logfile_name, "DOOR.LOG", sizeof c.pt_logfile_name);
+    char szLine[256];
+    std::snprintf(szLine, sizeof szLine, "Could not start: %s", pszText);
+    WriteLine(szLine);
 }
 
 BOOL pt_logfile_is_open(void)

@@ -123,8 +123,10 @@ void pt_clr_scr(void)
         if (!pt_control.pt_default_rip_win) PTTermSendOnly("!|w0000270M12", 13);
     }
     PTTermSendOnly("\x0c", 1);
-    // A VT-class terminal takes a form feed as a line feed.
-    if (pt_control.pt_term_vt) PTTermSendOnly("\x1b[2J\x1b[H", 7);
+    // A VT-class terminal takes a form feed as a line feed, and a caller the line asked
+    // nothing may be one: every ANSI caller is cleared and homed by the sequence too.
+    if (pt_control.pt_term_vt || PTTermAnsi())
+        PTTermSendOnly("\x1b[2J\x1b[H", 7);
     PTScrnClear();
     INT16 nOldAttrib = pt_control.pt_cur_attrib;
     pt_control.pt_cur_attrib = -1;

@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
 #include "kit/screen/ptscrn.h"
 #include "kit/session/ptinex.h"
 #include "kit/terminal/ptcore.h"
@@ -145,6 +147,37 @@ BOOL pt_window_remove(tPTWindowRecord *pWindow)
     return bResult;
 }
 
+// Waits for Enter or Escape. Every other key that comes meanwhile (a paste, say) stays
+// queued, in order, for whatever reads the keys once the notice is gone. The caller's ESC
+// is the Escape key only when nothing follows it within the key latency; otherwise it
+// begins a key's sequence (an arrow, an Alt key), which is kept with the rest.
+static void PTWinWaitForDismissal(void)
+{
+    std::vector<tPTInputEvent> aHeld;
+    const auto Take = [](tPTInputEvent *pEvent, tPTMilliSec Timeout) {
+        const tPTQueueHandle hQueue = hPTInputQueue;
+        return hQueue != nullptr && PTInQueueGetNextEvent(hQueue, pEvent, Timeout) == kPTRCSuccess &&
+               hPTInputQueue == hQueue;
+    };
+    tPTInputEvent Next{};
+    BOOL bNextTaken = FALSE;
+    for (;;) {
+        tPTInputEvent Event = Next;
+        if (!bNextTaken && !Take(&Event, kPTNoTimeout)) return;   // the session ended meanwhile
+        bNextTaken = FALSE;
+        pt_control.pt_last_input = Event.bRemote ? 0 : 1;
+        if (Event.nType == kPTEventCharacter && (Event.chCode == '\r' || Event.chCode == '\n')) break;
+        if (Event.nType == kPTEventCharacter && Event.chCode == 0x1B) {
+            const tPTMilliSec Latency =
+                pt_control.pt_max_key_latency != 0 ? pt_control.pt_max_key_latency : 250;
+            if (!Event.bRemote || !Take(&Next, Latency)) break;
+            bNextTaken = TRUE;
+        }
+        if (aHeld.size() < 0x7FFE) aHeld.push_back(Event);
+    }
+    PTInQueuePutBack(hPTInputQueue, aHeld.data(), static_cast<INT16>(aHeld.size()));
+}
+
 void pt_show_notice(const char *pszText)
 {
     if (!bPTInitialized) pt_init();
@@ -169,7 +202,7 @@ void pt_show_notice(const char *pszText)
     pt_disp(pszText, nText, TRUE);
     pt_set_cursor(kTop + 3, static_cast<INT16>(nLeft + 2 + (nWidth - nKey) / 2));
     pt_disp(pszKey, nKey, TRUE);
-    pt_get_answer("\r\n\x1b");
+    PTWinWaitForDismissal();
     if (pWindow != nullptr) pt_window_remove(pWindow);
     pt_set_attrib(nOldAttrib);
 }

@@ -242,7 +242,8 @@ void PrintHeaderRows(void)
 }
 
 SessionChild RunQuillet(const std::string &keys, bool bHangUp = false,
-                        std::vector<std::string> args = {"-B", "38400", "-P", "0"})
+                        std::vector<std::string> args = {"-B", "38400", "-P", "0"},
+                        bool bWithStandardError = false)
 {
     return session_run_child([&] {
         g_line = VLine{};
@@ -253,7 +254,7 @@ SessionChild RunQuillet(const std::string &keys, bool bHangUp = false,
         pt_control.pt_before_exit = PrintHeaderRows;
         SessionArgs argv(args);
         QuilletMain(argv.argc(), argv.data());
-    });
+    }, bWithStandardError);
 }
 
 std::string Repeat(const std::string &s, int n)
@@ -416,6 +417,54 @@ TEST_F(QuilletTest, ATooLongTextIsToldBeforeEditing)
     EXPECT_EQ(sSaved, sText.substr(0, sSaved.size()));
 }
 
+TEST_F(QuilletTest, APasteWhileTheTooLongNoticeIsUpReachesTheText)
+{
+    std::string sText;
+    while (sText.size() < 70000)
+        sText += std::string(70, 'q') + "\r\n";
+    WriteBytes("MSGTMP", sText);
+    WriteBytes("MSGINF", kHeader);
+    std::string sPaste;
+    while (sPaste.size() < 500)
+        sPaste += "Pasted while told. ";
+    sPaste.resize(500);
+    SessionChild child = session_run_child([&] {
+        g_line = VLine{};
+        // Ten lines deleted to make room, the paste, then Enter for the notice; all in one
+        // burst, before the notice is even drawn.
+        g_line.typed = std::string(10, '\x19') + sPaste + "\r\x1AS";
+        vline_attach(&g_line, 0);
+        SessionArgs argv({"-B", "38400", "-P", "0"});
+        QuilletMain(argv.argc(), argv.data());
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 0);
+    std::string sSaved = ReadBytes("MSGTMP");
+    std::erase(sSaved, '\r');
+    std::erase(sSaved, '\n');
+    EXPECT_EQ(sSaved.substr(0, sPaste.size()), sPaste);
+    EXPECT_EQ(sSaved.find_first_not_of('q', sPaste.size()), std::string::npos);
+}
+
+TEST_F(QuilletTest, ACallerWithoutAnsiOrAvatarIsToldAndEndsWithErrorlevel8)
+{
+    WriteBytes("MSGTMP", "The BBS's text.\r\n");
+    WriteBytes("MSGINF", kHeader);
+    SessionChild child = session_run_child([&] {
+        g_line = VLine{};
+        vline_attach(&g_line, 0);
+        pt_control.pt_before_exit = [] { printf("SENT:%s\n", g_line.sent.c_str()); };
+        SessionArgs argv({"-B", "38400", "-P", "0", "-G", "0"});
+        QuilletMain(argv.argc(), argv.data());
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_code, 8);
+    EXPECT_NE(child.out.find("needs a terminal with ANSI or AVATAR codes"), std::string::npos) << child.out;
+    EXPECT_EQ(child.out.find('\x1b'), std::string::npos) << "no codes for a terminal without them";
+    EXPECT_EQ(ReadBytes("MSGTMP"), "The BBS's text.\r\n");
+    EXPECT_EQ(ReadBytes("MSGINF"), kHeader);
+}
+
 TEST_F(QuilletTest, AStartUpFailureEndsWithErrorlevel7)
 {
     // No drop file; then a line on a port nothing is plugged into.
@@ -427,7 +476,7 @@ TEST_F(QuilletTest, AStartUpFailureEndsWithErrorlevel7)
         {{"-B", "38400", "-P", "1"}, "Quillet: No UART at specified port address, cannot continue."},
     };
     for (const auto& Case : aCases) {
-        SessionChild child = RunQuillet("", false, Case.args);
+        SessionChild child = RunQuillet("", false, Case.args, true);
         ASSERT_TRUE(child.exited);
         EXPECT_EQ(child.exit_code, 7) << child.out;
         EXPECT_NE(child.out.find(Case.pszMessage), std::string::npos) << child.out;

@@ -1,37 +1,36 @@
-#!/usr/bin/env python3
 """The sysop's console end to end: console_probe runs in a tmux pane, draws a known
 screen through the local screen driver and records the keys it reads. The pane must show
 every code page 437 glyph, every colour pair, the framed window and the cursor where the
 probe put them; the keys tmux sends must arrive as BIOS codes with their shift state; and
 the terminal must be given back (main screen, same stty settings) after a normal exit and
 after SIGTERM.
-
-Usage: test_console.py BUILD_DIR
 """
 import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
-import time
 
-BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
-PROBE = os.path.join(BUILD, "console_probe")
-SOCKET = "quillet-console-%d" % os.getpid()
+import pytest
 
-passed = 0
-failed = 0
+import helpers as e2e
+from helpers import wait_for
+
+PROBE = os.path.join(e2e.BUILD, "console_probe")
+SOCKET = None   # each test's own tmux server
 
 
-def check(name, ok, detail=""):
-    global passed, failed
-    if ok:
-        passed += 1
-        print("ok   %s" % name)
-    else:
-        failed += 1
-        print("FAIL %s %s" % (name, detail))
+@pytest.fixture
+def work(request):
+    """A directory of the test's own and a tmux server for its probe."""
+    global SOCKET
+    assert os.path.exists(PROBE) and shutil.which("tmux") is not None, \
+        "console_probe or tmux missing"
+    SOCKET = "quillet-console-%d-%s" % (os.getpid(), request.node.name)
+    directory = tempfile.mkdtemp(prefix="console-e2e-")
+    yield directory
+    tmux("kill-server")
+    shutil.rmtree(directory, ignore_errors=True)
 
 
 def tmux(*args, check_rc=False):
@@ -40,15 +39,6 @@ def tmux(*args, check_rc=False):
     if check_rc and result.returncode != 0:
         raise RuntimeError("tmux %s: %s" % (" ".join(args), result.stderr))
     return result.stdout
-
-
-def wait_for(predicate, timeout=5.0):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(0.05)
 
 
 # ---- What the screen must show ---------------------------------------------------------
@@ -175,31 +165,29 @@ def wait_ended(work):
 
 
 def check_restored(label, work, rc):
-    check(label + ": the probe ended with " + rc, read(work, "rc").strip() == rc,
-          "rc=%r" % read(work, "rc"))
-    check(label + ": stty settings as before", read(work, "before") == read(work, "after")
-          and read(work, "before") != "", "%r vs %r" % (read(work, "before"), read(work, "after")))
-    check(label + ": alternate screen left",
-          tmux("display-message", "-p", "#{alternate_on}").strip() == "0")
-    check(label + ": cursor shown", tmux("display-message", "-p", "#{cursor_flag}").strip() == "1")
+    assert read(work, "rc").strip() == rc, \
+        "%s: the probe ended with %s: rc=%r" % (label, rc, read(work, "rc"))
+    assert read(work, "before") == read(work, "after") and read(work, "before") != "", \
+        "%s: stty settings as before: %r vs %r" % (label, read(work, "before"), read(work, "after"))
+    assert tmux("display-message", "-p", "#{alternate_on}").strip() == "0", \
+        label + ": alternate screen left"
+    assert tmux("display-message", "-p", "#{cursor_flag}").strip() == "1", label + ": cursor shown"
 
 
-def full_screen(work):
+def test_full_screen(work):
     start_probe(work)
     ready = wait_for(lambda: "Ready." in tmux("capture-pane", "-p"))
-    check("the probe draws its screen", bool(ready), tmux("capture-pane", "-p"))
-    if not ready:
-        return
-    check("the pane is 80 x 25",
-          tmux("display-message", "-p", "#{pane_width}x#{pane_height}").strip() == "80x25")
-    check("the door runs in the alternate screen",
-          tmux("display-message", "-p", "#{alternate_on}").strip() == "1")
+    assert ready, "the probe draws its screen: %s" % (tmux("capture-pane", "-p"),)
+    assert tmux("display-message", "-p", "#{pane_width}x#{pane_height}").strip() == "80x25", \
+        "the pane is 80 x 25"
+    assert tmux("display-message", "-p", "#{alternate_on}").strip() == "1", \
+        "the door runs in the alternate screen"
 
     rows = pane_rows()
     for r in range(8):
         want = "".join(glyph(r * 32 + i) for i in range(32))
         got = rows[r][:32].ljust(32)
-        check("glyphs %d-%d" % (r * 32, r * 32 + 31), got == want, "%r != %r" % (got, want))
+        assert got == want, "glyphs %d-%d: %r != %r" % (r * 32, r * 32 + 31, got, want)
 
     coloured = parse_screen(tmux("capture-pane", "-e", "-p"))
     wrong = []
@@ -210,7 +198,7 @@ def full_screen(work):
             cell = cells[40 + k] if len(cells) > 40 + k else None
             if cell is None or cell[0] != "x" or cell[1:] != expected_colours(attribute):
                 wrong.append((hex(attribute), cell))
-    check("all 256 colour pairs", not wrong, str(wrong[:8]))
+    assert not wrong, "all 256 colour pairs: %s" % (wrong[:8],)
 
     top = "\u2553" + "\u2500" * 10 + " Probe " + "\u2500" * 10 + "\u2556"
     side = "\u2551" + " " * 27 + "\u2551"
@@ -218,13 +206,12 @@ def full_screen(work):
     window_ok = (rows[17][1:30] == top and rows[18][1:30] == side and
                  rows[19][1:30] == "\u2551 Ready." + " " * 20 + "\u2551" and
                  rows[20][1:30] == side and rows[21][1:30] == bottom)
-    check("the framed window", window_ok, "\n".join(rows[17:22]))
+    assert window_ok, "the framed window: %s" % ("\n".join(rows[17:22]),)
     frame = coloured[17]
-    check("window border and title colours",
-          len(frame) > 14 and frame[1][1:] == (15, 4, False) and frame[13][1:] == (11, 4, False),
-          str(frame[:16]))
-    check("the hardware cursor at column 60, row 20",
-          tmux("display-message", "-p", "#{cursor_x} #{cursor_y} #{cursor_flag}").strip() == "59 19 1")
+    assert len(frame) > 14 and frame[1][1:] == (15, 4, False) and frame[13][1:] == (11, 4, False), \
+        "window border and title colours: %s" % (frame[:16],)
+    assert tmux("display-message", "-p", "#{cursor_x} #{cursor_y} #{cursor_flag}").strip() == "59 19 1", \
+        "the hardware cursor at column 60, row 20"
 
     sent = [("F1", "3B00 00"), ("M-c", "2E00 08"), ("Up", "4800 00"), ("S-Up", "4800 02"),
             ("NPage", "5100 00"), ("DC", "5300 00"), ("Escape", "011B 00"), ("a", "1E61 00"),
@@ -235,52 +222,51 @@ def full_screen(work):
         wait_for(lambda: len(key_lines(work)) >= n)
         lines = key_lines(work)
         got = lines[n - 1] if len(lines) >= n else None
-        check("key %s" % key, got == want, "got %r, want %r" % (got, want))
+        assert got == want, "key %s: got %r, want %r" % (key, got, want)
 
     tmux("send-keys", "q")
-    check("normal exit", bool(wait_ended(work)))
+    assert wait_ended(work), "normal exit"
     check_restored("normal exit", work, "0")
 
 
 def ended_by_signal(work, name, number):
     start_probe(work)
     ready = wait_for(lambda: "Ready." in tmux("capture-pane", "-p"))
-    check(name + " run: the probe draws its screen", bool(ready))
+    assert ready, name + " run: the probe draws its screen"
     pid = wait_for(lambda: read(work, "pid").strip())
-    if not ready or not pid:
+    if not pid:
         return
     os.kill(int(pid), number)
-    check(name + " ends the probe", bool(wait_ended(work)))
+    assert wait_ended(work), name + " ends the probe"
     check_restored(name, work, str(128 + number))
 
 
-def sigterm(work):
+def test_sigterm(work):
     ended_by_signal(work, "SIGTERM", 15)
 
 
-def sighup(work):
+def test_sighup(work):
     ended_by_signal(work, "SIGHUP", 1)
 
 
-def small_terminal(work):
+def test_small_terminal(work):
     start_probe(work, width=60, height=20)
     ready = wait_for(lambda: "xxxxxxxxxxxxxxxx" in tmux("capture-pane", "-p"))
-    check("a 60 x 20 terminal shows what fits", bool(ready))
-    if not ready:
-        return
+    assert ready, "a 60 x 20 terminal shows what fits"
     rows = pane_rows()
-    check("small terminal: glyph rows", rows[1][:32] == "".join(glyph(32 + i) for i in range(32)),
-          rows[1])
-    check("small terminal: window top", rows[17][1:30].startswith("\u2553" + "\u2500" * 10 + " Probe"),
-          rows[17])
-    check("small terminal: nothing wraps", all(len(row) <= 60 for row in rows))
+    assert rows[1][:32] == "".join(glyph(32 + i) for i in range(32)), \
+        "small terminal: glyph rows: %s" % (rows[1],)
+    assert rows[17][1:30].startswith("\u2553" + "\u2500" * 10 + " Probe"), \
+        "small terminal: window top: %s" % (rows[17],)
+    assert all(len(row) <= 60 for row in rows), "small terminal: nothing wraps"
     # Made bigger, the console draws the part that was cut off.
     tmux("resize-window", "-x", "80", "-y", "25")
     bottom = "\u2559" + "\u2500" * 27 + "\u255C"
     grown = wait_for(lambda: len(pane_rows()) > 21 and pane_rows()[21][1:30] == bottom)
-    check("small terminal: grown, the whole screen shows", bool(grown), "\n".join(pane_rows()))
+    assert grown, \
+        "small terminal: grown, the whole screen shows: %s" % ("\n".join(pane_rows()),)
     tmux("send-keys", "q")
-    check("small terminal: keys still read and exit", bool(wait_ended(work)))
+    assert wait_ended(work), "small terminal: keys still read and exit"
     check_restored("small terminal", work, "0")
 
 
@@ -288,66 +274,38 @@ def without_console(label, work, console, extra_env="", probe_args=""):
     start_probe(work, console=console, extra_env=extra_env, probe_args=probe_args)
     pid = wait_for(lambda: read(work, "pid").strip())
     started = wait_for(lambda: "ready" in read(work, "keys"))
-    check(label + ": the probe runs", bool(pid) and bool(started))
-    # Nothing may appear; allow the pane a moment to show anything that was sent.
-    time.sleep(0.3)
-    check(label + ": nothing is drawn",
-          "Ready." not in tmux("capture-pane", "-p") and
-          tmux("display-message", "-p", "#{alternate_on}").strip() == "0")
+    assert pid and started, label + ": the probe runs"
+    # The terminal stays as it was, echoing what is typed: once a key's echo is in the
+    # pane, the pane has shown whatever the probe sent before it.
     tmux("send-keys", "q")
-    time.sleep(0.3)
-    check(label + ": no local keys", read(work, "rc").strip() == "")
+    echoed = wait_for(lambda: "q" in [row.strip() for row in pane_rows()])
+    assert (echoed and "Ready." not in tmux("capture-pane", "-p") and
+            tmux("display-message", "-p", "#{alternate_on}").strip() == "0"), \
+        label + ": nothing is drawn: %s" % (tmux("capture-pane", "-p"),)
+    assert read(work, "rc").strip() == "", label + ": no local keys"
     if pid:
         os.kill(int(pid), 15)
     wait_ended(work)
 
 
-def no_console(work):
+def test_no_console(work):
     without_console("PORTICO_CONSOLE=none", work, "none")
 
 
-def line_on_terminal(work):
+def test_line_on_terminal(work):
     # By default the console is off when the caller's line is this very terminal.
     without_console("line on the terminal", work, None, "PORTICO_COM1=stdio")
 
 
-def line_handle_on_terminal(work):
+def test_line_handle_on_terminal(work):
     # The line's owner says its handle (standard input here) is the terminal.
     without_console("line handle on the terminal", work, None, probe_args="0")
 
 
-def default_console(work):
+def test_default_console(work):
     start_probe(work, console=None)
-    check("by default a terminal gets the console",
-          bool(wait_for(lambda: "Ready." in tmux("capture-pane", "-p"))))
+    assert wait_for(lambda: "Ready." in tmux("capture-pane", "-p")), \
+        "by default a terminal gets the console"
     tmux("send-keys", "q")
-    check("default console: exit", bool(wait_ended(work)))
+    assert wait_ended(work), "default console: exit"
     check_restored("default console", work, "0")
-
-
-def main():
-    if not os.path.exists(PROBE) or shutil.which("tmux") is None:
-        print("console_probe or tmux missing")
-        print("0 passed, 1 failed")
-        return 1
-    only = sys.argv[2:]
-    for case in (full_screen, sigterm, sighup, small_terminal, no_console, line_on_terminal,
-                 line_handle_on_terminal, default_console):
-        if only and case.__name__ not in only:
-            continue
-        global SOCKET  # a server of its own for each case
-        SOCKET = "quillet-console-%d-%s" % (os.getpid(), case.__name__)
-        work = tempfile.mkdtemp(prefix="console-e2e-")
-        try:
-            case(work)
-        except Exception as error:  # a broken case must not hide the others
-            check(case.__name__, False, repr(error))
-        finally:
-            tmux("kill-server")
-            shutil.rmtree(work, ignore_errors=True)
-    print("%d passed, %d failed" % (passed, failed))
-    return 0 if failed == 0 else 1
-
-
-if __name__ == "__main__":
-    sys.exit(main())

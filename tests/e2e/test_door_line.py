@@ -6,22 +6,19 @@ the door: it keeps answering and ends normally."""
 import os
 import random
 import re
-import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "support")]
-import portico_e2e as e2e  # noqa: E402
-import doore2e  # noqa: E402
-from doore2e import BbsCaller  # noqa: E402
+import pytest
 
-r = e2e.Results()
-DOOR = os.path.join(e2e.build_dir(), "hello_door")
+import helpers as e2e
+from helpers import BbsCaller
+
+DOOR = os.path.join(e2e.BUILD, "hello_door")
 PROMPT = "What is your favourite colour? "
 ANSWER_MAX = 39   # hello_door's answer buffer holds 39 characters
 
 
 def door(port):
-    return doore2e.Door(DOOR, port, ("-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace"))
+    return e2e.Door(DOOR, port, ("-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace"))
 
 
 def answer_shown(c):
@@ -34,32 +31,31 @@ def test_real_telnet_client():
     port = e2e.free_port()
     with door(port) as t:
         # The client connects once: it must not try before the door listens.
-        r.check("telnet client: the door listens", e2e.wait_for(lambda: e2e.listening(port)))
+        assert e2e.wait_for(lambda: e2e.listening(port)), "telnet client: the door listens"
         with e2e.Tmux(["telnet", "127.0.0.1", str(port)]) as tc:
             telnet_session(t, tc)
 
 
 def telnet_session(t, tc):
-    r.check("telnet client: the greeting reaches it",
-            e2e.wait_for(lambda: "Hello, Ada Lovelace" in tc.text()
-                         and PROMPT.rstrip() in tc.text()), tc.text())
+    assert (e2e.wait_for(lambda: "Hello, Ada Lovelace" in tc.text()
+                         and PROMPT.rstrip() in tc.text())), \
+        "telnet client: the greeting reaches it: %s" % (tc.text(),)
     tc.send_keys("green", literal=True)
     # Before Enter: the client has gone to character mode and the door echoes.
-    r.check("telnet client: keys reach the door one by one",
-            e2e.wait_for(lambda: PROMPT + "green" in t.text(), 5), t.text())
-    r.check("telnet client: the door's echo shows once",
-            e2e.wait_for(lambda: PROMPT + "green" in tc.text(), 5)
-            and "ggrr" not in tc.text(), tc.text())
+    assert e2e.wait_for(lambda: PROMPT + "green" in t.text(), 5), \
+        "telnet client: keys reach the door one by one: %s" % (t.text(),)
+    assert (e2e.wait_for(lambda: PROMPT + "green" in tc.text(), 5)
+            and "ggrr" not in tc.text()), \
+        "telnet client: the door's echo shows once: %s" % (tc.text(),)
     tc.send_keys("Enter")
-    r.check("telnet client: Enter ends the answer",
-            e2e.wait_for(lambda: "So it is green. A fine choice." in t.text(), 5), t.text())
-    r.check("telnet client: sees the reply",
-            e2e.wait_for(lambda: "So it is green. A fine choice." in tc.text(), 5), tc.text())
+    assert e2e.wait_for(lambda: "So it is green. A fine choice." in t.text(), 5), \
+        "telnet client: Enter ends the answer: %s" % (t.text(),)
+    assert e2e.wait_for(lambda: "So it is green. A fine choice." in tc.text(), 5), \
+        "telnet client: sees the reply: %s" % (tc.text(),)
     tc.send_keys("q", literal=True)
-    r.check("telnet client: errorlevel 0", t.wait_exit() == 0, t.exit_status())
-    r.check("telnet client: told the connection closed",
-            e2e.wait_for(lambda: "Connection closed by foreign host." in tc.text(), 5),
-            tc.text())
+    assert t.wait_exit() == 0, "telnet client: errorlevel 0: %s" % (t.exit_status(),)
+    assert e2e.wait_for(lambda: "Connection closed by foreign host." in tc.text(), 5), \
+        "telnet client: told the connection closed: %s" % (tc.text(),)
 
 
 def options_flood():
@@ -104,36 +100,37 @@ CASES = [
 ]
 
 
-def test_bad_input():
-    for name, noise, after, expected in CASES:
-        port = e2e.free_port()
-        with door(port) as t:
-            c = BbsCaller(port)
-            c.connect()
-            c.wait_for_text(PROMPT.rstrip())
-            c.send_raw(noise)
-            # Keys that find the door's input queue full are lost, so the line end is sent
-            # again until the door takes one.
-            for _ in range(6):
-                c.send_raw(after)
-                if c.wait_for_text("A fine choice.", 3):
-                    break
-            got = answer_shown(c)
-            r.check(name + ": the door still answers", got is not None, c.text()[-300:])
-            if got is not None and expected is not None:
-                r.check(name + ": the answer is what was typed", got == expected, got)
-            elif got is not None:
-                r.check(name + ": the answer holds only printable characters, at most %d"
-                        % ANSWER_MAX, len(got) <= ANSWER_MAX
-                        and all(" " <= ch <= "~" for ch in got), got)
-            if t.exit_status() is None:   # a key left in the queue may have ended it
-                diff = doore2e.screens_differ(c, t)
-                r.check(name + ": the two screens still agree, colours too", diff == [],
-                        diff[:4])
-            c.send_raw(b"x")
-            status = t.wait_exit(15)
-            r.check(name + ": the door ends normally", status == 0, status)
-            c.close()
+@pytest.mark.parametrize("name, noise, after, expected", CASES, ids=[case[0] for case in CASES])
+def test_bad_input(name, noise, after, expected):
+    port = e2e.free_port()
+    with door(port) as t:
+        c = BbsCaller(port)
+        c.connect()
+        c.wait_for_text(PROMPT.rstrip())
+        c.send_raw(noise)
+        # Keys that find the door's input queue full are lost, so the line end is sent
+        # again until the door takes one.
+        for _ in range(6):
+            c.send_raw(after)
+            if c.wait_for_text("A fine choice.", 3):
+                break
+        got = answer_shown(c)
+        assert got is not None, name + ": the door still answers: %s" % (c.text()[-300:],)
+        if expected is not None:
+            assert got == expected, name + ": the answer is what was typed: %s" % (got,)
+        else:
+            assert (len(got) <= ANSWER_MAX
+                    and all(" " <= ch <= "~" for ch in got)), \
+                (name + ": the answer holds only printable characters, at most %d: %s"
+                 % (ANSWER_MAX, got))
+        if t.exit_status() is None:   # a key left in the queue may have ended it
+            diff = e2e.screens_differ(c, t)
+            assert diff == [], \
+                name + ": the two screens still agree, colours too: %s" % (diff[:4],)
+        c.send_raw(b"x")
+        status = t.wait_exit(15)
+        assert status == 0, name + ": the door ends normally: %s" % (status,)
+        c.close()
 
 
 def test_hang_up_mid_sequence():
@@ -145,11 +142,5 @@ def test_hang_up_mid_sequence():
         c.send_raw(b"part\x1b[1;" + bytes([e2e.IAC, e2e.SB, 24]) + b"half a sub")
         c.close()
         status = t.wait_exit(15)
-        r.check("caller gone inside an escape and a subnegotiation: errorlevel 1", status == 1,
-                status)
-
-
-test_real_telnet_client()
-test_bad_input()
-test_hang_up_mid_sequence()
-r.finish()
+        assert status == 1, \
+            "caller gone inside an escape and a subnegotiation: errorlevel 1: %s" % (status,)

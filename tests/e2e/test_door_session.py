@@ -9,18 +9,15 @@ import os
 import re
 import shutil
 import socket
-import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "support")]
-import portico_e2e as e2e  # noqa: E402
-import doore2e  # noqa: E402
-from doore2e import BbsCaller  # noqa: E402
+import pytest
 
-r = e2e.Results()
-DOOR = os.path.join(e2e.build_dir(), "hello_door")
-PAGE_DOOR = os.path.join(e2e.build_dir(), "page_door")
+import helpers as e2e
+from helpers import BbsCaller, pane_has
+
+DOOR = os.path.join(e2e.BUILD, "hello_door")
+PAGE_DOOR = os.path.join(e2e.BUILD, "page_door")
 PROMPT = "What is your favourite colour? "
 
 
@@ -28,17 +25,13 @@ DOOR_ARGS = ("-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace", "-TIMELEF
 
 
 def door(port, args=DOOR_ARGS, cwd=None, com=1):
-    return doore2e.Door(DOOR, port, args, cwd, com)
+    return e2e.Door(DOOR, port, args, cwd, com)
 
 
 def dorinfo(port_line=b"COM1", graphics=b"1"):
     return (b"Analytical Engine BBS\r\nCHARLES\r\nBABBAGE\r\n" + port_line +
             b"\r\n38400 BAUD,N,8,1\r\n 0\r\nADA\r\nLOVELACE\r\nlondon, england\r\n" +
             graphics + b"\r\n50\r\n33\r\n")
-
-
-def pane_has(t, text, timeout=10.0):
-    return e2e.wait_for(lambda: text in t.text(), timeout)
 
 
 def pane_matches(t, rows, pattern, timeout=10.0):
@@ -54,56 +47,56 @@ def greeted(c, name="Ada Lovelace"):
 
 def agree(c, t, name):
     """Rows 1-23 of both screens agree, in text and cell for cell in colour."""
-    diff = doore2e.screens_differ(c, t)
-    r.check(name, diff == [], diff[:4])
+    diff = e2e.screens_differ(c, t)
+    assert diff == [], "%s: %s" % (name, diff[:4])
 
 
 def test_answer_on_both_screens():
     port = e2e.free_port()
     with door(port) as t:
         c = BbsCaller(port)
-        r.check("caller is greeted by name", greeted(c), c.text())
+        assert greeted(c), "caller is greeted by name: %s" % (c.text(),)
         rows = c.rows(1, 3)
-        r.check("the door clears the caller's screen first",
-                rows[0] == "Hello, Ada Lovelace, and welcome to this board!" and rows[1] == ""
-                and rows[2] == PROMPT.rstrip(), rows)
+        assert (rows[0] == "Hello, Ada Lovelace, and welcome to this board!" and rows[1] == ""
+                and rows[2] == PROMPT.rstrip()), \
+            "the door clears the caller's screen first: %s" % (rows,)
         agree(c, t, "greeting: caller's rows 1-23 equal the sysop's")
         status = pane_matches(t, slice(23, 25), r"Ada Lovelace[\s\S]*Time: +45 mins")
-        r.check("status line names the caller and the time left",
-                re.search(r"^Ada Lovelace", status) and re.search(r"Time: +45 mins", status),
-                status)
-        r.check("the status line is the sysop's alone", "Time:" not in c.text(), c.text())
+        assert re.search(r"^Ada Lovelace", status) and re.search(r"Time: +45 mins", status), \
+            "status line names the caller and the time left: %s" % (status,)
+        assert "Time:" not in c.text(), "the status line is the sysop's alone: %s" % (c.text(),)
 
         # The sysop's time keys change the caller's minutes and the status line follows.
         t.send_keys("Up")
         status = pane_matches(t, slice(23, 25), r"Time: +46 mins")
-        r.check("Up arrow gives the caller a minute", "Time: 46 mins" in status, status)
+        assert "Time: 46 mins" in status, "Up arrow gives the caller a minute: %s" % (status,)
         t.send_keys("Down", "Down")
         status = pane_matches(t, slice(23, 25), r"Time: +44 mins")
-        r.check("Down arrow takes minutes away", "Time: 44 mins" in status, status)
+        assert "Time: 44 mins" in status, "Down arrow takes minutes away: %s" % (status,)
         t.send_keys("F10")
         e2e.wait_for(lambda: t.capture()[23:25] == ["", ""], 5)
-        r.check("F10 takes the status line away", t.capture()[23:25] == ["", ""], t.capture()[23:])
+        assert t.capture()[23:25] == ["", ""], \
+            "F10 takes the status line away: %s" % (t.capture()[23:],)
         t.send_keys("F1")
         status = pane_matches(t, slice(23, 25), r"at 38400 BPS")
-        r.check("F1 draws it again with the line's speed",
-                status.startswith("Ada Lovelace of  at 38400 BPS") and "Time: 44 mins" in status,
-                status)
+        assert status.startswith("Ada Lovelace of  at 38400 BPS") and "Time: 44 mins" in status, \
+            "F1 draws it again with the line's speed: %s" % (status,)
 
         c.send("blue")
-        r.check("the caller's typing comes back to the caller", c.wait_for_text(PROMPT + "blue"),
-                c.text())
-        r.check("and shows on the sysop's console", pane_has(t, PROMPT + "blue"), t.text())
+        assert c.wait_for_text(PROMPT + "blue"), \
+            "the caller's typing comes back to the caller: %s" % (c.text(),)
+        assert pane_has(t, PROMPT + "blue"), "and shows on the sysop's console: %s" % (t.text(),)
         agree(c, t, "typing: rows 1-23 agree")
         c.send("\x08\x08\x08\x08green\r")
-        r.check("backspaces edit the answer", c.wait_for_text("So it is green. A fine choice."),
-                c.text())
-        r.check("the door asks for a last key", c.wait_for_text("Press any key to return"),
-                c.text())
+        assert c.wait_for_text("So it is green. A fine choice."), \
+            "backspaces edit the answer: %s" % (c.text(),)
+        assert c.wait_for_text("Press any key to return"), \
+            "the door asks for a last key: %s" % (c.text(),)
         agree(c, t, "answer: rows 1-23 agree")
         c.send("x")
-        r.check("a key returns to the BBS with errorlevel 0", t.wait_exit() == 0, t.exit_status())
-        r.check("the caller's connection ends with the door", c.wait_closed(), c.text())
+        assert t.wait_exit() == 0, \
+            "a key returns to the BBS with errorlevel 0: %s" % (t.exit_status(),)
+        assert c.wait_closed(), "the caller's connection ends with the door: %s" % (c.text(),)
         c.close()
 
 
@@ -113,13 +106,14 @@ def test_sysop_answers_from_the_console():
         c = BbsCaller(port)
         greeted(c)
         t.send_keys("red", literal=True)
-        r.check("the sysop's keys reach the caller's screen", c.wait_for_text(PROMPT + "red"),
-                c.text())
+        assert c.wait_for_text(PROMPT + "red"), \
+            "the sysop's keys reach the caller's screen: %s" % (c.text(),)
         t.send_keys("Enter")
-        r.check("the sysop's Enter ends the input", c.wait_for_text("So it is red."), c.text())
+        assert c.wait_for_text("So it is red."), \
+            "the sysop's Enter ends the input: %s" % (c.text(),)
         agree(c, t, "sysop's answer: rows 1-23 agree")
         t.send_keys("Enter")
-        r.check("the sysop's key ends the door with 0", t.wait_exit() == 0, t.exit_status())
+        assert t.wait_exit() == 0, "the sysop's key ends the door with 0: %s" % (t.exit_status(),)
         c.close()
 
 
@@ -131,46 +125,49 @@ def test_sysop_chat_and_keyboard_off():
         c.send("ab")
         c.wait_for_text(PROMPT + "ab")
         t.send_keys("M-c")
-        r.check("Alt-C: the caller is told of the chat",
-                c.wait_for_text("The system operator has placed you in chat mode"), c.text())
+        assert c.wait_for_text("The system operator has placed you in chat mode"), \
+            "Alt-C: the caller is told of the chat: %s" % (c.text(),)
         t.send_keys("Hi from the sysop", literal=True)
         t.send_keys("Enter")
         c.wait_for_text("Hi from the sysop")
         c.send("hi back\r")
-        r.check("chat: both sides' lines reach the caller",
-                c.wait_for_text("hi back") and "Hi from the sysop" in c.text(), c.text())
+        assert c.wait_for_text("hi back") and "Hi from the sysop" in c.text(), \
+            "chat: both sides' lines reach the caller: %s" % (c.text(),)
         agree(c, t, "chat: rows 1-23 agree")
         rows = c.rows(1, 10)
         sysop_row, caller_row = rows.index("Hi from the sysop"), rows.index("hi back")
         sysop_cell = c.screen.buffer[sysop_row][0]
         caller_cell = c.screen.buffer[caller_row][0]
-        r.check("chat: the sysop writes in bright red, the caller in bright white",
-                (sysop_cell.fg, sysop_cell.bold, caller_cell.fg, caller_cell.bold)
-                == ("red", True, "white", True),
-                (sysop_cell.fg, sysop_cell.bold, caller_cell.fg, caller_cell.bold))
+        assert ((sysop_cell.fg, sysop_cell.bold, caller_cell.fg, caller_cell.bold)
+                == ("red", True, "white", True)), \
+            ("chat: the sysop writes in bright red, the caller in bright white: %s"
+             % ((sysop_cell.fg, sysop_cell.bold, caller_cell.fg, caller_cell.bold),))
         pane = t.capture(escapes=True)
-        r.check("chat: the sysop's console shows the same colours",
-                "\x1b[91mHi from the sysop" in pane[sysop_row]
-                and "\x1b[97mhi back" in pane[caller_row], pane[sysop_row:caller_row + 1])
+        assert ("\x1b[91mHi from the sysop" in pane[sysop_row]
+                and "\x1b[97mhi back" in pane[caller_row]), \
+            ("chat: the sysop's console shows the same colours: %s"
+             % (pane[sysop_row:caller_row + 1],))
         c.send("\x1b")   # the caller's Escape does not end a chat
         t.send_keys("Escape")
-        r.check("the sysop's Escape ends the chat", c.wait_for_text("Chat mode ended."), c.text())
+        assert c.wait_for_text("Chat mode ended."), \
+            "the sysop's Escape ends the chat: %s" % (c.text(),)
         c.send("c")
-        r.check("after the chat the answer goes on where it was",
-                c.wait_for_text("\nc") and pane_has(t, "Chat mode ended."), c.text())
+        assert c.wait_for_text("\nc") and pane_has(t, "Chat mode ended."), \
+            "after the chat the answer goes on where it was: %s" % (c.text(),)
 
         t.send_keys("M-k")
         status = pane_matches(t, slice(23, 25), r"\[Keyboard\]")
-        r.check("Alt-K: the status line says the caller's keyboard is off", "[Keyboard]" in status,
-                status)
+        assert "[Keyboard]" in status, \
+            "Alt-K: the status line says the caller's keyboard is off: %s" % (status,)
         c.send("zz\r")
         t.send_keys("d", "Enter")
-        r.check("keyboard off: the sysop's keys still count, the caller's do not",
-                c.wait_for_text("So it is abcd. A fine choice."), c.text())
+        assert c.wait_for_text("So it is abcd. A fine choice."), \
+            "keyboard off: the sysop's keys still count, the caller's do not: %s" % (c.text(),)
         t.send_keys("M-k")
         e2e.wait_for(lambda: "[Keyboard]" not in t.text(), 5)
         c.send("q")
-        r.check("Alt-K again: the caller's key ends the door", t.wait_exit() == 0, t.exit_status())
+        assert t.wait_exit() == 0, \
+            "Alt-K again: the caller's key ends the door: %s" % (t.exit_status(),)
         c.close()
 
 
@@ -178,93 +175,110 @@ def test_caller_pages_the_sysop():
     """page_door: the caller pages, the status line tells the sysop, who answers with a
     chat; the page stops and the caller's menu comes back."""
     port = e2e.free_port()
-    with doore2e.Door(PAGE_DOOR, port, ("-B", "38400", "-P", "0", "-USERNAME", "Ada",
+    with e2e.Door(PAGE_DOOR, port, ("-B", "38400", "-P", "0", "-USERNAME", "Ada",
                                         "Lovelace")) as t:
         c = BbsCaller(port)
-        r.check("page: the menu reaches the caller", c.connect() and c.wait_for_text("[Q]uit"),
-                c.text())
+        assert c.connect() and c.wait_for_text("[Q]uit"), \
+            "page: the menu reaches the caller: %s" % (c.text(),)
         c.send("p")
         c.wait_for_text("Why would you like to chat?")
         c.send("\r")
-        r.check("page: a blank reason cancels at once",
-                c.wait_for_text("[Q]uit") and "(Blank line to cancel)" in c.text(), c.text())
-        r.check("page: a cancelled page wants no chat", "[Want-Chat]" not in t.text(),
-                t.capture()[23:])
+        assert c.wait_for_text("[Q]uit") and "(Blank line to cancel)" in c.text(), \
+            "page: a blank reason cancels at once: %s" % (c.text(),)
+        assert "[Want-Chat]" not in t.text(), \
+            "page: a cancelled page wants no chat: %s" % (t.capture()[23:],)
         c.send("p")
         e2e.wait_for(lambda: (c.pump() or True) and c.raw.count(b"Why would you") == 2)
         c.send("about the engine\r")
-        r.check("page: the caller is told", c.wait_for_text("Paging system operator for chat"),
-                c.text())
-        r.check("page: the sysop's status line shows the wish to chat",
-                "[Want-Chat]" in pane_matches(t, slice(23, 25), r"\[Want-Chat\]"),
-                t.capture()[23:])
-        r.check("page: dots and bells ring for the sysop",
-                e2e.wait_for(lambda: (c.pump() or True) and b".\x07." in c.raw, 5),
-                bytes(c.raw[-40:]))
+        assert c.wait_for_text("Paging system operator for chat"), \
+            "page: the caller is told: %s" % (c.text(),)
+        assert "[Want-Chat]" in pane_matches(t, slice(23, 25), r"\[Want-Chat\]"), \
+            "page: the sysop's status line shows the wish to chat: %s" % (t.capture()[23:],)
+        assert e2e.wait_for(lambda: (c.pump() or True) and b".\x07." in c.raw, 5), \
+            "page: dots and bells ring for the sysop: %s" % (bytes(c.raw[-40:]),)
         t.send_keys("M-c")
-        r.check("page: the sysop answers with a chat",
-                c.wait_for_text("The system operator has placed you in chat mode"), c.text())
+        assert c.wait_for_text("The system operator has placed you in chat mode"), \
+            "page: the sysop answers with a chat: %s" % (c.text(),)
         t.send_keys("Hello, Ada", literal=True)
         c.wait_for_text("Hello, Ada")
         t.send_keys("Escape")
         c.wait_for_text("Chat mode ended.")
-        r.check("page: after the chat the page stops and the menu comes back",
-                c.wait_for_text("[Q]uit", 5)
-                and c.text().index("Chat mode ended.") < c.text().index("[Q]uit"), c.text())
+        assert (c.wait_for_text("[Q]uit", 5)
+                and c.text().index("Chat mode ended.") < c.text().index("[Q]uit")), \
+            "page: after the chat the page stops and the menu comes back: %s" % (c.text(),)
         e2e.wait_for(lambda: "[Want-Chat]" not in t.text(), 5)
-        r.check("page: the wish to chat is met", "[Want-Chat]" not in t.text(), t.capture()[23:])
+        assert "[Want-Chat]" not in t.text(), \
+            "page: the wish to chat is met: %s" % (t.capture()[23:],)
         agree(c, t, "page: rows 1-23 agree")
         c.send("q")
-        r.check("page: errorlevel 0", t.wait_exit() == 0, t.exit_status())
+        assert t.wait_exit() == 0, "page: errorlevel 0: %s" % (t.exit_status(),)
         c.close()
 
 
-def test_silent_caller_is_let_go():
-    """page_door -IDLE 12: a warning when the caller has been quiet for a while, a key
-    re-arms it, and a caller who stays quiet is hung up on with errorlevel 4."""
+IDLE_WARNING = "WARNING: Inactivity timeout in 10 seconds, press a key now to remain online."
+
+
+def page_door(port, idle_seconds):
+    return e2e.Door(PAGE_DOOR, port, ("-B", "38400", "-P", "0", "-IDLE", str(idle_seconds),
+                                      "-USERNAME", "Ada", "Lovelace"))
+
+
+def test_quiet_caller_is_warned_again_after_a_key():
+    """page_door -IDLE 12: the warning comes 10 seconds before the end, so 2 seconds into
+    a quiet spell; a key starts a new spell and so a new warning."""
     port = e2e.free_port()
-    warning = "WARNING: Inactivity timeout in 10 seconds, press a key now to remain online."
-    with doore2e.Door(PAGE_DOOR, port, ("-B", "38400", "-P", "0", "-IDLE", "12", "-USERNAME",
-                                        "Ada", "Lovelace")) as t:
+    with page_door(port, 12):
         c = BbsCaller(port)
         c.connect()
         c.wait_for_text("[Q]uit")
-        r.check("inactivity: the quiet caller is warned", c.wait_for_text(warning, 15), c.text())
+        assert c.wait_for_text(IDLE_WARNING, 15), \
+            "inactivity: the quiet caller is warned: %s" % (c.text(),)
         c.send("z")   # not an answer, but a key
-        r.check("inactivity: a key re-arms the warning",
-                e2e.wait_for(lambda: (c.pump() or True) and c.text().count(warning) == 2, 15),
-                c.text())
-        r.check("inactivity: the caller is told the call ends",
-                c.wait_for_text("Maximum user inactivity time has elapsed, please call again.",
-                                20), c.text())
-        r.check("inactivity: the door hangs up", c.wait_closed(), c.text())
-        r.check("inactivity: errorlevel 4", t.wait_exit() == 4, t.exit_status())
+        assert e2e.wait_for(lambda: (c.pump() or True) and c.text().count(IDLE_WARNING) == 2, 15), \
+            "inactivity: a key re-arms the warning: %s" % (c.text(),)
+
+
+def test_silent_caller_is_let_go():
+    """page_door -IDLE 2: a caller who stays quiet is hung up on with errorlevel 4."""
+    port = e2e.free_port()
+    with page_door(port, 2) as t:
+        c = BbsCaller(port)
+        c.connect()
+        assert (c.wait_for_text("Maximum user inactivity time has elapsed, please call again.",
+                                20)), \
+            "inactivity: the caller is told the call ends: %s" % (c.text(),)
+        assert c.wait_closed(), "inactivity: the door hangs up: %s" % (c.text(),)
+        assert t.wait_exit() == 4, "inactivity: errorlevel 4: %s" % (t.exit_status(),)
         c.close()
 
 
-def test_ways_a_call_ends():
-    # (how, the sysop's key or None when the caller hangs up, errorlevel, options); the
-    # door driving the UART itself (-NOFOSSIL) ends its calls the same ways.
-    for how, key, level, extra in (("caller drops the connection", None, 1, ()),
-                                   ("sysop presses Alt-H", "M-h", 2, ()),
-                                   ("sysop presses Alt-L", "M-l", 2, ()),
-                                   ("sysop presses Alt-D", "M-d", 5, ()),
-                                   ("UART: caller drops the connection", None, 1, ("-NOFOSSIL",)),
-                                   ("UART: sysop presses Alt-H", "M-h", 2, ("-NOFOSSIL",))):
-        port = e2e.free_port()
-        with door(port, DOOR_ARGS + extra) as t:
-            c = BbsCaller(port)
-            greeted(c)
-            c.send("half an ans")
-            c.wait_for_text("half an ans")
-            if key is None:
-                c.close()
-            else:
-                t.send_keys(key)
-                r.check(how + ": the caller's connection is closed", c.wait_closed(), c.text())
-            status = t.wait_exit()
-            r.check("%s: errorlevel %d" % (how, level), status == level, status)
+# (how, the sysop's key or None when the caller hangs up, errorlevel, options); the door
+# driving the UART itself (-NOFOSSIL) ends its calls the same ways.
+CALL_ENDS = [("caller drops the connection", None, 1, ()),
+             ("sysop presses Alt-H", "M-h", 2, ()),
+             ("sysop presses Alt-L", "M-l", 2, ()),
+             ("sysop presses Alt-D", "M-d", 5, ()),
+             ("UART: caller drops the connection", None, 1, ("-NOFOSSIL",)),
+             ("UART: sysop presses Alt-H", "M-h", 2, ("-NOFOSSIL",))]
+
+
+@pytest.mark.parametrize("how, key, level, extra", CALL_ENDS, ids=[end[0] for end in CALL_ENDS])
+def test_ways_a_call_ends(how, key, level, extra):
+    port = e2e.free_port()
+    with door(port, DOOR_ARGS + extra) as t:
+        c = BbsCaller(port)
+        greeted(c)
+        c.send("half an ans")
+        c.wait_for_text("half an ans")
+        if key is None:
             c.close()
+        else:
+            t.send_keys(key)
+            assert c.wait_closed(), \
+                how + ": the caller's connection is closed: %s" % (c.text(),)
+        status = t.wait_exit()
+        assert status == level, "%s: errorlevel %d: %s" % (how, level, status)
+        c.close()
 
 
 def test_drop_file_from_the_bbs():
@@ -276,15 +290,15 @@ def test_drop_file_from_the_bbs():
         port = e2e.free_port()
         with door(port, args=(), cwd=work) as t:
             c = BbsCaller(port)
-            r.check("drop file: greeting names the caller and the board",
-                    greeted(c) and "welcome to Analytical Engine BBS!" in c.text(), c.text())
+            assert greeted(c) and "welcome to Analytical Engine BBS!" in c.text(), \
+                "drop file: greeting names the caller and the board: %s" % (c.text(),)
             status = pane_matches(t, slice(23, 25), r"Time: +33 mins")
-            r.check("drop file: status line shows name, location and time",
-                    "Ada Lovelace of London, England" in status and "Security: 50" in status
-                    and "Time: 33 mins" in status, status)
+            assert ("Ada Lovelace of London, England" in status and "Security: 50" in status
+                    and "Time: 33 mins" in status), \
+                "drop file: status line shows name, location and time: %s" % (status,)
             agree(c, t, "drop file: rows 1-23 agree")
             c.send("mauve\rx")
-            r.check("drop file: errorlevel 0", t.wait_exit() == 0, t.exit_status())
+            assert t.wait_exit() == 0, "drop file: errorlevel 0: %s" % (t.exit_status(),)
             c.close()
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -299,14 +313,14 @@ def test_plain_terminal_on_com2():
         port = e2e.free_port()
         with door(port, args=(), cwd=work, com=2) as t:
             c = BbsCaller(port)
-            r.check("COM2: the caller on the second port is greeted", greeted(c), c.text())
+            assert greeted(c), "COM2: the caller on the second port is greeted: %s" % (c.text(),)
             c.send("grey\r")
             c.wait_for_text("Press any key")
-            r.check("plain terminal: no escape sequence is ever sent", b"\x1b" not in c.raw,
-                    bytes(c.raw))
+            assert b"\x1b" not in c.raw, \
+                "plain terminal: no escape sequence is ever sent: %s" % (bytes(c.raw),)
             agree(c, t, "plain terminal: rows 1-23 agree")
             c.send("x")
-            r.check("plain terminal: errorlevel 0", t.wait_exit() == 0, t.exit_status())
+            assert t.wait_exit() == 0, "plain terminal: errorlevel 0: %s" % (t.exit_status(),)
             c.close()
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -314,22 +328,22 @@ def test_plain_terminal_on_com2():
 
 def test_local_mode_asks_the_name():
     with e2e.Tmux([DOOR, "-L"], env={"PORTICO_CONSOLE": "tty"}) as t:
-        r.check("local mode: the name window offers the sysop's name",
-                pane_has(t, "Your name: Sysop") and "This program has been started in local mode,"
-                in t.text(), t.text())
+        assert (pane_has(t, "Your name: Sysop") and "This program has been started in local mode,"
+                in t.text()), \
+            "local mode: the name window offers the sysop's name: %s" % (t.text(),)
         t.send_keys(*(["BSpace"] * 5))
         t.send_keys("Grace Hopper", literal=True)
         t.send_keys("Enter")
-        r.check("local mode: the door greets the name typed", pane_has(t, "Hello, Grace Hopper"),
-                t.text())
-        r.check("local mode: the window is gone", "Your name" not in t.text(), t.text())
+        assert pane_has(t, "Hello, Grace Hopper"), \
+            "local mode: the door greets the name typed: %s" % (t.text(),)
+        assert "Your name" not in t.text(), "local mode: the window is gone: %s" % (t.text(),)
         status = pane_matches(t, slice(23, 25), r"Grace Hopper")
-        r.check("local mode: the status line names the sysop's caller",
-                status.startswith("Grace Hopper of Unknown Location"), status)
+        assert status.startswith("Grace Hopper of Unknown Location"), \
+            "local mode: the status line names the sysop's caller: %s" % (status,)
         t.send_keys("Enter")
         pane_has(t, "Press any key")
         t.send_keys("Enter")
-        r.check("local mode: errorlevel 0", t.wait_exit() == 0, t.exit_status())
+        assert t.wait_exit() == 0, "local mode: errorlevel 0: %s" % (t.exit_status(),)
 
 
 DOOR_SYS = ["COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "ADA LOVELACE",
@@ -348,23 +362,24 @@ def test_drop_file_written_back():
         port = e2e.free_port()
         with door(port, args=(), cwd=work) as t:
             c = BbsCaller(port)
-            r.check("DOOR.SYS: the caller is greeted", greeted(c), c.text())
+            assert greeted(c), "DOOR.SYS: the caller is greeted: %s" % (c.text(),)
             status = pane_matches(t, slice(23, 25), r"Time: +30 mins")
-            r.check("DOOR.SYS: status line shows the file's minutes", "Time: 30 mins" in status,
-                    status)
+            assert "Time: 30 mins" in status, \
+                "DOOR.SYS: status line shows the file's minutes: %s" % (status,)
             t.send_keys("Up", "Up")
             pane_matches(t, slice(23, 25), r"Time: +32 mins")
             c.send("teal\r")
             c.wait_for_text("Press any key")
             c.send("x")
-            r.check("DOOR.SYS: errorlevel 0", t.wait_exit() == 0, t.exit_status())
+            assert t.wait_exit() == 0, "DOOR.SYS: errorlevel 0: %s" % (t.exit_status(),)
             c.close()
         with open(path, "rb") as f:
             written = f.read()
         want = list(DOOR_SYS)
         want[17], want[18] = "1920", "32"   # seconds and minutes left
-        r.check("DOOR.SYS: written back with the sysop's two minutes, all else as it came",
-                written == "".join(line + "\r\n" for line in want).encode(), written)
+        assert written == "".join(line + "\r\n" for line in want).encode(), \
+            ("DOOR.SYS: written back with the sysop's two minutes, all else as it came: %s"
+             % (written,))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -377,26 +392,24 @@ def test_two_nodes_at_once():
             door(ports[1], ("-B", "38400", "-P", "1", "-N", "2", "-USERNAME") + names[1],
                  com=2) as t2:
         c1, c2 = BbsCaller(ports[0]), BbsCaller(ports[1])
-        r.check("two nodes: each caller is greeted by name",
-                greeted(c1, "Ada Lovelace") and greeted(c2, "Grace Hopper"),
-                (c1.text()[:60], c2.text()[:60]))
-        r.check("two nodes: each status line shows its node",
-                "[Node: 2]" in pane_matches(t2, slice(23, 25), r"\[Node: 2\]")
-                and "[Node: 1]" in pane_matches(t1, slice(23, 25), r"\[Node: 1\]"),
-                (t1.capture()[23], t2.capture()[23]))
+        assert greeted(c1, "Ada Lovelace") and greeted(c2, "Grace Hopper"), \
+            "two nodes: each caller is greeted by name: %s" % ((c1.text()[:60], c2.text()[:60]),)
+        assert ("[Node: 2]" in pane_matches(t2, slice(23, 25), r"\[Node: 2\]")
+                and "[Node: 1]" in pane_matches(t1, slice(23, 25), r"\[Node: 1\]")), \
+            ("two nodes: each status line shows its node: %s"
+             % ((t1.capture()[23], t2.capture()[23]),))
         c2.send("cobol\r")
         c1.send("lace\r")
-        r.check("two nodes: each door hears only its own caller",
-                c1.wait_for_text("So it is lace.") and c2.wait_for_text("So it is cobol."),
-                (c1.text(), c2.text()))
+        assert c1.wait_for_text("So it is lace.") and c2.wait_for_text("So it is cobol."), \
+            "two nodes: each door hears only its own caller: %s" % ((c1.text(), c2.text()),)
         agree(c1, t1, "two nodes: node 1's screens agree")
         agree(c2, t2, "two nodes: node 2's screens agree")
         c1.close()
-        r.check("two nodes: one caller hanging up ends only that door",
-                t1.wait_exit() == 1 and t2.exit_status() is None,
-                (t1.exit_status(), t2.exit_status()))
+        assert t1.wait_exit() == 1 and t2.exit_status() is None, \
+            ("two nodes: one caller hanging up ends only that door: %s"
+             % ((t1.exit_status(), t2.exit_status()),))
         c2.send("x")
-        r.check("two nodes: the other ends normally", t2.wait_exit() == 0, t2.exit_status())
+        assert t2.wait_exit() == 0, "two nodes: the other ends normally: %s" % (t2.exit_status(),)
         c2.close()
 
 
@@ -408,31 +421,14 @@ def test_port_in_use():
         with door(busy.getsockname()[1]) as t:
             status = t.wait_exit()
             text = t.text()
-            r.check("port in use: exit code 0", status == 0, status)
+            assert status == 0, "port in use: exit code 0: %s" % (status,)
             # Without its line the port has neither a FOSSIL driver nor a UART.
-            r.check("port in use: the start-up error names the program",
-                    "Hello Door: No UART at specified port address, cannot continue." in text, text)
-            r.check("port in use: the line's reason comes first",
-                    0 <= text.find("Address already in use") < text.find("Hello Door: No UART"),
-                    text)
-            r.check("port in use: the hint follows, as the command line was read",
-                    "Use the -HELP command line option for help, or -LOCAL for local mode." in text,
-                    text)
-            r.check("port in use: no greeting", "Hello, " not in text, text)
+            assert "Hello Door: No UART at specified port address, cannot continue." in text, \
+                "port in use: the start-up error names the program: %s" % (text,)
+            assert 0 <= text.find("Address already in use") < text.find("Hello Door: No UART"), \
+                "port in use: the line's reason comes first: %s" % (text,)
+            assert "Use the -HELP command line option for help, or -LOCAL for local mode." in text, \
+                "port in use: the hint follows, as the command line was read: %s" % (text,)
+            assert "Hello, " not in text, "port in use: no greeting: %s" % (text,)
     finally:
         busy.close()
-
-
-test_answer_on_both_screens()
-test_sysop_answers_from_the_console()
-test_sysop_chat_and_keyboard_off()
-test_caller_pages_the_sysop()
-test_silent_caller_is_let_go()
-test_ways_a_call_ends()
-test_drop_file_from_the_bbs()
-test_drop_file_written_back()
-test_plain_terminal_on_com2()
-test_local_mode_asks_the_name()
-test_two_nodes_at_once()
-test_port_in_use()
-r.finish()

@@ -4,23 +4,21 @@ writes a message while the sysop gives two minutes more; the drop file the BBS r
 back carries the new time and nothing else changed. Damaged drop files never crash the
 door, and a local caller runs without a line."""
 
-import os
 import random
 import re
 import socket
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import portico_e2e as e2e  # noqa: E402
-from dropfile_bbs import (  # noqa: E402
+import pytest
+
+import helpers as e2e
+from helpers import (
     CALLINFO_BBS, CHAIN_TXT, DOOR_SYS_31, DOOR_SYS_5, DOOR_SYS_52, HEADER, QUOTE,
     RA2_TIME_LEFT, RA2_TIME_USED, SFDOORS_DAT, SFDOORS_DAT_39, TRIBBS_SYS, Board, dorinfo,
     dos, exitinfo_basic, exitinfo_extended, exitinfo_long, exitinfo_ra2, replaced, with_word,
     word_at)
 
-r = e2e.Results()
-QUILLET = os.path.join(e2e.build_dir(), "quillet")
-EDITING = "[ESC] for Quillet menu"
+QUILLET = e2e.QUILLET
+EDITING = e2e.EDITING
 NO_DROP_FILE = "Quillet: Unable to read door information (drop) file."
 
 # Minutes left in every drop file below, and after the sysop's two Shift+Up presses (the
@@ -55,12 +53,13 @@ def finish_call(name, board, t, typist, send):
     e2e.wait_for(lambda: "Thank you, Charles." in t.text(), 10)
     send()
     t.wait_exit(15)
-    r.check(name + ": errorlevel 0 reaches the BBS", board.errorlevel() == 0,
-            (board.errorlevel(), t.text()[-300:]))
+    assert board.errorlevel() == 0, \
+        name + ": errorlevel 0 reaches the BBS: %s" % ((board.errorlevel(), t.text()[-300:]),)
     text = board.msg("MSGTMP") or b""
-    r.check(name + ": the message is written", text.startswith(b"Thank you, Charles.\r\n" + QUOTE[:-2]),
-            text)
-    r.check(name + ": the header is written", board.msg("MSGINF") == HEADER, board.msg("MSGINF"))
+    assert text.startswith(b"Thank you, Charles.\r\n" + QUOTE[:-2]), \
+        name + ": the message is written: %s" % (text,)
+    assert board.msg("MSGINF") == HEADER, \
+        name + ": the header is written: %s" % (board.msg("MSGINF"),)
 
 
 def remote_session(name, files, expected, com=1, location="London, England", node=1,
@@ -75,22 +74,20 @@ def remote_session(name, files, expected, com=1, location="London, England", nod
         with launched as t:
             caller = e2e.Caller(port)
             ok = caller.connect() and caller.wait_for_text(EDITING)
-            r.check(name + ": the caller reaches the editor", ok, (caller.text(), t.text()))
-            if not ok:
-                return
+            assert ok, name + ": the caller reaches the editor: %s" % ((caller.text(), t.text()),)
             status = wait_status(t, r"Time: +%d mins" % minutes)
-            r.check(name + ": status line shows the caller and the time left",
-                    status.startswith("Ada Lovelace of %s at " % location)
-                    and re.search(r"Time: +%d mins" % minutes, status), status)
+            assert (status.startswith("Ada Lovelace of %s at " % location)
+                    and re.search(r"Time: +%d mins" % minutes, status)), \
+                name + ": status line shows the caller and the time left: %s" % (status,)
             # A plain Up is the editor's (the cursor is already on the top line).
             t.send_keys("Up")
             t.send_keys("S-Up")
             t.send_keys("S-Up")
             status = wait_status(t, r"Time: +%d mins" % more)
-            r.check(name + ": two minutes more on the status line",
-                    re.search(r"Time: +%d mins" % more, status), status)
-            r.check(name + ": the caller's screen never shows the status line",
-                    "Time:" not in caller.text(), caller.text())
+            assert re.search(r"Time: +%d mins" % more, status), \
+                name + ": two minutes more on the status line: %s" % (status,)
+            assert "Time:" not in caller.text(), \
+                name + ": the caller's screen never shows the status line: %s" % (caller.text(),)
 
             def send():
                 caller.send(menu_key)
@@ -101,10 +98,10 @@ def remote_session(name, files, expected, com=1, location="London, England", nod
         for fname, data in files.items():
             want = expected.get(fname, data)
             got = board.node_file(fname)
-            r.check(name + ": %s as the BBS reads it back" % fname, got == want,
-                    diff(got, want))
-        r.check(name + ": nothing else left in the node directory",
-                board.node_names() == sorted(files), board.node_names())
+            assert got == want, \
+                name + ": %s as the BBS reads it back: %s" % (fname, diff(got, want))
+        assert board.node_names() == sorted(files), \
+            name + ": nothing else left in the node directory: %s" % (board.node_names(),)
 
 
 def diff(got, want):
@@ -120,35 +117,38 @@ def diff(got, want):
 
 # ---- Each format, end to end ----------------------------------------------------------
 
-def test_text_formats():
-    dorinfo_def = dos(dorinfo())
-    cases = [
-        # DORINFO1.DEF and CALLINFO.BBS are not written back.
-        ("DORINFO1.DEF", {"DORINFO1.DEF": dorinfo_def}, {}, 1, "London, England"),
-        ("node 3's dorinfo3.def", {"dorinfo3.def": dorinfo_def}, {}, 1, "London, England", 3),
-        ("CALLINFO.BBS", {"CALLINFO.BBS": dos(CALLINFO_BBS)}, {}, 1, "London, England"),
-        # CHAIN.TXT carries the seconds left, as "    %d.00".
-        ("CHAIN.TXT", {"chain.txt": dos(CHAIN_TXT)},
-         {"chain.txt": dos(replaced(CHAIN_TXT, {16: "    %d.00" % (MORE * 60)}))}, 1, ""),
-        ("SFDOORS.DAT of 32 lines", {"SFDOORS.DAT": dos(SFDOORS_DAT)},
-         {"SFDOORS.DAT": dos(replaced(SFDOORS_DAT, {7: str(MORE)}))}, 1, "London, England"),
-        ("SFMESS.DAT of 39 lines", {"sfmess.dat": dos(SFDOORS_DAT_39)},
-         {"sfmess.dat": dos(replaced(SFDOORS_DAT_39, {7: str(MORE)}))}, 1, "London, England"),
-        # DOOR.SYS: seconds left on line 18, minutes on line 19; the line names COM2.
-        ("DOOR.SYS of 52 lines", {"door.sys": dos(DOOR_SYS_52)},
-         {"door.sys": dos(replaced(DOOR_SYS_52, {18: str(MORE * 60), 19: str(MORE)}))}, 2,
-         "London, England"),
-        ("DOOR.SYS of 31 lines", {"DOOR.SYS": dos(DOOR_SYS_31)},
-         {"DOOR.SYS": dos(replaced(DOOR_SYS_31, {18: str(MORE * 60), 19: str(MORE)}))}, 2,
-         "London, England"),
-        ("DOOR.SYS of 5 lines", {"Door.Sys": dos(DOOR_SYS_5)},
-         {"Door.Sys": dos(replaced(DOOR_SYS_5, {4: str(MORE)}))}, 1, ""),
-        # TRIBBS.SYS: the names the door holds as names come back as the BBS wrote them.
-        ("TRIBBS.SYS", {"tribbs.sys": dos(TRIBBS_SYS)},
-         {"tribbs.sys": dos(replaced(TRIBBS_SYS, {7: str(MORE)}))}, 1, "London, England"),
-    ]
-    for name, files, expected, com, location, *node in cases:
-        remote_session(name, files, expected, com, location, *node)
+DORINFO1_DEF = dos(dorinfo())
+
+TEXT_FORMATS = [
+    # DORINFO1.DEF and CALLINFO.BBS are not written back.
+    ("DORINFO1.DEF", {"DORINFO1.DEF": DORINFO1_DEF}, {}, 1, "London, England"),
+    ("node 3's dorinfo3.def", {"dorinfo3.def": DORINFO1_DEF}, {}, 1, "London, England", 3),
+    ("CALLINFO.BBS", {"CALLINFO.BBS": dos(CALLINFO_BBS)}, {}, 1, "London, England"),
+    # CHAIN.TXT carries the seconds left, as "    %d.00".
+    ("CHAIN.TXT", {"chain.txt": dos(CHAIN_TXT)},
+     {"chain.txt": dos(replaced(CHAIN_TXT, {16: "    %d.00" % (MORE * 60)}))}, 1, ""),
+    ("SFDOORS.DAT of 32 lines", {"SFDOORS.DAT": dos(SFDOORS_DAT)},
+     {"SFDOORS.DAT": dos(replaced(SFDOORS_DAT, {7: str(MORE)}))}, 1, "London, England"),
+    ("SFMESS.DAT of 39 lines", {"sfmess.dat": dos(SFDOORS_DAT_39)},
+     {"sfmess.dat": dos(replaced(SFDOORS_DAT_39, {7: str(MORE)}))}, 1, "London, England"),
+    # DOOR.SYS: seconds left on line 18, minutes on line 19; the line names COM2.
+    ("DOOR.SYS of 52 lines", {"door.sys": dos(DOOR_SYS_52)},
+     {"door.sys": dos(replaced(DOOR_SYS_52, {18: str(MORE * 60), 19: str(MORE)}))}, 2,
+     "London, England"),
+    ("DOOR.SYS of 31 lines", {"DOOR.SYS": dos(DOOR_SYS_31)},
+     {"DOOR.SYS": dos(replaced(DOOR_SYS_31, {18: str(MORE * 60), 19: str(MORE)}))}, 2,
+     "London, England"),
+    ("DOOR.SYS of 5 lines", {"Door.Sys": dos(DOOR_SYS_5)},
+     {"Door.Sys": dos(replaced(DOOR_SYS_5, {4: str(MORE)}))}, 1, ""),
+    # TRIBBS.SYS: the names the door holds as names come back as the BBS wrote them.
+    ("TRIBBS.SYS", {"tribbs.sys": dos(TRIBBS_SYS)},
+     {"tribbs.sys": dos(replaced(TRIBBS_SYS, {7: str(MORE)}))}, 1, "London, England"),
+]
+
+
+@pytest.mark.parametrize("case", TEXT_FORMATS, ids=[case[0] for case in TEXT_FORMATS])
+def test_text_formats(case):
+    remote_session(*case)
 
 
 def lf(lines):
@@ -156,18 +156,18 @@ def lf(lines):
     return dos(lines).replace(b"\r\n", b"\n")
 
 
-def test_as_boards_write_them():
+def as_boards_write_them():
     """Drop files as real boards write them: names in odd case, LF-only lines, a final
     Ctrl-Z, lines beyond those the format knows, lines longer than 80 characters, a list
-    with commas on DOOR.SYS line 24. After a session in which the sysop gives time, only
-    the lines that carry the time differ, byte for byte."""
+    with commas on DOOR.SYS line 24; and what they become after a session in which the
+    sysop gives time (only the lines that carry the time differ, byte for byte)."""
     chain = replaced(CHAIN_TXT, {2: "CoUnTeSs", 3: "ADA LOVELACE", 4: "KB1ABC", 23: "SeCrEt"})
     door = replaced(DOOR_SYS_52, {10: "ada lovelace", 24: "1,2,3,4", 33: "C:\\" + "LONG\\" * 24,
                                   36: "CoUnTeSs"}) + ["extra %d" % i for i in range(6)]
     door35 = DOOR_SYS_52[:35]
     sfdoors = replaced(SFDOORS_DAT_39, {2: "Ada LOVELACE", 3: "EnGiNe"}) + ["extra 1", "extra 2"]
     tribbs = replaced(TRIBBS_SYS, {2: "ada lovelace", 18: "charles BABBAGE", 19: "CoUnTeSs"})
-    cases = [
+    return [
         ("CHAIN.TXT, LF lines and Ctrl-Z", "CHAIN.TXT", lf(chain) + b"\x1a",
          lf(replaced(chain, {16: "    %d.00" % (MORE * 60)})) + b"\x1a", 1, ""),
         ("DOOR.SYS of 58 lines", "DOOR.SYS", dos(door) + b"\x1a",
@@ -179,8 +179,15 @@ def test_as_boards_write_them():
         ("TRIBBS.SYS, LF lines and Ctrl-Z", "TRIBBS.SYS", lf(tribbs) + b"\x1a",
          lf(replaced(tribbs, {7: str(MORE)})) + b"\x1a", 1, "London, England"),
     ]
-    for name, fname, data, after, com, location in cases:
-        remote_session(name, {fname: data}, {fname: after}, com, location)
+
+
+BOARD_FILES = as_boards_write_them()
+
+
+@pytest.mark.parametrize("name, fname, data, after, com, location", BOARD_FILES,
+                         ids=[case[0] for case in BOARD_FILES])
+def test_as_boards_write_them(name, fname, data, after, com, location):
+    remote_session(name, {fname: data}, {fname: after}, com, location)
 
 
 def test_which_file():
@@ -199,12 +206,11 @@ def test_which_file():
                    drop_file="door.sys")
 
 
-def test_exitinfo_forms():
-    """EXITINFO.BBS with the board's DORINFO1.DEF beside it, in each record form. The
+def exitinfo_forms():
+    """EXITINFO.BBS in each record form, and what it becomes after the session. The
     basic record's limit rises by what the sysop gave and its minutes used fall by it
     (the minutes spent are not counted, as the session is short); the RemoteAccess 2
     record stores the minutes left. Every other byte comes back as it was."""
-    dorinfo_def = dos(dorinfo())
     basic = exitinfo_basic()
     short = exitinfo_basic(460, logon_password="")
     longer = exitinfo_long(1000)
@@ -216,7 +222,7 @@ def test_exitinfo_forms():
                          BASIC_TIME_USED, word_at(data, BASIC_TIME_USED) - 2)
         return data if size is None else data[:size]
 
-    cases = [
+    return [
         ("EXITINFO.BBS basic", "EXITINFO.BBS", basic, basic_after(basic)),
         # 460 bytes are read as the basic record and written back as the whole 476.
         ("EXITINFO.BBS basic of 460 bytes", "exitinfo.bbs", short,
@@ -228,9 +234,17 @@ def test_exitinfo_forms():
          with_word(with_word(ra2, RA2_TIME_LEFT, MORE), RA2_TIME_USED,
                    word_at(ra2, RA2_TIME_USED) - 2)),
     ]
-    for name, fname, data, after in cases:
-        remote_session(name, {fname: data, "DORINFO1.DEF": dorinfo_def}, {fname: after},
-                       menu_key="\x1b")
+
+
+EXITINFO_FORMS = exitinfo_forms()
+
+
+@pytest.mark.parametrize("name, fname, data, after", EXITINFO_FORMS,
+                         ids=[case[0] for case in EXITINFO_FORMS])
+def test_exitinfo_forms(name, fname, data, after):
+    """EXITINFO.BBS with the board's DORINFO1.DEF beside it."""
+    remote_session(name, {fname: data, "DORINFO1.DEF": DORINFO1_DEF}, {fname: after},
+                   menu_key="\x1b")
 
 
 # ---- Calls that end another way ----------------------------------------------------------
@@ -246,7 +260,7 @@ def ended_session(name, files, expected, keys, level, com=1):
         with launched as t:
             caller = e2e.Caller(port)
             ok = caller.connect() and caller.wait_for_text(EDITING)
-            r.check(name + ": the caller reaches the editor", ok, t.text())
+            assert ok, name + ": the caller reaches the editor: %s" % (t.text(),)
             caller.send("words never sent")
             caller.wait_for_text("words never sent")
             if keys is None:
@@ -259,18 +273,19 @@ def ended_session(name, files, expected, keys, level, com=1):
                 wait_status(t, r"Time: +%d mins" % minutes)
                 t.send_keys(keys[-1])
                 if level == 2:
-                    r.check(name + ": the door hangs up on the caller", caller.wait_closed(),
-                            caller.text())
+                    assert caller.wait_closed(), \
+                        name + ": the door hangs up on the caller: %s" % (caller.text(),)
             t.wait_exit(20)
-            r.check(name + ": errorlevel %d" % level, board.errorlevel() == level,
-                    (board.errorlevel(), t.text()[-200:]))
+            assert board.errorlevel() == level, \
+                name + ": errorlevel %d: %s" % (level, (board.errorlevel(), t.text()[-200:]))
             caller.close()
-        r.check(name + ": message files as the BBS left them",
-                board.msg("MSGTMP") == QUOTE and board.msg("MSGINF") == HEADER)
+        assert board.msg("MSGTMP") == QUOTE and board.msg("MSGINF") == HEADER, \
+            name + ": message files as the BBS left them"
         for fname, data in files.items():
             want = expected.get(fname, data)
             got = board.node_file(fname)
-            r.check(name + ": %s as the BBS reads it back" % fname, got == want, diff(got, want))
+            assert got == want, \
+                name + ": %s as the BBS reads it back: %s" % (fname, diff(got, want))
 
 
 def test_calls_that_end_otherwise():
@@ -307,47 +322,47 @@ def nobody_listens(port):
         return True
 
 
-def test_local_callers():
-    cases = [
-        ("local DORINFO1.DEF (COM0)", "DORINFO1.DEF",
-         dorinfo(com="COM0", speed="0 BAUD,N,8,1"), None),
-        ("local DOOR.SYS (COM0:)", "DOOR.SYS",
-         replaced(DOOR_SYS_52, {1: "COM0:", 2: "0"}), {18: str(MORE * 60), 19: str(MORE)}),
-        ("local short DOOR.SYS (port 0, speed 0)", "door.sys",
-         replaced(DOOR_SYS_5, {2: "0", 3: "0"}), {4: str(MORE)}),
-    ]
-    for name, fname, lines, changes in cases:
-        with Board(QUILLET) as board:
-            board.drop(fname, dos(lines))
-            launched, port = start(board, None)
-            with launched as t:
-                ok = e2e.wait_for(lambda: EDITING in t.text(), 10)
-                r.check(name + ": the editor starts", ok, t.text())
-                if not ok:
-                    continue
-                r.check(name + ": no line is opened", nobody_listens(port))
-                status = wait_status(t, r"Time: +%d mins" % MINUTES)
-                r.check(name + ": status line names the caller, local",
-                        status.startswith("Ada Lovelace of ")
-                        and re.search(r"Time: +%d mins" % MINUTES, status), status)
-                t.send_keys("S-Up")
-                t.send_keys("S-Up")
-                status = wait_status(t, r"Time: +%d mins" % MORE)
-                r.check(name + ": two minutes more", re.search(r"Time: +%d mins" % MORE, status),
-                        status)
+LOCAL_CALLERS = [
+    ("local DORINFO1.DEF (COM0)", "DORINFO1.DEF",
+     dorinfo(com="COM0", speed="0 BAUD,N,8,1"), None),
+    ("local DOOR.SYS (COM0:)", "DOOR.SYS",
+     replaced(DOOR_SYS_52, {1: "COM0:", 2: "0"}), {18: str(MORE * 60), 19: str(MORE)}),
+    ("local short DOOR.SYS (port 0, speed 0)", "door.sys",
+     replaced(DOOR_SYS_5, {2: "0", 3: "0"}), {4: str(MORE)}),
+]
 
-                def send():
-                    t.send_keys("Escape")
-                    e2e.wait_for(lambda: "Quillet Menu" in t.text(), 10)
-                    t.send_keys("s")
-                def type_locally(text):
-                    t.send_keys(text.rstrip("\r"), literal=True)
-                    if text.endswith("\r"):
-                        t.send_keys("Enter")
-                finish_call(name, board, t, type_locally, send)
-            want = dos(lines if changes is None else replaced(lines, changes))
-            r.check(name + ": %s as the BBS reads it back" % fname, board.node_file(fname) == want,
-                    diff(board.node_file(fname), want))
+
+@pytest.mark.parametrize("name, fname, lines, changes", LOCAL_CALLERS, ids=[case[0] for case in LOCAL_CALLERS])
+def test_local_callers(name, fname, lines, changes):
+    with Board(QUILLET) as board:
+        board.drop(fname, dos(lines))
+        launched, port = start(board, None)
+        with launched as t:
+            ok = e2e.wait_for(lambda: EDITING in t.text(), 10)
+            assert ok, name + ": the editor starts: %s" % (t.text(),)
+            assert nobody_listens(port), name + ": no line is opened"
+            status = wait_status(t, r"Time: +%d mins" % MINUTES)
+            assert (status.startswith("Ada Lovelace of ")
+                    and re.search(r"Time: +%d mins" % MINUTES, status)), \
+                name + ": status line names the caller, local: %s" % (status,)
+            t.send_keys("S-Up")
+            t.send_keys("S-Up")
+            status = wait_status(t, r"Time: +%d mins" % MORE)
+            assert re.search(r"Time: +%d mins" % MORE, status), \
+                name + ": two minutes more: %s" % (status,)
+
+            def send():
+                t.send_keys("Escape")
+                e2e.wait_for(lambda: "Quillet Menu" in t.text(), 10)
+                t.send_keys("s")
+            def type_locally(text):
+                t.send_keys(text.rstrip("\r"), literal=True)
+                if text.endswith("\r"):
+                    t.send_keys("Enter")
+            finish_call(name, board, t, type_locally, send)
+        want = dos(lines if changes is None else replaced(lines, changes))
+        assert board.node_file(fname) == want, \
+            name + ": %s as the BBS reads it back: %s" % (fname, diff(board.node_file(fname), want))
 
 
 # ---- Damaged drop files -----------------------------------------------------------------
@@ -366,15 +381,15 @@ def refused(name, files, present=None):
         with launched as t:
             t.wait_exit(15)
             text = t.text()
-            r.check(name + ": ends with the drop-file error", NO_DROP_FILE in text, text)
-            r.check(name + ": the editor never started", EDITING not in text, text)
-            r.check(name + ": errorlevel %d" % START_UP_FAILED, board.errorlevel() == START_UP_FAILED,
-                    board.errorlevel())
-        r.check(name + ": drop files untouched",
-                all(board.node_file(f) == d for f, d in files.items())
-                and board.node_names() == sorted(files), board.node_names())
-        r.check(name + ": message files untouched",
-                board.msg("MSGTMP") == QUOTE and board.msg("MSGINF") == HEADER)
+            assert NO_DROP_FILE in text, name + ": ends with the drop-file error: %s" % (text,)
+            assert EDITING not in text, name + ": the editor never started: %s" % (text,)
+            assert board.errorlevel() == START_UP_FAILED, \
+                name + ": errorlevel %d: %s" % (START_UP_FAILED, board.errorlevel())
+        assert (all(board.node_file(f) == d for f, d in files.items())
+                and board.node_names() == sorted(files)), \
+            name + ": drop files untouched: %s" % (board.node_names(),)
+        assert board.msg("MSGTMP") == QUOTE and board.msg("MSGINF") == HEADER, \
+            name + ": message files untouched"
 
 
 def survives(name, fname, data):
@@ -382,7 +397,8 @@ def survives(name, fname, data):
     start-up (the start-up failure's errorlevel), leaving it alone; or it starts with
     what it could read: then it edits and
     sends with errorlevel 0, or, given no terminal codes or no time at all, ends at once
-    (errorlevel 0 or 3, "time used up") without touching the message files."""
+    (errorlevel 8, "terminal refused", or 3, "time used up") without touching the message
+    files."""
     with Board(QUILLET) as board:
         board.drop(fname, data)
         launched, port = start(board, 1)
@@ -399,27 +415,28 @@ def survives(name, fname, data):
                 e2e.wait_for(lambda: "Quillet Menu" in t.text(), 10)
                 t.send_keys("s")
                 t.wait_exit(15)
-                r.check(name + ": edits and ends with errorlevel 0", board.errorlevel() == 0,
-                        (board.errorlevel(), t.text()))
+                assert board.errorlevel() == 0, \
+                    (name + ": edits and ends with errorlevel 0: %s"
+                     % ((board.errorlevel(), t.text()),))
                 return
             t.wait_exit(15)
             text = t.text()
             if "Quillet: " in text:
-                r.check(name + ": refused at start-up with errorlevel %d, the file as it was"
-                        % START_UP_FAILED,
-                        board.errorlevel() == START_UP_FAILED and board.node_file(fname) == data,
-                        (board.errorlevel(), text))
+                assert board.errorlevel() == START_UP_FAILED and board.node_file(fname) == data, \
+                    (name + ": refused at start-up with errorlevel %d, the file as it was: %s"
+                     % (START_UP_FAILED, (board.errorlevel(), text)))
             else:
                 back = board.node_file(fname) or b""
-                r.check(name + ": ends at once without editing",
-                        board.errorlevel() in (0, 3) and board.msg("MSGTMP") == QUOTE
-                        and board.msg("MSGINF") == HEADER, (board.errorlevel(), text))
-                r.check(name + ": what is written back is a DOS text file of short lines",
-                        back == data or (back.endswith(b"\r\n") and all(
-                            len(line) <= 80 for line in back.split(b"\r\n"))), back[:200])
+                assert (board.errorlevel() in (3, 8) and board.msg("MSGTMP") == QUOTE
+                        and board.msg("MSGINF") == HEADER), \
+                    name + ": ends at once without editing: %s" % ((board.errorlevel(), text),)
+                assert (back == data or (back.endswith(b"\r\n") and all(
+                            len(line) <= 80 for line in back.split(b"\r\n")))), \
+                    (name + ": what is written back is a DOS text file of short lines: %s"
+                     % (back[:200],))
 
 
-def test_damaged_files():
+def test_damaged_files_are_refused():
     rng = random.Random(1842)
     dorinfo_def = dos(dorinfo())
     basic = exitinfo_basic()
@@ -433,8 +450,10 @@ def test_damaged_files():
     refused("SFDOORS.DAT that ends after 31 lines", {"SFDOORS.DAT": dos(SFDOORS_DAT[:31])})
     refused("TRIBBS.SYS that starts with Ctrl-Z", {"TRIBBS.SYS": b"\x1a" + dos(TRIBBS_SYS)})
 
-    # Random bytes, once as they come (a Ctrl-Z ends a DOS text file early) and once
-    # without Ctrl-Z, so that every line of the format is filled with binary data.
+
+def test_random_files_never_crash_the_door():
+    """Random bytes, once as they come (a Ctrl-Z ends a DOS text file early) and once
+    without Ctrl-Z, so that every line of the format is filled with binary data."""
     for seed in (1, 2):
         rng = random.Random(seed)
         junk = bytes(rng.getrandbits(8) for _ in range(20000))
@@ -444,8 +463,10 @@ def test_damaged_files():
             survives("random %s %d without Ctrl-Z" % (fname, seed), fname,
                      junk.replace(b"\x1a", b""))
 
-    # Binary data inside the lines of a well-formed DOOR.SYS: the door starts with what
-    # it can read, and the file it writes back differs only in the time lines.
+
+def test_binary_fields_in_door_sys():
+    """Binary data inside the lines of a well-formed DOOR.SYS: the door starts with what
+    it can read, and the file it writes back differs only in the time lines."""
     junk = bytes(b for b in bytes(random.Random(7).getrandbits(8) for _ in range(400))
                  if b not in (0x0A, 0x0D, 0x1A))
     lines = replaced(DOOR_SYS_52, {3: junk[:90], 10: junk[90:400], 11: junk[:60],
@@ -456,25 +477,16 @@ def test_damaged_files():
         with launched as t:
             caller = e2e.Caller(port)
             ok = caller.connect() and caller.wait_for_text(EDITING)
-            r.check("DOOR.SYS with binary fields: the caller reaches the editor", ok, t.text())
-            if ok:
-                t.send_keys("S-Up")
-                t.send_keys("S-Up")
-                wait_status(t, r"Time: +%d mins" % MORE)
-                finish_call("DOOR.SYS with binary fields", board, t, caller.send,
-                            lambda: (caller.send("\x1a"), caller.wait_for_text("Quillet Menu"),
-                                     caller.send("S")))
+            assert ok, \
+                "DOOR.SYS with binary fields: the caller reaches the editor: %s" % (t.text(),)
+            t.send_keys("S-Up")
+            t.send_keys("S-Up")
+            wait_status(t, r"Time: +%d mins" % MORE)
+            finish_call("DOOR.SYS with binary fields", board, t, caller.send,
+                        lambda: (caller.send("\x1a"), caller.wait_for_text("Quillet Menu"),
+                                 caller.send("S")))
             caller.close()
         want = dos(replaced(lines, {18: str(MORE * 60), 19: str(MORE)}))
-        r.check("DOOR.SYS with binary fields: only the time lines differ",
-                board.node_file("DOOR.SYS") == want, diff(board.node_file("DOOR.SYS"), want))
-
-
-test_text_formats()
-test_as_boards_write_them()
-test_which_file()
-test_exitinfo_forms()
-test_calls_that_end_otherwise()
-test_local_callers()
-test_damaged_files()
-r.finish()
+        assert board.node_file("DOOR.SYS") == want, \
+            ("DOOR.SYS with binary fields: only the time lines differ: %s"
+             % (diff(board.node_file("DOOR.SYS"), want),))

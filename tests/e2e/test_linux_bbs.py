@@ -10,13 +10,11 @@ import re
 import socket
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import portico_e2e as e2e  # noqa: E402
-from dropfile_bbs import Board, dos  # noqa: E402
+import helpers as e2e
+from helpers import Board
 
-r = e2e.Results()
-QUILLET = os.path.join(e2e.build_dir(), "quillet")
-EDITING = "[ESC] for Quillet menu"
+QUILLET = e2e.QUILLET
+EDITING = e2e.EDITING
 
 # The BBS's side: listen for the caller, take the call, leave the socket on handle 3 and
 # a DOOR32.SYS naming it, run the door from the message directory, keep its errorlevel.
@@ -54,11 +52,12 @@ def test_door32_socket_on_handle_3():
                    QUILLET, board.log]
         with e2e.Tmux(command, env={"PORTICO_CONSOLE": "tty"}, cwd=board.root) as t:
             c = e2e.Caller(port)
-            r.check("door32: the BBS takes the call", c.connect())
-            r.check("door32: the caller sees the editor over the handed-over socket",
-                    c.wait_for_text(EDITING, 15), c.text()[-300:])
-            r.check("door32: TELNET is spoken on it", (e2e.WILL, e2e.OPT_ECHO) in c.options_seen,
-                    c.options_seen[:6])
+            assert c.connect(), "door32: the BBS takes the call"
+            assert c.wait_for_text(EDITING, 15), \
+                ("door32: the caller sees the editor over the handed-over socket: %s"
+                 % (c.text()[-300:],))
+            assert (e2e.WILL, e2e.OPT_ECHO) in c.options_seen, \
+                "door32: TELNET is spoken on it: %s" % (c.options_seen[:6],)
             door32 = board.node_file("DOOR32.SYS")
             c.send("Dear Charles, the engine weaves algebra.\r")
             c.wait_for_text("weaves algebra")
@@ -66,13 +65,14 @@ def test_door32_socket_on_handle_3():
             c.wait_for_text("Quillet Menu")
             c.send("s")
             t.wait_exit(15)
-            r.check("door32: errorlevel 0", board.errorlevel() == 0,
-                    (board.errorlevel(), t.text()[-300:]))
+            assert board.errorlevel() == 0, \
+                "door32: errorlevel 0: %s" % ((board.errorlevel(), t.text()[-300:]),)
             text = board.msg("MSGTMP") or b""
-            r.check("door32: the message is written",
-                    text.startswith(b"Dear Charles, the engine weaves algebra.\r\n"), text[:80])
-            r.check("door32: DOOR32.SYS is left as the BBS wrote it",
-                    board.node_file("DOOR32.SYS") == door32, board.node_file("DOOR32.SYS"))
+            assert text.startswith(b"Dear Charles, the engine weaves algebra.\r\n"), \
+                "door32: the message is written: %s" % (text[:80],)
+            assert board.node_file("DOOR32.SYS") == door32, \
+                ("door32: DOOR32.SYS is left as the BBS wrote it: %s"
+                 % (board.node_file("DOOR32.SYS"),))
             c.close()
 
 
@@ -124,7 +124,8 @@ def test_config_chat_colours_log_and_carrier_loss():
         with remote(board.msg_dir, port) as t:
             c = e2e.Caller(port)
             c.connect()
-            r.check("config: the editor starts", c.wait_for_text(EDITING, 15), c.text()[-200:])
+            assert c.wait_for_text(EDITING, 15), \
+                "config: the editor starts: %s" % (c.text()[-200:],)
             t.send_keys("M-c")   # the sysop's chat key
             e2e.wait_for(lambda: "Ctrl-A: Clear" in t.text(), 10)
             t.send_keys("Hello from the sysop", literal=True)
@@ -132,61 +133,65 @@ def test_config_chat_colours_log_and_carrier_loss():
             c.send("Hello from the caller")
             c.wait_for_text("Hello from the caller")
             sysop_row, caller_row = row_of(c, "Hello from the sysop"), row_of(c, "Hello from the caller")
-            r.check("config: the sysop's half in ChatSysopColour (bright magenta)",
-                    sysop_row and cell_colours(c, sysop_row, "Hello from the sysop")
-                    in (("magenta", "black", True), ("magenta", "default", True)),
-                    sysop_row and cell_colours(c, sysop_row, "Hello from the sysop"))
-            r.check("config: the caller's half in ChatUserColour (bright yellow on blue)",
-                    caller_row and cell_colours(c, caller_row, "Hello from the caller")
-                    in (("brown", "blue", True), ("yellow", "blue", True)),
-                    caller_row and cell_colours(c, caller_row, "Hello from the caller"))
+            assert (sysop_row and cell_colours(c, sysop_row, "Hello from the sysop")
+                    in (("magenta", "black", True), ("magenta", "default", True))), \
+                ("config: the sysop's half in ChatSysopColour (bright magenta): %s"
+                 % (sysop_row and cell_colours(c, sysop_row, "Hello from the sysop"),))
+            assert (caller_row and cell_colours(c, caller_row, "Hello from the caller")
+                    in (("brown", "blue", True), ("yellow", "blue", True))), \
+                ("config: the caller's half in ChatUserColour (bright yellow on blue): %s"
+                 % (caller_row and cell_colours(c, caller_row, "Hello from the caller"),))
             pane = "\n".join(t.capture(escapes=True))
-            r.check("config: the sysop's console shows the same colours",
-                    {"95"} <= pane_sgr(pane, "Hello from the sysop")
-                    and {"93", "44"} <= pane_sgr(pane, "Hello from the caller"),
-                    (pane_sgr(pane, "Hello from the sysop"), pane_sgr(pane, "Hello from the caller")))
+            assert ({"95"} <= pane_sgr(pane, "Hello from the sysop")
+                    and {"93", "44"} <= pane_sgr(pane, "Hello from the caller")), \
+                ("config: the sysop's console shows the same colours: %s"
+                 % ((pane_sgr(pane, "Hello from the sysop"), pane_sgr(pane, "Hello from the caller")),))
             t.send_keys("Escape")   # the sysop ends the chat
             e2e.wait_for(lambda: EDITING in t.text(), 10)
             c.close()              # carrier lost
             t.wait_exit(15)
-            r.check("config: carrier loss ends with errorlevel 1", t.exit_status() == 1,
-                    t.exit_status())
+            assert t.exit_status() == 1, \
+                "config: carrier loss ends with errorlevel 1: %s" % (t.exit_status(),)
             report = "Quillet: quillet.cfg, line 3: ChatSysopColour: expects a colour"
-            r.check("config: the bad line is reported with its number and keyword",
-                    e2e.wait_for(lambda: report in t.text(), 5), t.text()[-400:])
+            assert e2e.wait_for(lambda: report in t.text(), 5), \
+                ("config: the bad line is reported with its number and keyword: %s"
+                 % (t.text()[-400:],))
         try:
             with open(log) as f:
                 lines = f.read().splitlines()
         except OSError:
             lines = []
         texts = [re.sub(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d Quillet node 1: ", "", l) for l in lines]
-        r.check("log: every line is dated and names the program and node",
-                lines and all(re.match(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d Quillet node 1: ", l)
-                              for l in lines), lines)
-        r.check("log: the lines of the call",
-                texts == ["Ada Lovelace entering door",
+        assert (lines and all(re.match(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d Quillet node 1: ", l)
+                              for l in lines)), \
+            "log: every line is dated and names the program and node: %s" % (lines,)
+        assert (texts == ["Ada Lovelace entering door",
                           "quillet.cfg, line 3: ChatSysopColour: expects a colour such as "
                           "\"bright white on blue\", not \"purple\"; line ignored",
                           "Entering sysop chat mode", "Terminating sysop chat mode",
-                          "Carrier lost, exiting door", "Exiting door with errorlevel 1"], texts)
+                          "Carrier lost, exiting door", "Exiting door with errorlevel 1"]), \
+            "log: the lines of the call: %s" % (texts,)
 
 
 def test_inactivity_timeout_from_the_config():
+    """InactivityTimeout 2: inside the 10 seconds' warning at once, and ended 2 seconds
+    after the last key."""
     with Board(QUILLET) as board:
         with open(os.path.join(board.msg_dir, "door.cfg"), "w") as f:
-            f.write("InactivityTimeout 12\n")
+            f.write("InactivityTimeout 2\n")
         port = e2e.free_port()
         with remote(board.msg_dir, port, "door.cfg") as t:
             c = e2e.Caller(port)
             c.connect()
             c.wait_for_text(EDITING, 15)
-            r.check("inactivity: the caller is warned long before the built-in 200 seconds",
-                    c.wait_for_text("WARNING: Inactivity timeout", 30), c.text()[-300:])
+            assert c.wait_for_text("WARNING: Inactivity timeout", 30), \
+                ("inactivity: the caller is warned long before the built-in 200 seconds: %s"
+                 % (c.text()[-300:],))
             t.wait_exit(30)
-            r.check("inactivity: the call ends with errorlevel 4", t.exit_status() == 4,
-                    t.exit_status())
-            r.check("inactivity: the caller is told", c.wait_for_text("Maximum user inactivity", 5),
-                    c.text()[-300:])
+            assert t.exit_status() == 4, \
+                "inactivity: the call ends with errorlevel 4: %s" % (t.exit_status(),)
+            assert c.wait_for_text("Maximum user inactivity", 5), \
+                "inactivity: the caller is told: %s" % (c.text()[-300:],)
             c.close()
 
 
@@ -199,11 +204,12 @@ def test_console_without_utf8():
                 e2e.wait_for(lambda: EDITING in t.text(), 10)
                 t.send_keys("Escape")
                 shown = e2e.wait_for(lambda: box in t.text(), 10)
-                r.check(name + ": the menu's box is drawn with " + repr(box[:2]), shown,
-                        t.text()[:400])
+                assert shown, \
+                    ("%s: %s"
+                     % (name + ": the menu's box is drawn with " + repr(box[:2]), t.text()[:400]))
                 if name == "C locale":
-                    r.check(name + ": nothing but ASCII reaches the terminal",
-                            all(ord(ch) < 128 for ch in t.text()), t.text()[:200])
+                    assert all(ord(ch) < 128 for ch in t.text()), \
+                        name + ": nothing but ASCII reaches the terminal: %s" % (t.text()[:200],)
                 t.send_keys("c")
                 t.wait_exit(10)
 
@@ -215,11 +221,11 @@ def test_waiting_for_a_caller_and_giving_up():
         cmd = [QUILLET, "-B", "38400", "-P", "0", "-USERNAME", "Ada"]
         with e2e.Tmux(cmd, env=env, cwd=board.msg_dir) as t:
             notice = "Waiting for a caller on 127.0.0.1:%d..." % port
-            r.check("waiting: the console says so", e2e.wait_for(lambda: notice in t.text(), 10),
-                    t.text()[:200])
+            assert e2e.wait_for(lambda: notice in t.text(), 10), \
+                "waiting: the console says so: %s" % (t.text()[:200],)
             t.send_keys("Escape")
             gave_up = t.wait_exit(10)
-            r.check("waiting: Escape ends the door", gave_up is not None, t.text()[-300:])
+            assert gave_up is not None, "waiting: Escape ends the door: %s" % (t.text()[-300:],)
             gave_up_text = t.text()
 
         # A line that cannot be opened: its port is taken.
@@ -230,18 +236,12 @@ def test_waiting_for_a_caller_and_giving_up():
             with e2e.Tmux(cmd, env=env, cwd=board.msg_dir) as t:
                 failed = t.wait_exit(10)
                 failed_text = t.text()
-        r.check("waiting: Escape ends with the errorlevel of a line that cannot be opened",
-                gave_up == failed and failed is not None, (gave_up, failed))
+        assert gave_up == failed and failed is not None, \
+            ("waiting: Escape ends with the errorlevel of a line that cannot be opened: %s"
+             % ((gave_up, failed),))
         fatal = [l for l in failed_text.splitlines() if l.startswith("Quillet: ")]
-        r.check("waiting: and with the same start-up failure message",
-                fatal and all(l in gave_up_text for l in fatal), (fatal, gave_up_text[-300:]))
-        r.check("waiting: the reason is given", "gave up waiting for a caller" in gave_up_text,
-                gave_up_text[-300:])
-
-
-test_door32_socket_on_handle_3()
-test_config_chat_colours_log_and_carrier_loss()
-test_inactivity_timeout_from_the_config()
-test_console_without_utf8()
-test_waiting_for_a_caller_and_giving_up()
-r.finish()
+        assert fatal and all(l in gave_up_text for l in fatal), \
+            ("waiting: and with the same start-up failure message: %s"
+             % ((fatal, gave_up_text[-300:]),))
+        assert "gave up waiting for a caller" in gave_up_text, \
+            "waiting: the reason is given: %s" % (gave_up_text[-300:],)

@@ -1,14 +1,8 @@
 """Quillet end to end: the real binary in tmux (the sysop's console), locally and with a
 telnet caller whose screen is rebuilt by an independent terminal emulator."""
 
-from portico_e2e import Caller, Results, Tmux, free_port, same_rows, wait_for
-from quillet_e2e import HEADER, QUILLET, QUOTE, Scratch, on_line
-
-results = Results()
-
-
-def pane_has(tmux, text, timeout=10.0):
-    return wait_for(lambda: text in tmux.text(), timeout)
+from helpers import (QUILLET, SCRATCH_HEADER, SCRATCH_QUOTE, Caller, Scratch, Tmux, free_port,
+                     on_line, pane_has, same_rows, wait_for)
 
 
 def remote(scratch, port):
@@ -16,49 +10,51 @@ def remote(scratch, port):
 
 
 def screens_agree(caller, tmux, name):
-    """Waits until the caller's rows 1-23 equal the sysop's and records the check."""
+    """Waits until the caller's rows 1-23 equal the sysop's."""
     diff = wait_for(lambda: (caller.pump() or True) and not same_rows(caller, tmux), 5.0)
-    results.check(name, diff, same_rows(caller, tmux)[:3])
+    assert diff, "%s: %s" % (name, same_rows(caller, tmux)[:3])
 
 
 def test_local_send():
     with Scratch() as scratch, Tmux([QUILLET, "-L", "-USERNAME", "Ada", "Lovelace"],
                                     env={"PORTICO_CONSOLE": "tty"}, cwd=scratch.dir) as tmux:
-        results.check("local: header drawn", pane_has(tmux, "[ESC] for Quillet menu"), tmux.text())
+        assert pane_has(tmux, "[ESC] for Quillet menu"), "local: header drawn: %s" % (tmux.text(),)
         rows = tmux.capture()
-        results.check("local: row 1 names the area and the number",
-                      rows[0].startswith(" \u25a0 General chat") and rows[0].rstrip().endswith("#42"),
-                      rows[0])
-        results.check("local: header rows", rows[2] == "By: Ada Lovelace"
-                      and rows[3] == "To: Charles Babbage" and rows[4] == "Re: The analytical engine",
-                      rows[1:5])
-        results.check("local: quoted text shown", rows[6].startswith(" CB> Could the engine"), rows[6])
-        results.check("local: status line on rows 24-25", rows[23].strip() or rows[24].strip(), rows[23:])
+        assert rows[0].startswith(" \u25a0 General chat") and rows[0].rstrip().endswith("#42"), \
+            "local: row 1 names the area and the number: %s" % (rows[0],)
+        assert (rows[2] == "By: Ada Lovelace"
+                and rows[3] == "To: Charles Babbage" and rows[4] == "Re: The analytical engine"), \
+            "local: header rows: %s" % (rows[1:5],)
+        assert rows[6].startswith(" CB> Could the engine"), \
+            "local: quoted text shown: %s" % (rows[6],)
+        assert rows[23].strip() or rows[24].strip(), \
+            "local: status line on rows 24-25: %s" % (rows[23:],)
 
         tmux.send_keys("Hello from the console", literal=True)
         tmux.send_keys("Enter")
         pane_has(tmux, "Hello from the console")
         tmux.send_keys("Escape")
-        results.check("local: menu opens", pane_has(tmux, "Quillet Menu"), tmux.text())
+        assert pane_has(tmux, "Quillet Menu"), "local: menu opens: %s" % (tmux.text(),)
         menu_row = tmux.capture()[2]
-        results.check("local: menu items", "Send Message" in menu_row, menu_row)
+        assert "Send Message" in menu_row, "local: menu items: %s" % (menu_row,)
         tmux.send_keys("s")
-        results.check("local: send ends with errorlevel 0", tmux.wait_exit() == 0, tmux.exit_status())
+        assert tmux.wait_exit() == 0, \
+            "local: send ends with errorlevel 0: %s" % (tmux.exit_status(),)
         text = scratch.read("MSGTMP") or b""
-        results.check("local: message written with CR LF",
-                      text.startswith(b"Hello from the console\r\n CB> Could the engine")
-                      and b"\x1a" not in text and b"\n" not in text.replace(b"\r\n", b""), text)
-        results.check("local: header written back", scratch.read("MSGINF") == HEADER,
-                      scratch.read("MSGINF"))
+        assert (text.startswith(b"Hello from the console\r\n CB> Could the engine")
+                and b"\x1a" not in text and b"\n" not in text.replace(b"\r\n", b"")), \
+            "local: message written with CR LF: %s" % (text,)
+        assert scratch.read("MSGINF") == SCRATCH_HEADER, \
+            "local: header written back: %s" % (scratch.read("MSGINF"),)
 
 
 def test_caller_send_and_screens():
     port = free_port()
     with Scratch() as scratch, remote(scratch, port) as tmux:
         caller = Caller(port)
-        results.check("telnet: caller connects", caller.connect())
-        results.check("telnet: caller sees the header", caller.wait_for_text("[ESC] for Quillet menu"),
-                      caller.text())
+        assert caller.connect(), "telnet: caller connects"
+        assert caller.wait_for_text("[ESC] for Quillet menu"), \
+            "telnet: caller sees the header: %s" % (caller.text(),)
         screens_agree(caller, tmux, "telnet: caller's screen equals the sysop's after the header")
 
         caller.send("Dear Charles,\r")
@@ -66,24 +62,28 @@ def test_caller_send_and_screens():
         screens_agree(caller, tmux, "telnet: screens agree after typing")
 
         caller.send("\x1b")
-        results.check("telnet: ESC opens the menu", caller.wait_for_text("Quillet Menu"), caller.text())
+        assert caller.wait_for_text("Quillet Menu"), \
+            "telnet: ESC opens the menu: %s" % (caller.text(),)
         screens_agree(caller, tmux, "telnet: screens agree with the menu open")
 
         caller.send("h")
-        results.check("telnet: help window", caller.wait_for_text("Use the following keys"), caller.text())
+        assert caller.wait_for_text("Use the following keys"), \
+            "telnet: help window: %s" % (caller.text(),)
         screens_agree(caller, tmux, "telnet: screens agree with help shown")
         caller.send("\r")
         wait_for(lambda: (caller.pump() or True) and "Use the following" not in caller.text(), 5)
-        results.check("telnet: help window taken away", "Use the following" not in caller.text(),
-                      caller.text())
+        assert "Use the following" not in caller.text(), \
+            "telnet: help window taken away: %s" % (caller.text(),)
         screens_agree(caller, tmux, "telnet: screens agree after help")
 
         caller.send("\x1a")   # Ctrl-Z opens the menu too
         caller.wait_for_text("Quillet Menu")
         caller.send("S")
-        results.check("telnet: send ends with errorlevel 0", tmux.wait_exit() == 0, tmux.exit_status())
+        assert tmux.wait_exit() == 0, \
+            "telnet: send ends with errorlevel 0: %s" % (tmux.exit_status(),)
         text = scratch.read("MSGTMP") or b""
-        results.check("telnet: message written", text.startswith(b"Dear Charles,\r\n CB> Could"), text)
+        assert text.startswith(b"Dear Charles,\r\n CB> Could"), \
+            "telnet: message written: %s" % (text,)
         caller.close()
 
 
@@ -105,9 +105,9 @@ def test_caller_cancel_and_carrier_loss():
                 caller.close()
                 expected = 1
             status = tmux.wait_exit()
-            results.check("telnet %s: errorlevel %d" % (how, expected), status == expected, status)
-            results.check("telnet %s: files as the BBS wrote them" % how,
-                          scratch.read("MSGTMP") == QUOTE and scratch.read("MSGINF") == HEADER)
+            assert status == expected, "telnet %s: errorlevel %d: %s" % (how, expected, status)
+            assert scratch.read("MSGTMP") == SCRATCH_QUOTE and scratch.read("MSGINF") == SCRATCH_HEADER, \
+                "telnet %s: files as the BBS wrote them" % how
             caller.close()
 
 
@@ -123,34 +123,34 @@ def test_split_screen_chat():
         before = caller.rows(1, 23)
 
         tmux.send_keys("M-c")
-        results.check("chat: the bar appears for the caller", caller.wait_for_text("Ctrl-A: Clear"),
-                      caller.text())
+        assert caller.wait_for_text("Ctrl-A: Clear"), \
+            "chat: the bar appears for the caller: %s" % (caller.text(),)
         bar = caller.rows(12, 12)[0]
-        results.check("chat: the bar names both sides",
-                      bar.startswith(" Top : Sysop    Bottom : Ada Lovelace"), bar)
+        assert bar.startswith(" Top : Sysop    Bottom : Ada Lovelace"), \
+            "chat: the bar names both sides: %s" % (bar,)
         tmux.send_keys("Hello from the sysop", literal=True)
         caller.wait_for_text("Hello from the sysop")
         caller.send("Hello from the caller")
         caller.wait_for_text("Hello from the caller")
-        results.check("chat: sysop in the top half, caller in the bottom half",
-                      caller.rows(1, 1)[0] == "Hello from the sysop"
-                      and caller.rows(13, 13)[0] == "Hello from the caller", caller.text())
+        assert (caller.rows(1, 1)[0] == "Hello from the sysop"
+                and caller.rows(13, 13)[0] == "Hello from the caller"), \
+            "chat: sysop in the top half, caller in the bottom half: %s" % (caller.text(),)
         caller.send("\x1b")   # the caller's ESC does not end the chat
         screens_agree(caller, tmux, "chat: screens agree during the chat")
 
         tmux.send_keys("Escape")
         wait_for(lambda: (caller.pump() or True) and caller.rows(1, 23) == before, 5)
-        results.check("chat: the editing screen comes back unchanged", caller.rows(1, 23) == before,
-                      caller.rows(1, 8))
+        assert caller.rows(1, 23) == before, \
+            "chat: the editing screen comes back unchanged: %s" % (caller.rows(1, 8),)
         screens_agree(caller, tmux, "chat: screens agree after")
 
         caller.send(" and after\x1a")
         caller.wait_for_text("Quillet Menu")
         caller.send("s")
-        results.check("chat: editing goes on and sends", tmux.wait_exit() == 0, tmux.exit_status())
+        assert tmux.wait_exit() == 0, "chat: editing goes on and sends: %s" % (tmux.exit_status(),)
         text = scratch.read("MSGTMP") or b""
-        results.check("chat: the message holds both parts", text.startswith(b"Before the chat and after"),
-                      text)
+        assert text.startswith(b"Before the chat and after"), \
+            "chat: the message holds both parts: %s" % (text,)
         caller.close()
 
 
@@ -158,18 +158,18 @@ def test_empty_text_is_a_new_message():
     """A BBS that leaves an empty MSGTMP for a new message gets an editor to write it in."""
     with Scratch(text=b"") as scratch, Tmux([QUILLET, "-L", "-USERNAME", "Ada"],
                                             env={"PORTICO_CONSOLE": "tty"}, cwd=scratch.dir) as tmux:
-        results.check("empty MSGTMP: the editor starts", pane_has(tmux, "[ESC] for Quillet menu"),
-                      tmux.text())
+        assert pane_has(tmux, "[ESC] for Quillet menu"), \
+            "empty MSGTMP: the editor starts: %s" % (tmux.text(),)
         tmux.send_keys("A brand new message", literal=True)
         pane_has(tmux, "A brand new message")
         tmux.send_keys("Escape")
         pane_has(tmux, "Quillet Menu")
         tmux.send_keys("s")
         status = tmux.wait_exit()
-        results.check("empty MSGTMP: sent with errorlevel 0", status == 0 and status is not False, status)
-        results.check("empty MSGTMP: the message is written",
-                      scratch.read("MSGTMP") == b"A brand new message" and scratch.read("MSGINF") == HEADER,
-                      scratch.read("MSGTMP"))
+        assert status == 0 and status is not False, \
+            "empty MSGTMP: sent with errorlevel 0: %s" % (status,)
+        assert scratch.read("MSGTMP") == b"A brand new message" and scratch.read("MSGINF") == SCRATCH_HEADER, \
+            "empty MSGTMP: the message is written: %s" % (scratch.read("MSGTMP"),)
 
 
 def test_header_variants():
@@ -191,20 +191,21 @@ def test_header_variants():
             name = "header %r" % header.split(b"\r\n")[3:6]
             pane_has(tmux, "[ESC] for Quillet menu")
             rows = tmux.capture()
-            results.check(name + ": number on row 1", rows[0].rstrip().endswith(number), rows[0])
-            results.check(name + ": private marker", ("(Private)" in rows[1]) == private, rows[1])
-            results.check(name + ": an absent text gives a blank message", rows[6] == "", rows[6])
+            assert rows[0].rstrip().endswith(number), name + ": number on row 1: %s" % (rows[0],)
+            assert ("(Private)" in rows[1]) == private, name + ": private marker: %s" % (rows[1],)
+            assert rows[6] == "", name + ": an absent text gives a blank message: %s" % (rows[6],)
             colours = tmux.capture(escapes=True)[0]
-            results.check(name + ": row 1 colours", "[31m" in colours and "[97m" in colours
-                          and "[34m" in colours and "[47m" in colours, colours)
+            assert ("[31m" in colours and "[97m" in colours
+                    and "[34m" in colours and "[47m" in colours), \
+                name + ": row 1 colours: %s" % (colours,)
             tmux.send_keys("Escape")
             pane_has(tmux, "Quillet Menu")
             tmux.send_keys("S")
             tmux.wait_exit()
-            results.check(name + ": written back", scratch.read("MSGINF") == written,
-                          scratch.read("MSGINF"))
-            results.check(name + ": an empty message is saved empty", scratch.read("MSGTMP") == b"",
-                          scratch.read("MSGTMP"))
+            assert scratch.read("MSGINF") == written, \
+                name + ": written back: %s" % (scratch.read("MSGINF"),)
+            assert scratch.read("MSGTMP") == b"", \
+                name + ": an empty message is saved empty: %s" % (scratch.read("MSGTMP"),)
 
 
 def test_garbage_from_the_caller():
@@ -229,20 +230,10 @@ def test_garbage_from_the_caller():
             caller.wait_for_text("Quillet Menu")
             caller.send("s")
             status = tmux.wait_exit(20)
-        results.check("garbage: the editor ends normally", status in (0,), status)
-        results.check("garbage: the header is whole", scratch.read("MSGINF") == HEADER,
-                      scratch.read("MSGINF"))
+        assert status in (0,), "garbage: the editor ends normally: %s" % (status,)
+        assert scratch.read("MSGINF") == SCRATCH_HEADER, \
+            "garbage: the header is whole: %s" % (scratch.read("MSGINF"),)
         text = scratch.read("MSGTMP") or b""
-        results.check("garbage: the text is CR LF lines without Ctrl-Z",
-                      b"\x1a" not in text and b"\n" not in text.replace(b"\r\n", b""), len(text))
+        assert b"\x1a" not in text and b"\n" not in text.replace(b"\r\n", b""), \
+            "garbage: the text is CR LF lines without Ctrl-Z: %s" % (len(text),)
         caller.close()
-
-
-test_local_send()
-test_header_variants()
-test_garbage_from_the_caller()
-test_caller_send_and_screens()
-test_caller_cancel_and_carrier_loss()
-test_split_screen_chat()
-test_empty_text_is_a_new_message()
-results.finish()

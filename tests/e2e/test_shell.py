@@ -8,18 +8,15 @@ import re
 import shutil
 import tempfile
 
-import portico_e2e as e2e
-from dropfile_bbs import Board, DOOR_SYS_5, HEADER, QUOTE, dos, replaced
+import helpers as e2e
+from helpers import Board, DOOR_SYS_5, HEADER, QUOTE, dos, replaced
 
-BUILD = e2e.build_dir()
-QUILLET = os.path.join(BUILD, "quillet")
-RUN_DOOR = os.path.join(BUILD, "run_door")
-EDITING = "[ESC] for Quillet menu"
+QUILLET = e2e.QUILLET
+RUN_DOOR = os.path.join(e2e.BUILD, "run_door")
+EDITING = e2e.EDITING
 
 # The command processor is the user's shell when no COMSPEC says otherwise.
 os.environ.pop("COMSPEC", None)
-
-r = e2e.Results()
 
 
 def swap_files(*dirs):
@@ -35,65 +32,64 @@ def test_quillet_shell():
         with e2e.Tmux(board.command(), env=env, cwd=board.root) as t:
             caller = e2e.Caller(port)
             ok = caller.connect() and caller.wait_for_text(EDITING)
-            r.check("shell: the caller reaches the editor", ok, caller.text())
-            if not ok:
-                return
+            assert ok, "shell: the caller reaches the editor: %s" % (caller.text(),)
             caller.send("Before the shell")
             caller.wait_for_text("Before the shell")
-            r.check("shell: screens agree before", not e2e.wait_same_rows(caller, t),
-                    e2e.same_rows(caller, t)[:3])
+            assert not e2e.wait_same_rows(caller, t), \
+                "shell: screens agree before: %s" % (e2e.same_rows(caller, t)[:3],)
             before = caller.rows(1, 23)
             status = lambda: "\n".join(t.capture()[23:25])
             e2e.wait_for(lambda: re.search(r"Time: +33 mins", status()))
-            r.check("shell: 33 minutes left before", re.search(r"Time: +33 mins", status()), status())
+            assert re.search(r"Time: +33 mins", status()), \
+                "shell: 33 minutes left before: %s" % (status(),)
 
             t.send_keys("M-j")
-            r.check("shell: the caller sees the shell window",
-                    caller.wait_for_text("The Sysop has shelled to DOS"), caller.text())
+            assert caller.wait_for_text("The Sysop has shelled to DOS"), \
+                "shell: the caller sees the shell window: %s" % (caller.text(),)
             window = caller.rows(9, 15)
-            r.check("shell: the window is framed and titled",
-                    "DOS Shell" in window[0] and "He/She will return in a few moments..." in window[4],
-                    window)
+            assert "DOS Shell" in window[0] and "He/She will return in a few moments..." in window[4], \
+                "shell: the window is framed and titled: %s" % (window,)
             # The sysop's terminal now belongs to the shell, in its normal mode.
             def prompt():
                 lines = [line for line in t.capture() if line.strip()]
                 return EDITING not in t.text() and lines and lines[-1].rstrip()[-1:] in "$#"
-            r.check("shell: the sysop's terminal goes to the shell, at its prompt",
-                    e2e.wait_for(prompt), t.text())
+            assert e2e.wait_for(prompt), \
+                "shell: the sysop's terminal goes to the shell, at its prompt: %s" % (t.text(),)
             caller.send("typed during the shell")
             t.send_keys("echo shell-ok; exit", literal=True)
             t.send_keys("Enter")
 
-            r.check("shell: the door's screen comes back to the sysop",
-                    e2e.wait_for(lambda: EDITING in t.text()), t.text())
+            assert e2e.wait_for(lambda: EDITING in t.text()), \
+                "shell: the door's screen comes back to the sysop: %s" % (t.text(),)
             e2e.wait_for(lambda: (caller.pump() or True) and caller.rows(1, 23) == before)
-            r.check("shell: the caller's editor is exactly as before", caller.rows(1, 23) == before,
-                    [row for row in caller.rows(1, 23) if row not in before][:3])
-            r.check("shell: screens agree after", not e2e.wait_same_rows(caller, t),
-                    e2e.same_rows(caller, t)[:3])
-            r.check("shell: the caller's typing in the shell went nowhere",
-                    "typed during" not in caller.text() and "typed during" not in t.text())
-            r.check("shell: no minute charged for the shell",
-                    re.search(r"Time: +33 mins", status()), status())
+            assert caller.rows(1, 23) == before, \
+                ("shell: the caller's editor is exactly as before: %s"
+                 % ([row for row in caller.rows(1, 23) if row not in before][:3],))
+            assert not e2e.wait_same_rows(caller, t), \
+                "shell: screens agree after: %s" % (e2e.same_rows(caller, t)[:3],)
+            assert "typed during" not in caller.text() and "typed during" not in t.text(), \
+                "shell: the caller's typing in the shell went nowhere"
+            assert re.search(r"Time: +33 mins", status()), \
+                "shell: no minute charged for the shell: %s" % (status(),)
 
             caller.send(" and after")
             caller.wait_for_text("and after")
             caller.send("\x1a")
             caller.wait_for_text("Quillet Menu")
             caller.send("S")
-            r.check("shell: the message is sent (errorlevel 0)", t.wait_exit(15) == 0, t.exit_status())
-            r.check("shell: the shell's output was on the sysop's terminal",
-                    "shell-ok" in t.text(), t.text())
+            assert t.wait_exit(15) == 0, \
+                "shell: the message is sent (errorlevel 0): %s" % (t.exit_status(),)
+            assert "shell-ok" in t.text(), \
+                "shell: the shell's output was on the sysop's terminal: %s" % (t.text(),)
             caller.close()
         text = board.msg("MSGTMP") or b""
-        r.check("shell: the message holds what was typed",
-                text.startswith(b"Before the shell and after" + QUOTE[:-2]), text)
-        r.check("shell: the header is written", board.msg("MSGINF") == HEADER)
-        r.check("shell: the time left goes back unchanged",
-                board.node_file("DOOR.SYS") == dos(replaced(DOOR_SYS_5, {4: "33"})),
-                board.node_file("DOOR.SYS"))
-        r.check("shell: no swap file remains", not swap_files(board.msg_dir, board.node_dir),
-                swap_files(board.msg_dir, board.node_dir))
+        assert text.startswith(b"Before the shell and after" + QUOTE[:-2]), \
+            "shell: the message holds what was typed: %s" % (text,)
+        assert board.msg("MSGINF") == HEADER, "shell: the header is written"
+        assert board.node_file("DOOR.SYS") == dos(replaced(DOOR_SYS_5, {4: "33"})), \
+            "shell: the time left goes back unchanged: %s" % (board.node_file("DOOR.SYS"),)
+        assert not swap_files(board.msg_dir, board.node_dir), \
+            "shell: no swap file remains: %s" % (swap_files(board.msg_dir, board.node_dir),)
 
 
 def test_run_door_swaps_to_a_file():
@@ -106,25 +102,22 @@ def test_run_door_swaps_to_a_file():
                    "-DISKSWAP", "-RUN", "ls swp* > seen.txt; echo run-ok"]
         with e2e.Tmux(command, env=env, cwd=scratch) as t:
             caller = e2e.Caller(port)
-            r.check("run door: the caller connects", caller.connect())
-            r.check("run door: asked to wait, then told it is done",
-                    caller.wait_for_text("Please wait...") and caller.wait_for_text("All done"),
-                    caller.text())
-            r.check("run door: screens agree after the command",
-                    not e2e.wait_same_rows(caller, t), e2e.same_rows(caller, t)[:3])
+            assert caller.connect(), "run door: the caller connects"
+            assert caller.wait_for_text("Please wait...") and caller.wait_for_text("All done"), \
+                "run door: asked to wait, then told it is done: %s" % (caller.text(),)
+            assert not e2e.wait_same_rows(caller, t), \
+                "run door: screens agree after the command: %s" % (e2e.same_rows(caller, t)[:3],)
             caller.send("x")
-            r.check("run door: back to the BBS with errorlevel 0", t.wait_exit(15) == 0, t.exit_status())
-            r.check("run door: the command ran on the sysop's terminal", "run-ok" in t.text(), t.text())
+            assert t.wait_exit(15) == 0, \
+                "run door: back to the BBS with errorlevel 0: %s" % (t.exit_status(),)
+            assert "run-ok" in t.text(), \
+                "run door: the command ran on the sysop's terminal: %s" % (t.text(),)
             caller.close()
         seen = open(os.path.join(scratch, "seen.txt")).read() if os.path.exists(
             os.path.join(scratch, "seen.txt")) else ""
-        r.check("run door: the door was in a swap file while the command ran",
-                seen.strip() == "swp1", seen)
-        r.check("run door: no swap file remains", not swap_files(scratch), swap_files(scratch))
+        assert seen.strip() == "swp1", \
+            "run door: the door was in a swap file while the command ran: %s" % (seen,)
+        assert not swap_files(scratch), \
+            "run door: no swap file remains: %s" % (swap_files(scratch),)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-
-
-test_quillet_shell()
-test_run_door_swaps_to_a_file()
-r.finish()

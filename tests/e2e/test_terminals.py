@@ -4,10 +4,7 @@ names itself, and long pastes over TELNET and raw lines."""
 
 import re
 
-from portico_e2e import Caller, Results, Tmux, free_port, listening, wait_for
-from quillet_e2e import Scratch, on_line
-
-results = Results()
+from helpers import Caller, Scratch, Tmux, free_port, listening, on_line, wait_for
 
 
 def panes_differ(caller, sysop):
@@ -24,19 +21,19 @@ def wait_panes_agree(caller, sysop, timeout=10.0):
 def test_telnet_client_in_a_utf8_terminal():
     port = free_port()
     with Scratch(text=None) as scratch, on_line(scratch, "telnet:127.0.0.1:%d" % port) as sysop:
-        results.check("vt: the door listens", wait_for(lambda: listening(port)))
+        assert wait_for(lambda: listening(port)), "vt: the door listens"
         with Tmux("telnet 127.0.0.1 %d" % port,
                   env={"LANG": "C.UTF-8", "TERM": "xterm-256color"}) as caller:
-            results.check("vt: the caller sees the header",
-                          wait_for(lambda: "[ESC] for Quillet menu" in caller.text()), caller.text())
+            assert wait_for(lambda: "[ESC] for Quillet menu" in caller.text()), \
+                "vt: the caller sees the header: %s" % (caller.text(),)
             first = caller.text()
-            results.check("vt: the telnet client's banner is cleared away",
-                          "Escape character" not in first and "Connected to" not in first
-                          and "Trying" not in first, first)
+            assert ("Escape character" not in first and "Connected to" not in first
+                    and "Trying" not in first), \
+                "vt: the telnet client's banner is cleared away: %s" % (first,)
             diff = wait_panes_agree(caller, sysop)
-            results.check("vt: the first screen is the sysop's, row for row", diff == [], diff[:3])
-            results.check("vt: code page 437 signs drawn as themselves",
-                          caller.capture()[0].startswith(" \u25a0 General chat"), caller.capture()[0])
+            assert diff == [], "vt: the first screen is the sysop's, row for row: %s" % (diff[:3],)
+            assert caller.capture()[0].startswith(" \u25a0 General chat"), \
+                "vt: code page 437 signs drawn as themselves: %s" % (caller.capture()[0],)
 
             def keys(*names):
                 for name in names:
@@ -67,25 +64,24 @@ def test_telnet_client_in_a_utf8_terminal():
             keys("Home", "NPage")
             typed("end")
             # Page Down has left the last line at the top of the editing area.
-            results.check("vt: the keys did their work on the screen",
-                          wait_for(lambda: caller.capture()[6] == "end" == sysop.capture()[6]),
-                          sysop.capture()[5:8])
+            assert wait_for(lambda: caller.capture()[6] == "end" == sysop.capture()[6]), \
+                "vt: the keys did their work on the screen: %s" % (sysop.capture()[5:8],)
             diff = wait_panes_agree(caller, sysop)
-            results.check("vt: screens agree after editing", diff == [], diff[:3])
+            assert diff == [], "vt: screens agree after editing: %s" % (diff[:3],)
 
             keys("Escape")
-            results.check("vt: the menu opens",
-                          wait_for(lambda: "Quillet Menu" in caller.text()), caller.text())
+            assert wait_for(lambda: "Quillet Menu" in caller.text()), \
+                "vt: the menu opens: %s" % (caller.text(),)
             diff = wait_panes_agree(caller, sysop)
-            results.check("vt: the menu's box is drawn as the sysop sees it", diff == [], diff[:3])
-            results.check("vt: box lines", any(ch in caller.text() for ch in "\u2500\u2550\u2502\u2551"),
-                          caller.text())
+            assert diff == [], "vt: the menu's box is drawn as the sysop sees it: %s" % (diff[:3],)
+            assert any(ch in caller.text() for ch in "\u2500\u2550\u2502\u2551"), \
+                "vt: box lines: %s" % (caller.text(),)
             keys("s")
-            results.check("vt: sent with errorlevel 0", sysop.wait_exit() == 0, sysop.exit_status())
+            assert sysop.wait_exit() == 0, "vt: sent with errorlevel 0: %s" % (sysop.exit_status(),)
         text = scratch.read("MSGTMP") or b""
         want = b"!Caf\x82 na\x8bve \xc4 ok\r\n<XabcfY\r\nab>Z345\r\nend"
-        results.check("vt: the message is saved as its code page 437 bytes",
-                      text in (want, want + b"\r\n"), text)
+        assert text in (want, want + b"\r\n"), \
+            "vt: the message is saved as its code page 437 bytes: %s" % (text,)
 
 
 # The header's date and time, which may move on between two calls.
@@ -100,7 +96,11 @@ def first_screen(ttype):
         caller = Caller(port, ttype=ttype)
         caller.connect()
         caller.wait_for_text("[ESC] for Quillet menu")
-        wait_for(lambda: (caller.pump(0.2) or True) and "#42" in caller.text() and not caller.pump(0.3))
+        # The first screen ends when the editing area has been cleared down to its last row
+        # and the cursor has gone back to the text's first row.
+        wait_for(lambda: (caller.pump() or True) and "#42" in caller.text()
+                 and b"\x1b[23;1H" in caller.raw
+                 and (caller.screen.cursor.y, caller.screen.cursor.x) == (6, 0))
         screen = DATE.sub(b"##-##-## ##:##", bytes(caller.raw))
         # Delete as a BBS terminal sends it: DEL removes the character at the cursor.
         caller.send("abc\x1b[D\x1b[D\x7f")
@@ -117,13 +117,16 @@ def test_a_bbs_terminal_that_names_itself():
     named, named_text = first_screen("ansi-bbs")
     plain, _ = first_screen(None)
     at = next((i for i, (a, b) in enumerate(zip(named, plain)) if a != b), min(len(named), len(plain)))
-    results.check("bbs: the first screen is byte for byte that of a caller who does not say",
-                  named == plain, (named[at - 30:at + 30], plain[at - 30:at + 30]))
-    results.check("bbs: a form feed clears it", b"\x0c" in named, named[:80])
-    results.check("bbs: no VT clear", b"\x1b[2J" not in named)
-    results.check("bbs: code page 437 bytes, no UTF-8",
-                  b"\xfe" in named and "\u25a0".encode() not in named, named[:80])
-    results.check("bbs: DEL deletes at the cursor", named_text.startswith(b"ac"), named_text)
+    assert named == plain, \
+        ("bbs: the first screen is byte for byte that of a caller who does not say: %s"
+         % ((named[at - 30:at + 30], plain[at - 30:at + 30]),))
+    assert b"\x0c" in named, "bbs: a form feed clears it: %s" % (named[:80],)
+    # A terminal that says nothing may ignore the form feed: the ANSI clear follows it.
+    assert b"\x0c\x1b[2J\x1b[H" in named, \
+        "bbs: the clear is the form feed, then the ANSI clear and home: %s" % (named[:80],)
+    assert b"\xfe" in named and "\u25a0".encode() not in named, \
+        "bbs: code page 437 bytes, no UTF-8: %s" % (named[:80],)
+    assert named_text.startswith(b"ac"), "bbs: DEL deletes at the cursor: %s" % (named_text,)
 
 
 def test_long_pastes_arrive_whole():
@@ -149,20 +152,15 @@ def test_long_pastes_arrive_whole():
                 caller.send(data[i:i + 4000])
                 caller.pump(0.001)
             arrived = caller.wait_for_text("END-OF-PASTE", 120)
-            results.check("%s paste: the end of %d characters arrives" % (kind, len(data)),
-                          arrived, caller.rows(18, 23))
+            assert arrived, \
+                ("%s paste: the end of %d characters arrives: %s"
+                 % (kind, len(data), caller.rows(18, 23)))
             caller.send("\x1a")
             caller.wait_for_text("Quillet Menu")
             caller.send("s")
-            results.check("%s paste: sent" % kind, sysop.wait_exit(20) == 0, sysop.exit_status())
+            assert sysop.wait_exit(20) == 0, "%s paste: sent: %s" % (kind, sysop.exit_status())
             text = scratch.read("MSGTMP") or b""
             expected = data.replace(b"\r", b"\r\n")
-            results.check("%s paste: MSGTMP holds it whole, in order" % kind,
-                          text in (expected, expected + b"\r\n"), (len(text), len(expected)))
+            assert text in (expected, expected + b"\r\n"), \
+                "%s paste: MSGTMP holds it whole, in order: %s" % (kind, (len(text), len(expected)))
             caller.close()
-
-
-test_telnet_client_in_a_utf8_terminal()
-test_a_bbs_terminal_that_names_itself()
-test_long_pastes_arrive_whole()
-results.finish()

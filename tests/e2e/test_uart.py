@@ -5,35 +5,26 @@ errorlevels must be the same; carrier loss and the sysop's keys work as before (
 ways a door's call ends through the UART are in test_door_session)."""
 
 import os
-import shutil
-import sys
-import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, "..", "support")]
-import portico_e2e as e2e  # noqa: E402
-import doore2e  # noqa: E402
-from doore2e import BbsCaller  # noqa: E402
+import helpers as e2e
+from helpers import SCRATCH_HEADER, SCRATCH_QUOTE, BbsCaller, Scratch
 
-r = e2e.Results()
-DOOR = os.path.join(e2e.build_dir(), "hello_door")
-QUILLET = os.path.join(e2e.build_dir(), "quillet")
+DOOR = os.path.join(e2e.BUILD, "hello_door")
+QUILLET = e2e.QUILLET
 PROMPT = "What is your favourite colour? "
 DOOR_ARGS = ["-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace", "-TIMELEFT", "45"]
-HEADER = b"Ada Lovelace\r\nCharles Babbage\r\nThe analytical engine\r\n42\r\nGeneral chat\r\nNO\r\n"
-QUOTE = b" CB> Could the engine compose music?\r\n\r\n"
 WAYS = (("FOSSIL", []), ("UART", ["-NOFOSSIL"]))
 
 
 def door(port, extra, cwd=None, binary=DOOR, args=DOOR_ARGS):
-    return doore2e.Door(binary, port, list(args) + extra, cwd)
+    return e2e.Door(binary, port, list(args) + extra, cwd)
 
 
 def settle(c, t, name):
     """Both screens agree on rows 1-23; the caller's cells are returned."""
-    diff = doore2e.screens_differ(c, t)
-    r.check(name + ": the caller's rows equal the sysop's", diff == [], diff[:4])
-    return doore2e.caller_cells(c)
+    diff = e2e.screens_differ(c, t)
+    assert diff == [], name + ": the caller's rows equal the sysop's: %s" % (diff[:4],)
+    return e2e.caller_cells(c)
 
 
 def play_door(extra):
@@ -44,24 +35,26 @@ def play_door(extra):
     way = "UART" if extra else "FOSSIL"
     with door(port, extra) as t:
         c = BbsCaller(port)
-        r.check(way + ": the caller is greeted",
-                c.connect() and c.wait_for_text(PROMPT.rstrip()), c.text())
+        assert c.connect() and c.wait_for_text(PROMPT.rstrip()), \
+            way + ": the caller is greeted: %s" % (c.text(),)
         screens.append(settle(c, t, way + " greeting"))
         t.send_keys("Up")
         status = "\n".join(e2e.wait_for(
             lambda: "Time: 46 mins" in "\n".join(t.capture()[23:25]) and t.capture()[23:25], 5)
             or t.capture()[23:25])
-        r.check(way + ": the sysop's Up arrow gives a minute", "Time: 46 mins" in status, status)
+        assert "Time: 46 mins" in status, \
+            way + ": the sysop's Up arrow gives a minute: %s" % (status,)
         c.send("blue")
         c.wait_for_text(PROMPT + "blue")
         screens.append(settle(c, t, way + " typing"))
         c.send("\x08\x08\x08\x08green\r")
-        r.check(way + ": the answer comes back", c.wait_for_text("Press any key to return"),
-                c.text())
+        assert c.wait_for_text("Press any key to return"), \
+            way + ": the answer comes back: %s" % (c.text(),)
         screens.append(settle(c, t, way + " answer"))
         c.send("x")
         level = t.wait_exit()
-        r.check(way + ": the caller's connection ends with the door", c.wait_closed(), c.text())
+        assert c.wait_closed(), \
+            way + ": the caller's connection ends with the door: %s" % (c.text(),)
         c.close()
     return screens, level
 
@@ -69,55 +62,41 @@ def play_door(extra):
 def test_door_the_same_both_ways():
     fossil, fossil_level = play_door([])
     uart, uart_level = play_door(["-NOFOSSIL"])
-    r.check("door: errorlevel 0 both ways", fossil_level == 0 and uart_level == 0,
-            (fossil_level, uart_level))
+    assert fossil_level == 0 and uart_level == 0, \
+        "door: errorlevel 0 both ways: %s" % ((fossil_level, uart_level),)
     for i, name in enumerate(("greeting", "typing", "answer")):
         diff = [(y + 1, x + 1) for y in range(23) for x in range(80)
                 if fossil[i][y][x] != uart[i][y][x]]
-        r.check("door %s: the caller's screen is the FOSSIL run's, cell for cell" % name,
-                diff == [], diff[:5])
+        assert diff == [], \
+            "door %s: the caller's screen is the FOSSIL run's, cell for cell: %s" % (name, diff[:5])
 
 
-def message_dir():
-    """A directory holding the message files a BBS leaves for the editor."""
-    work = tempfile.mkdtemp(prefix="quillet-uart-")
-    for name, data in (("MSGTMP", QUOTE), ("MSGINF", HEADER)):
-        with open(os.path.join(work, name), "wb") as f:
-            f.write(data)
-    return work
+def read_messages(scratch):
+    return {name: scratch.read(name) for name in ("MSGTMP", "MSGINF")}
 
 
-def read_messages(work):
-    files = {}
-    for name in ("MSGTMP", "MSGINF"):
-        with open(os.path.join(work, name), "rb") as f:
-            files[name] = f.read()
-    return files
-
-
-def quillet(port, extra, work):
-    return door(port, extra, cwd=work, binary=QUILLET,
+def quillet(port, extra, scratch):
+    return door(port, extra, cwd=scratch.dir, binary=QUILLET,
                 args=["-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace"])
 
 
 def play_quillet(extra, paste):
     """Types a line, pastes a paragraph in one piece, opens the menu and sends; returns
     the caller's screens, the errorlevel and the files written."""
-    work = message_dir()
     way = "UART" if extra else "FOSSIL"
-    try:
+    with Scratch() as scratch:
         port = e2e.free_port()
         screens = []
-        with quillet(port, extra, work) as t:
+        with quillet(port, extra, scratch) as t:
             c = BbsCaller(port)
-            r.check(way + ": Quillet's header reaches the caller",
-                    c.connect() and c.wait_for_text("[ESC] for Quillet menu"), c.text())
+            assert c.connect() and c.wait_for_text("[ESC] for Quillet menu"), \
+                way + ": Quillet's header reaches the caller: %s" % (c.text(),)
             screens.append(settle(c, t, "Quillet " + way + " header"))
             c.send("Dear Charles,\r")
             c.wait_for_text("Dear Charles,")
             c.send(paste)
-            r.check(way + ": the whole paste is shown", c.wait_for_text("That is all.", 20),
-                    c.text())
+            assert c.wait_for_text("That is all.", 20), \
+                way + ": the whole paste is shown: %s" % (c.text(),)
             screens.append(settle(c, t, "Quillet " + way + " pasted"))
             c.send("\x1b")
             c.wait_for_text("Quillet Menu")
@@ -125,9 +104,7 @@ def play_quillet(extra, paste):
             c.send("s")
             level = t.wait_exit()
             c.close()
-        return screens, level, read_messages(work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+        return screens, level, read_messages(scratch)
 
 
 def test_quillet_the_same_both_ways():
@@ -136,26 +113,26 @@ def test_quillet_the_same_both_ways():
     paste += "That is all.\r"
     fossil, fossil_level, fossil_files = play_quillet([], paste)
     uart, uart_level, uart_files = play_quillet(["-NOFOSSIL"], paste)
-    r.check("Quillet: errorlevel 0 both ways", fossil_level == 0 and uart_level == 0,
-            (fossil_level, uart_level))
+    assert fossil_level == 0 and uart_level == 0, \
+        "Quillet: errorlevel 0 both ways: %s" % ((fossil_level, uart_level),)
     typed = b"Dear Charles,\r\n" + paste.replace("\r", "\r\n").encode()
-    r.check("Quillet: the message holds all that was pasted",
-            uart_files["MSGTMP"].startswith(typed), uart_files["MSGTMP"][:200])
-    r.check("Quillet: the files are the FOSSIL run's", uart_files == fossil_files,
-            (uart_files, fossil_files))
+    assert uart_files["MSGTMP"].startswith(typed), \
+        "Quillet: the message holds all that was pasted: %s" % (uart_files["MSGTMP"][:200],)
+    assert uart_files == fossil_files, \
+        "Quillet: the files are the FOSSIL run's: %s" % ((uart_files, fossil_files),)
     # Row 2 holds the time the editor started, which may be another minute.
     for i, name in enumerate(("header", "pasted", "menu")):
         diff = [(y + 1, x + 1) for y in range(23) for x in range(80)
                 if y != 1 and fossil[i][y][x] != uart[i][y][x]]
-        r.check("Quillet %s: the caller's screen is the FOSSIL run's, cell for cell" % name,
-                diff == [], diff[:5])
+        assert diff == [], \
+            ("Quillet %s: the caller's screen is the FOSSIL run's, cell for cell: %s"
+             % (name, diff[:5]))
 
 
 def test_quillet_carrier_loss():
-    work = message_dir()
-    try:
+    with Scratch() as scratch:
         port = e2e.free_port()
-        with quillet(port, ["-NOFOSSIL"], work) as t:
+        with quillet(port, ["-NOFOSSIL"], scratch) as t:
             c = BbsCaller(port)
             c.connect()
             c.wait_for_text("[ESC] for Quillet menu")
@@ -163,15 +140,7 @@ def test_quillet_carrier_loss():
             c.wait_for_text("never sent")
             c.close()
             status = t.wait_exit()
-            r.check("Quillet UART, carrier lost: errorlevel 1", status == 1, status)
-        files = read_messages(work)
-        r.check("Quillet UART, carrier lost: the files as the BBS wrote them",
-                files == {"MSGTMP": QUOTE, "MSGINF": HEADER}, files)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-
-
-test_door_the_same_both_ways()
-test_quillet_the_same_both_ways()
-test_quillet_carrier_loss()
-r.finish()
+            assert status == 1, "Quillet UART, carrier lost: errorlevel 1: %s" % (status,)
+        files = read_messages(scratch)
+        assert files == {"MSGTMP": SCRATCH_QUOTE, "MSGINF": SCRATCH_HEADER}, \
+            "Quillet UART, carrier lost: the files as the BBS wrote them: %s" % (files,)

@@ -324,6 +324,9 @@ struct tPTControl {
     const char *pt_want_chat;
     const char *pt_cmd_line_help;
     const char *pt_text_full;   // told once when the editor's text can take no more
+    // Shown to a caller whose line is open when the door cannot start after all; the
+    // door may set its own before pt_init.
+    const char *pt_start_failed;
 
     // Colours (PC text attributes)
     BYTE   pt_chat_color1;
@@ -425,6 +428,10 @@ void pt_parse_cmd_line(int nArgCount, char *papszArgs[]);
 void pt_init(void);
 // Ends the session; ends the program with nExitCode unless pt_noexit is set.
 void pt_exit(INT16 nExitCode, BOOL bHangUp);
+// The door cannot start after all (after pt_init, before its work): said as start-up's
+// own failures are (standard error, the log, a plain line to a caller already on the
+// line), and the program ends with the start-up failure's errorlevel.
+[[noreturn]] void pt_start_failure(const char *pszMessage);
 
 // The configuration file reader. A door installs it before pt_init:
 //     pt_control.pt_config_file = pt_read_config_file;

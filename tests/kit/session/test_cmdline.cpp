@@ -18,7 +18,7 @@ void Parse(std::vector<std::string> args)
 
 SessionChild ParseInChild(std::vector<std::string> args)
 {
-    return session_run_child([&] { Parse(args); });
+    return session_run_child([&] { Parse(args); }, true);
 }
 
 }  // namespace

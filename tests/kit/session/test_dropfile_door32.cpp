@@ -152,6 +152,27 @@ TEST_F(Door32Test, TheSysopsLineWins)
     wPreSetInfo = 0;
 }
 
+TEST_F(Door32Test, HandleMinusOneIsTheSysopsLineWhenOneIsNamed)
+{
+    // A BBS that cannot pass its socket writes -1; the sysop's PORTICO_COM1 is the line.
+    Sockets named;
+    pc_dos_setenv("PORTICO_COM1", ("fd:" + std::to_string(named.door)).c_str());
+    WriteLines("DOOR32.SYS", Door32("2", "-1"));
+    ASSERT_TRUE(PTReadDropFile());
+    EXPECT_EQ(+pt_control.port, 0);
+    EXPECT_NE(+pt_control.baud, 0u);
+    EXPECT_EQ(SentThroughCom1(named), "|hi");
+    pc_dos_setenv("PORTICO_COM1", nullptr);
+
+    // -P names the port for it as well.
+    pc_line_attach(0, nullptr);
+    wPreSetInfo = kPTPreSetPort;
+    pt_control.port = 1;
+    ASSERT_TRUE(PTReadDropFile());
+    EXPECT_EQ(+pt_control.port, 1);
+    wPreSetInfo = 0;
+}
+
 TEST_F(Door32Test, ARemoteCallWithNoSpeedIsStillRemote)
 {
     auto lines = Door32("2", "0");
@@ -169,7 +190,8 @@ TEST_F(Door32Test, BadAndPartialFilesAreRefusedAndLeftAlone)
         partial,
         Door32("3", "3"),        // no such kind of line
         Door32("telnet", "3"),   // not a number
-        Door32("2", "-1"),       // no such handle
+        Door32("2", "-1"),       // no handle, and no line for COM1 either
+        Door32("2", "-2"),
         Door32("2", "3 and 4"),
         Door32("2", "70000"),
         {"COM1:", "38400", "8", "1", "19200"},   // another format under this name

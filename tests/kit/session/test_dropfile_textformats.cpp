@@ -1,5 +1,8 @@
 // The text drop files, read from files as BBSes write them and written back.
 #include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include <portico/portico.h>
 #include "kit/kernel/ptutil.h"
@@ -34,6 +37,156 @@ const std::vector<std::string> kTribbsSys = {
     "01/15/70", "1", "2", "38400", "57600", "Y", "Y", "The Board", "Sam Sysop", "Johnny", "N",
 };
 
+const std::vector<std::string> kDorinfo = {
+    "THE BOARD", "SAM", "SYSOP", "COM2", "38400 BAUD,N,8,1", " 0", "JOHN", "O'BRIEN-SMITH",
+    "SPRINGFIELD, IL", "1", "100", "45",
+};
+
+const std::vector<std::string> kDoorSys5 = {"JANE DOE", "2", "2400", "30", "G"};
+
+const std::vector<std::string> kCallinfoBBS = [] {
+    std::vector<std::string> lines(31, "0");
+    lines[0] = "JOHN SMITH";
+    lines[2] = "SPRINGFIELD";
+    lines[3] = "100";
+    lines[4] = "45";
+    lines[5] = "MONO";
+    lines[6] = "SECRET";
+    lines[16] = "217-555-1234";
+    lines[22] = "24";
+    lines[28] = "COM3";
+    lines[30] = "9600";
+    return lines;
+}();
+
+// A member as text: a text member as it stands, a number in decimal.
+template <size_t N> std::string Shown(const char (&szMember)[N])
+{
+    return std::string(szMember, strnlen(szMember, N));
+}
+template <typename T>
+    requires std::is_integral_v<T>
+std::string Shown(T value)
+{
+    return std::to_string(static_cast<long long>(value));
+}
+#define MEMBER(member) #member, [] { return Shown(pt_control.member); }
+
+// One sample file of each text format, as a BBS writes it.
+struct Sample {
+    const char *pszFormat;
+    const char *pszFile;
+    const std::vector<std::string> &lines;
+    BYTE btInfoType;
+    bool bWrittenBack;
+};
+const Sample kSamples[] = {
+    {"DORINFO", "dorinfo1.def", kDorinfo, INFO_DORINFO_DEF, false},
+    {"DOOR.SYS", "door.sys", kDoorSys52, INFO_DOOR_SYS_LONG, true},
+    {"DOOR.SYS short", "DOOR.SYS", kDoorSys5, INFO_DOOR_SYS_SHORT, true},
+    {"CHAIN.TXT", "chain.txt", kChainTxt, INFO_CHAIN_TXT, true},
+    {"SFDOORS.DAT", "SFDOORS.DAT", kSFDoorsDat32, INFO_SFDOORS_DAT, true},
+    {"TRIBBS.SYS", "TRIBBS.SYS", kTribbsSys, INFO_TRIBBS_SYS, true},
+    {"CALLINFO.BBS", "CALLINFO.BBS", kCallinfoBBS, INFO_CALLINFO_BBS, false},
+};
+
+// What each line of a sample puts into the control record.
+struct LineCase {
+    const char *pszFormat;
+    int nLine;
+    const char *pszMember;
+    std::string (*pfValue)();
+    std::string sValue;
+};
+const LineCase kLineCases[] = {
+    {"DORINFO", 1, MEMBER(system_name), "THE BOARD"},
+    {"DORINFO", 3, MEMBER(sysop_name), "Sam Sysop"},   // lines 2 and 3, as a name
+    {"DORINFO", 4, MEMBER(port), "1"},
+    {"DORINFO", 5, MEMBER(baud), "38400"},
+    {"DORINFO", 8, MEMBER(user_name), "John O'brien-Smith"},
+    {"DORINFO", 9, MEMBER(user_location), "Springfield, Il"},
+    {"DORINFO", 10, MEMBER(user_ansi), "1"},
+    {"DORINFO", 11, MEMBER(user_security), "100"},
+    {"DORINFO", 12, MEMBER(user_timelimit), "45"},
+
+    {"DOOR.SYS", 1, MEMBER(port), "1"},
+    {"DOOR.SYS", 2, MEMBER(pt_connect_speed), "38400"},
+    {"DOOR.SYS", 4, MEMBER(pt_node), "3"},
+    {"DOOR.SYS", 5, MEMBER(baud), "19200"},
+    // Held as a name for the session (status line, chat); upper-cased on the way out.
+    {"DOOR.SYS", 10, MEMBER(user_name), "John Smith"},
+    {"DOOR.SYS", 11, MEMBER(user_location), "Springfield, IL"},
+    {"DOOR.SYS", 14, MEMBER(user_password), "SeCrEt"},
+    {"DOOR.SYS", 15, MEMBER(user_security), "100"},
+    {"DOOR.SYS", 16, MEMBER(user_numcalls), "42"},
+    {"DOOR.SYS", 19, MEMBER(user_timelimit), "45"},
+    {"DOOR.SYS", 20, MEMBER(user_ansi), "1"},
+    {"DOOR.SYS", 20, MEMBER(user_rip), "0"},
+    {"DOOR.SYS", 21, MEMBER(user_screen_length), "24"},
+    {"DOOR.SYS", 26, MEMBER(user_num), "17"},
+    {"DOOR.SYS", 30, MEMBER(user_todayk), "120"},
+    {"DOOR.SYS", 32, MEMBER(user_birthday), "01/15/70"},
+    {"DOOR.SYS", 35, MEMBER(sysop_name), "Sam Sysop"},
+    {"DOOR.SYS", 36, MEMBER(user_handle), "Johnny"},
+    {"DOOR.SYS", 37, MEMBER(event_starttime), "23:30"},
+    {"DOOR.SYS", 38, MEMBER(user_error_free), "1"},
+    {"DOOR.SYS", 44, MEMBER(user_logintime), "10:15"},
+    {"DOOR.SYS", 45, MEMBER(user_lasttime), "21:00"},
+    {"DOOR.SYS", 49, MEMBER(user_downk), "1200"},
+    {"DOOR.SYS", 50, MEMBER(user_comment), "A valued caller"},
+    {"DOOR.SYS", 52, MEMBER(user_messages), "88"},
+
+    {"DOOR.SYS short", 1, MEMBER(user_name), "Jane Doe"},
+    {"DOOR.SYS short", 2, MEMBER(port), "1"},
+    {"DOOR.SYS short", 3, MEMBER(baud), "2400"},
+    {"DOOR.SYS short", 4, MEMBER(user_timelimit), "30"},
+    {"DOOR.SYS short", 5, MEMBER(user_ansi), "1"},
+
+    {"CHAIN.TXT", 1, MEMBER(user_num), "17"},
+    {"CHAIN.TXT", 2, MEMBER(user_handle), "Johnny"},
+    {"CHAIN.TXT", 3, MEMBER(user_name), "John Smith"},
+    {"CHAIN.TXT", 6, "user_sex", [] { return std::string(1, static_cast<char>(pt_control.user_sex)); }, "M"},
+    {"CHAIN.TXT", 9, MEMBER(user_screenwidth), "80"},
+    {"CHAIN.TXT", 16, MEMBER(user_timelimit), "30"},   // seconds, as minutes
+    {"CHAIN.TXT", 20, MEMBER(baud), "38400"},
+    {"CHAIN.TXT", 21, MEMBER(port), "1"},
+    {"CHAIN.TXT", 23, MEMBER(user_password), "Secret"},
+
+    {"SFDOORS.DAT", 1, MEMBER(user_num), "17"},
+    {"SFDOORS.DAT", 5, MEMBER(baud), "38400"},
+    {"SFDOORS.DAT", 6, MEMBER(port), "1"},
+    {"SFDOORS.DAT", 7, MEMBER(user_timelimit), "45"},
+    {"SFDOORS.DAT", 10, MEMBER(user_ansi), "1"},
+    {"SFDOORS.DAT", 15, MEMBER(user_logintime), "10:15"},   // minutes since midnight
+    {"SFDOORS.DAT", 17, MEMBER(sysop_next), "0"},
+    {"SFDOORS.DAT", 21, MEMBER(user_error_free), "1"},
+    {"SFDOORS.DAT", 23, MEMBER(user_file_area), "4"},
+    {"SFDOORS.DAT", 30, MEMBER(user_downk), "1200"},
+    {"SFDOORS.DAT", 32, MEMBER(user_location), "Springfield"},
+
+    {"TRIBBS.SYS", 5, MEMBER(user_expert), "0"},
+    {"TRIBBS.SYS", 6, MEMBER(user_ansi), "1"},
+    {"TRIBBS.SYS", 10, MEMBER(user_birthday), "01-15-70"},   // held with dashes
+    {"TRIBBS.SYS", 11, MEMBER(pt_node), "1"},
+    {"TRIBBS.SYS", 12, MEMBER(port), "1"},
+    {"TRIBBS.SYS", 13, MEMBER(pt_connect_speed), "38400"},
+    {"TRIBBS.SYS", 14, MEMBER(baud), "57600"},
+    {"TRIBBS.SYS", 15, MEMBER(pt_com_flow_control), "1"},
+    {"TRIBBS.SYS", 17, MEMBER(system_name), "The Board"},
+    {"TRIBBS.SYS", 19, MEMBER(user_handle), "Johnny"},
+
+    {"CALLINFO.BBS", 1, MEMBER(user_name), "John Smith"},
+    {"CALLINFO.BBS", 3, MEMBER(user_location), "Springfield"},
+    {"CALLINFO.BBS", 4, MEMBER(user_security), "100"},
+    {"CALLINFO.BBS", 5, MEMBER(user_timelimit), "45"},
+    {"CALLINFO.BBS", 6, MEMBER(user_ansi), "0"},
+    {"CALLINFO.BBS", 7, MEMBER(user_password), "Secret"},
+    {"CALLINFO.BBS", 23, MEMBER(user_screen_length), "24"},
+    {"CALLINFO.BBS", 29, MEMBER(port), "2"},
+    {"CALLINFO.BBS", 31, MEMBER(baud), "9600"},
+};
+#undef MEMBER
+
 class TextFormatTest : public DropFileTest {
 protected:
     // Writes the file, reads it through the search, and checks the result.
@@ -49,26 +202,33 @@ protected:
     }
 };
 
-TEST_F(TextFormatTest, DorinfoFillsTheCallerAndTheLine)
+// Each sample is read line by line into the control record, and one that is written back
+// comes back byte for byte as it was read; one that is not stays as it is whatever the
+// session changed.
+TEST_F(TextFormatTest, EachLineGoesToItsMemberAndComesBackAsItWasRead)
 {
-    Read("dorinfo1.def", {"THE BOARD", "SAM", "SYSOP", "COM2", "38400 BAUD,N,8,1", " 0",
-                          "JOHN", "O'BRIEN-SMITH", "SPRINGFIELD, IL", "1", "100", "45"});
-    EXPECT_EQ(+pt_control.pt_info_type, INFO_DORINFO_DEF);
-    EXPECT_STREQ(pt_control.system_name, "THE BOARD");
-    EXPECT_STREQ(pt_control.sysop_name, "Sam Sysop");
-    EXPECT_EQ(+pt_control.port, 1);
-    EXPECT_EQ(+pt_control.baud, 38400u);
-    EXPECT_STREQ(pt_control.user_name, "John O'brien-Smith");
-    EXPECT_STREQ(pt_control.user_location, "Springfield, Il");
-    EXPECT_EQ(+pt_control.user_ansi, 1);
-    EXPECT_EQ(+pt_control.user_security, 100);
-    EXPECT_EQ(+pt_control.user_timelimit, 45);
-
-    // Not written back.
-    std::string before = ReadFile("dorinfo1.def");
-    pt_control.user_timelimit = 10;
-    PTWriteDropFile();
-    EXPECT_EQ(ReadFile("dorinfo1.def"), before);
+    for (const Sample &sample : kSamples) {
+        Read(sample.pszFile, sample.lines);
+        EXPECT_EQ(+pt_control.pt_info_type, sample.btInfoType) << sample.pszFormat;
+        for (const LineCase &c : kLineCases) {
+            if (std::strcmp(c.pszFormat, sample.pszFormat) == 0) {
+                EXPECT_EQ(c.pfValue(), c.sValue) << c.pszFormat << " line " << c.nLine << ": " << c.pszMember;
+            }
+        }
+        if (std::strcmp(sample.pszFormat, "DOOR.SYS") == 0) {
+            EXPECT_EQ(btDoorSYSLock, 0);
+        }
+        if (sample.bWrittenBack) {
+            EXPECT_EQ(WrittenBack(sample.pszFile), sample.lines) << sample.pszFormat;
+            EXPECT_EQ(ReadFile(sample.pszFile), DosText(sample.lines)) << sample.pszFormat;
+        } else {
+            const std::string sBefore = ReadFile(sample.pszFile);
+            pt_control.user_timelimit = 10;
+            PTWriteDropFile();
+            EXPECT_EQ(ReadFile(sample.pszFile), sBefore) << sample.pszFormat;
+        }
+        std::filesystem::remove(Path(sample.pszFile));
+    }
 }
 
 TEST_F(TextFormatTest, DorinfoCom0IsLocalAndEmptyLastNamesAddNothing)
@@ -94,42 +254,6 @@ TEST_F(TextFormatTest, LongNamesAreCutToTheirFields)
     EXPECT_EQ(+pt_control.baud, 2400u);
     EXPECT_EQ(+pt_control.user_security, static_cast<WORD>(70000));
     EXPECT_EQ(+pt_control.user_timelimit, static_cast<INT16>(99999));
-}
-
-TEST_F(TextFormatTest, DoorSysLongIsWrittenBackAsItWasRead)
-{
-    Read("door.sys", kDoorSys52);
-    EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS_LONG);
-    EXPECT_EQ(+pt_control.port, 1);
-    EXPECT_EQ(+pt_control.pt_connect_speed, 38400u);
-    EXPECT_EQ(+pt_control.pt_node, 3);
-    EXPECT_EQ(btDoorSYSLock, 0);
-    EXPECT_EQ(+pt_control.baud, 19200u);
-    // Held as a name for the session (status line, chat); upper-cased on the way out.
-    EXPECT_STREQ(pt_control.user_name, "John Smith");
-    EXPECT_STREQ(pt_control.user_location, "Springfield, IL");
-    EXPECT_STREQ(pt_control.user_password, "SeCrEt");
-    EXPECT_EQ(+pt_control.user_security, 100);
-    EXPECT_EQ(+pt_control.user_numcalls, 42u);
-    EXPECT_EQ(+pt_control.user_timelimit, 45);
-    EXPECT_EQ(+pt_control.user_ansi, 1);
-    EXPECT_EQ(+pt_control.user_rip, 0);
-    EXPECT_EQ(+pt_control.user_screen_length, 24);
-    EXPECT_EQ(+pt_control.user_num, 17);
-    EXPECT_EQ(+pt_control.user_todayk, 120u);
-    EXPECT_STREQ(pt_control.user_birthday, "01/15/70");
-    EXPECT_STREQ(pt_control.sysop_name, "Sam Sysop");
-    EXPECT_STREQ(pt_control.user_handle, "Johnny");
-    EXPECT_STREQ(pt_control.event_starttime, "23:30");
-    EXPECT_EQ(+pt_control.user_error_free, 1);
-    EXPECT_STREQ(pt_control.user_logintime, "10:15");
-    EXPECT_STREQ(pt_control.user_lasttime, "21:00");
-    EXPECT_EQ(+pt_control.user_downk, 1200u);
-    EXPECT_STREQ(pt_control.user_comment, "A valued caller");
-    EXPECT_EQ(+pt_control.user_messages, 88);
-
-    EXPECT_EQ(WrittenBack("door.sys"), kDoorSys52);
-    EXPECT_EQ(ReadFile("door.sys"), DosText(kDoorSys52));
 }
 
 TEST_F(TextFormatTest, DoorSysTimeFieldsFollowTheTimeLeft)
@@ -255,13 +379,7 @@ TEST_F(TextFormatTest, DoorSysLine24WithCommasIsOneLine)
 
 TEST_F(TextFormatTest, DoorSysShortForm)
 {
-    Read("DOOR.SYS", {"JANE DOE", "2", "2400", "30", "G"});
-    EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS_SHORT);
-    EXPECT_STREQ(pt_control.user_name, "Jane Doe");
-    EXPECT_EQ(+pt_control.port, 1);
-    EXPECT_EQ(+pt_control.baud, 2400u);
-    EXPECT_EQ(+pt_control.user_timelimit, 30);
-    EXPECT_EQ(+pt_control.user_ansi, 1);
+    Read("DOOR.SYS", kDoorSys5);
     pt_control.user_timelimit = 12;
     EXPECT_EQ(WrittenBack("DOOR.SYS"), (std::vector<std::string>{"JANE DOE", "2", "2400", "12", "G"}));
 
@@ -277,22 +395,6 @@ TEST_F(TextFormatTest, DoorSysShortForm)
     Read("DOOR.SYS", {"JANE DOE", "0", "2400", "30"}, FALSE);
 }
 
-TEST_F(TextFormatTest, ChainTxtIsWrittenBackAsItWasRead)
-{
-    Read("chain.txt", kChainTxt);
-    EXPECT_EQ(+pt_control.pt_info_type, INFO_CHAIN_TXT);
-    EXPECT_EQ(+pt_control.user_num, 17);
-    EXPECT_STREQ(pt_control.user_handle, "Johnny");
-    EXPECT_STREQ(pt_control.user_name, "John Smith");
-    EXPECT_EQ(+pt_control.user_sex, 'M');
-    EXPECT_EQ(+pt_control.user_screenwidth, 80);
-    EXPECT_EQ(+pt_control.user_timelimit, 30);
-    EXPECT_EQ(+pt_control.baud, 38400u);
-    EXPECT_EQ(+pt_control.port, 1);
-    EXPECT_STREQ(pt_control.user_password, "Secret");
-    EXPECT_EQ(WrittenBack("chain.txt"), kChainTxt);
-}
-
 TEST_F(TextFormatTest, ChainTxtTimeAndLocalSpeed)
 {
     auto lines = kChainTxt;
@@ -306,24 +408,6 @@ TEST_F(TextFormatTest, ChainTxtTimeAndLocalSpeed)
     EXPECT_EQ(written[15], "    36000.00");
     EXPECT_EQ(written[19], "KB");
     EXPECT_EQ(written, [&] { auto l = lines; l[15] = "    36000.00"; return l; }());
-}
-
-TEST_F(TextFormatTest, SFDoorsDatOf32LinesIsWrittenBackWith32)
-{
-    Read("SFDOORS.DAT", kSFDoorsDat32);
-    EXPECT_EQ(+pt_control.pt_info_type, INFO_SFDOORS_DAT);
-    EXPECT_EQ(+pt_control.user_num, 17);
-    EXPECT_EQ(+pt_control.baud, 38400u);
-    EXPECT_EQ(+pt_control.port, 1);
-    EXPECT_EQ(+pt_control.user_timelimit, 45);
-    EXPECT_EQ(+pt_control.user_ansi, 1);
-    EXPECT_STREQ(pt_control.user_logintime, "10:15");
-    EXPECT_EQ(+pt_control.sysop_next, 0);
-    EXPECT_EQ(+pt_control.user_error_free, 1);
-    EXPECT_EQ(+pt_control.user_file_area, 4);
-    EXPECT_EQ(+pt_control.user_downk, 1200u);
-    EXPECT_STREQ(pt_control.user_location, "Springfield");
-    EXPECT_EQ(WrittenBack("SFDOORS.DAT"), kSFDoorsDat32);
 }
 
 TEST_F(TextFormatTest, SFDoorsDatOptionalLines)
@@ -344,23 +428,6 @@ TEST_F(TextFormatTest, SFDoorsDatOptionalLines)
     Read("SFDOORS.DAT", std::vector<std::string>(kSFDoorsDat32.begin(), kSFDoorsDat32.end() - 1), FALSE);
 }
 
-TEST_F(TextFormatTest, TribbsSysBirthdayTravelsWithDashes)
-{
-    Read("TRIBBS.SYS", kTribbsSys);
-    EXPECT_EQ(+pt_control.pt_info_type, INFO_TRIBBS_SYS);
-    EXPECT_STREQ(pt_control.user_birthday, "01-15-70");
-    EXPECT_EQ(+pt_control.user_expert, 0);
-    EXPECT_EQ(+pt_control.user_ansi, 1);
-    EXPECT_EQ(+pt_control.pt_node, 1);
-    EXPECT_EQ(+pt_control.port, 1);
-    EXPECT_EQ(+pt_control.pt_connect_speed, 38400u);
-    EXPECT_EQ(+pt_control.baud, 57600u);
-    EXPECT_EQ(+pt_control.pt_com_flow_control, 1);
-    EXPECT_STREQ(pt_control.system_name, "The Board");
-    EXPECT_STREQ(pt_control.user_handle, "Johnny");
-    EXPECT_EQ(WrittenBack("TRIBBS.SYS"), kTribbsSys);
-}
-
 TEST_F(TextFormatTest, TribbsSysSpeedsAndShortBirthday)
 {
     auto lines = kTribbsSys;
@@ -378,35 +445,6 @@ TEST_F(TextFormatTest, TribbsSysSpeedsAndShortBirthday)
     EXPECT_EQ(written[13], "0");
     EXPECT_EQ(written[14], "N");
     EXPECT_STREQ(pt_control.user_birthday, "01-1");   // the member keeps its dashes
-}
-
-TEST_F(TextFormatTest, CallinfoBBSIsReadAndNotWrittenBack)
-{
-    std::vector<std::string> lines(31, "0");
-    lines[0] = "JOHN SMITH";
-    lines[2] = "SPRINGFIELD";
-    lines[3] = "100";
-    lines[4] = "45";
-    lines[5] = "MONO";
-    lines[6] = "SECRET";
-    lines[16] = "217-555-1234";
-    lines[22] = "24";
-    lines[28] = "COM3";
-    lines[30] = "9600";
-    Read("CALLINFO.BBS", lines);
-    EXPECT_EQ(+pt_control.pt_info_type, INFO_CALLINFO_BBS);
-    EXPECT_STREQ(pt_control.user_name, "John Smith");
-    EXPECT_STREQ(pt_control.user_location, "Springfield");
-    EXPECT_EQ(+pt_control.user_security, 100);
-    EXPECT_EQ(+pt_control.user_timelimit, 45);
-    EXPECT_EQ(+pt_control.user_ansi, 0);
-    EXPECT_STREQ(pt_control.user_password, "Secret");
-    EXPECT_EQ(+pt_control.user_screen_length, 24);
-    EXPECT_EQ(+pt_control.port, 2);
-    EXPECT_EQ(+pt_control.baud, 9600u);
-    std::string before = ReadFile("CALLINFO.BBS");
-    PTWriteDropFile();
-    EXPECT_EQ(ReadFile("CALLINFO.BBS"), before);
 }
 
 TEST_F(TextFormatTest, EveryFormatFailsWhenAMandatoryLineIsMissing)

@@ -125,3 +125,36 @@ TEST_F(LogFile, AFileThatCannotBeWrittenIsReportedOnceAndTheCallGoesOn)
 }
 
 }  // namespace
+
+// A door that cannot start says why on standard error and in the log it asked for, and
+// a caller already on the line reads one plain line instead of nothing.
+TEST_F(LogFile, AStartUpFailureIsLoggedAndToldToTheCallerOnTheLine)
+{
+    pt_control.pt_noexit = FALSE;
+    SessionChild r = session_run_child([&] {
+        pt_control.pt_errorlevel[0] = 1;
+        pt_control.pt_errorlevel[1] = 7;
+        StartRemote();
+        pt_start_failure("MSGTMP cannot be read.");
+    }, true);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 7);
+    EXPECT_EQ(r.out, "Door: MSGTMP cannot be read.\n");
+    const auto texts = Texts(LogLines("node1.log"));
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2], "Could not start: MSGTMP cannot be read.");
+    EXPECT_EQ(texts.back(), "Exiting door with errorlevel 7");
+
+    // The line is the test's own here: the failure is said to it before the door ends.
+    SessionChild told = session_run_child([&] {
+        pt_control.pt_before_exit = nullptr;
+        StartRemote();
+        vline_take_sent(&line);
+        pt_control.pt_noexit = TRUE;
+        PTInitError("MSGTMP cannot be read.");
+        printf("SENT:%s\n", vline_take_sent(&line).c_str());
+    });
+    ASSERT_TRUE(told.exited);
+    EXPECT_NE(told.out.find("SENT:\r\nThe door could not start; please tell the sysop.\r\n"),
+              std::string::npos) << told.out;
+}

@@ -32,7 +32,11 @@ using Startup = SessionTest;
 
 TEST_F(Startup, NoDropFileIsFatalWithTheExactTextAndErrorlevel1)
 {
+    // Said on standard error: standard output may be the caller's line, or thrown away.
     SessionChild r = session_run_child([] { pt_init(); });
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.out, "");
+    r = session_run_child([] { pt_init(); }, true);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "Portico: Unable to read door information (drop) file.\n");
@@ -42,7 +46,7 @@ TEST_F(Startup, NoDropFileIsFatalWithTheExactTextAndErrorlevel1)
         pt_control.pt_errorlevel[1] = 9;
         ParseArgs({"-B", "2400"});   // a speed alone is not enough
         pt_init();
-    });
+    }, true);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exit_code, 9);
     EXPECT_EQ(r.out, std::string("Quillet: Unable to read door information (drop) file.\n") +
@@ -276,10 +280,11 @@ TEST_F(Startup, PortThatCannotBeOpenedIsFatalWithTheExactText)
         pt_control.pt_errorlevel[1] = 3;
         ParseArgs({"-B", "2400", "-P", "0", "-N", "1"});
         pt_init();
-    });
+    }, true);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exit_code, 3);
-    EXPECT_EQ(r.out, std::string("Portico: No UART at specified port address, cannot continue.\n\n") +
+    EXPECT_EQ(r.out, std::string("COM1 has no line: set PORTICO_COM1\n"
+                                 "Portico: No UART at specified port address, cannot continue.\n\n") +
                          szHint);
 }
 

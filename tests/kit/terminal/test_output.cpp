@@ -142,12 +142,14 @@ TEST_F(OutputTest, RepeatIsOneCodeForAvatarAndTheRunForOthers)
 
 TEST_F(OutputTest, ClearScreenSendsFormFeedAndTheFullColourAgain)
 {
+    // A BBS terminal clears at the form feed; one that is not (the line asked nothing)
+    // clears at the sequence after it.
     Remote(VpcTerm::kAnsi);
     pt_disp_str("hello");
     pt_control.pt_cur_attrib = 0x1F;
     Sent();
     pt_clr_scr();
-    EXPECT_EQ(Sent(), "\x0c\x1b[0;1;37;44m");
+    EXPECT_EQ(Sent(), "\x0c\x1b[2J\x1b[H\x1b[0;1;37;44m");
     EXPECT_EQ(vpc_screen_row(1), "");
     EXPECT_EQ(pt_control.pt_cur_attrib, 0x1F);
 }
@@ -160,6 +162,14 @@ TEST_F(OutputTest, AVtCallersScreenIsClearedAndHomedAsWell)
     pt_control.pt_cur_attrib = 0x07;
     pt_clr_scr();
     EXPECT_EQ(Sent(), "\x0c\x1b[2J\x1b[H\x1b[0;37;40m");
+}
+
+TEST_F(OutputTest, AnAvatarCallerIsClearedByTheFormFeedAlone)
+{
+    Remote(VpcTerm::kAvatar);
+    pt_control.pt_cur_attrib = 0x07;
+    pt_clr_scr();
+    EXPECT_EQ(Sent(), std::string("\x0c\x16\x01\x07"));
 }
 
 TEST_F(OutputTest, ClearScreenForRipAndForPlainTerminals)

@@ -140,7 +140,7 @@ TEST_F(EditorTest, TheFirstRefusalForAFullTextIsToldInWords)
     vpc_editor_realloc_refuse = true;
     Press({kDown, kEnd});
     vline_take_sent(&Line);
-    vpc_terminal_queue("q\r");   // the notice waits for Enter; other keys are ignored
+    vpc_terminal_queue("\r");   // the notice waits for Enter
     Press(Ch('x'));
     const std::string Told = vline_take_sent(&Line);
     EXPECT_NE(Told.find("The text is full: nothing more can be added."), std::string::npos) << Told;
