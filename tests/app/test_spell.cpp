@@ -302,15 +302,29 @@ TEST_F(SpellSessionTest, TheMenuChecksTooAndAReplacementIsWrappedAsTypingWould)
 TEST_F(SpellSessionTest, WithoutADictionaryTheCallerIsToldAndEditingGoesOn)
 {
     WriteBytes("quillet.cfg", "SpellDictionary xx_NONE\nLogFileName spell.log\n");
+    const std::string sTold = "Spell checking is not available: no dictionary xx_NONE is installed.";
+    auto TimesLogged = [&] {
+        const std::string sLog = ReadBytes("spell.log");
+        int nTimes = 0;
+        for (size_t n = sLog.find(sTold); n != std::string::npos; n = sLog.find(sTold, n + 1))
+            ++nTimes;
+        return nTimes;
+    };
+    // Nothing is loaded until the caller asks for a check.
     WriteBytes("MSGTMP", "Teh wrold\r\n");
-    SessionChild child = RunQuillet("\x17" "\r" "ok " "\x1A" "S");
+    SessionChild quiet = RunQuillet("\x1A" "C");
+    ASSERT_TRUE(quiet.exited);
+    EXPECT_EQ(TimesLogged(), 0);
+
+    // Asked twice: told twice, looked for once.
+    SessionChild child = RunQuillet("\x17" "\r" "ok " "\x17" "\r" "\x1A" "S");
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.exit_code, 0);
-    EXPECT_NE(child.out.find("Spell checking is not available: no dictionary xx_NONE is installed."),
-              std::string::npos);
+    size_t nAt = child.out.find(sTold);
+    ASSERT_NE(nAt, std::string::npos);
+    EXPECT_NE(child.out.find(sTold, nAt + 1), std::string::npos);
     EXPECT_EQ(ReadBytes("MSGTMP"), "ok Teh wrold\r\n");
-    EXPECT_NE(ReadBytes("spell.log").find("Spell checking is not available: no dictionary xx_NONE is installed."),
-              std::string::npos);
+    EXPECT_EQ(TimesLogged(), 1);
 }
 
 TEST_F(SpellSessionTest, SendAsksFirstWhenTheSettingSaysSoAndWordsAreUnknown)
