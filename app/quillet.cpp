@@ -4,6 +4,7 @@
 #include "app/quillet.h"
 #include "app/spell.h"
 #include "app/spellcheck.h"
+#include "app/quote.h"
 
 #include <array>
 #include <cctype>
@@ -89,7 +90,7 @@ static constexpr INT16 kTerminalRefused = 8;
 
 void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue)
 {
-    if (!SpellConfigKeyword(pszKeyword, pszValue))
+    if (!QuoteConfigKeyword(pszKeyword, pszValue) && !SpellConfigKeyword(pszKeyword, pszValue))
         pt_config_report("not a keyword:", pszKeyword);
 }
 
@@ -216,9 +217,23 @@ static BOOL SendMessage(void)
     return FALSE;
 }
 
-// Keys the editor leaves to Quillet: Ctrl-W checks the spelling.
+// The editing area as the edit under way was given it, for the windows over it (the
+// editor's own record changes while a window covers part of the area).
+static struct {
+    INT16 nLeft, nTop, nRight, nBottom;
+} EditArea;
+
+static void OpenQuoteWindow(tPTEditState *pEditor)
+{
+    QuoteWindow(pEditor, EditArea.nLeft, EditArea.nTop, EditArea.nRight, EditArea.nBottom);
+}
+
+// Keys the editor leaves to Quillet: Ctrl-Q opens the quote window, Ctrl-W checks the
+// spelling.
 static tPTEditMenuResult EditKey(tPTEditState *pEditor, const tPTInputEvent *pEvent)
 {
+    if (pEvent->nType == kPTEventCharacter && pEvent->chCode == 0x11)
+        OpenQuoteWindow(pEditor);
     if (pEvent->nType == kPTEventCharacter && pEvent->chCode == 0x17)
         SpellCheck(pEditor);
     return EDIT_MENU_DO_NOTHING;
@@ -236,6 +251,15 @@ void EditFile(const char *pszFilename)
 
     LoadFile(pszFilename, &pszBuffer, &BufferSize);
     LoadMessageInfo(pszInfoFilename);
+
+    // The original's lines, kept apart from the text; a reply may start with none of it
+    // in the text and the quote window open instead.
+    QuoteLoadSource(pszFilename, HeaderFile.asLine[1]);
+    const BOOL bStartInWindow = QuoteStart == QUOTE_START_WINDOW && !QuoteSourceLines().empty();
+    if (bStartInWindow) {
+        bTextTooLong = FALSE;
+        BufferSize = 0;
+    }
 
     // A BBS may leave an empty file for a new message: that is a new message too.
     if (pszBuffer != nullptr && BufferSize == 0) {
@@ -274,9 +298,12 @@ void EditFile(const char *pszFilename)
     EditOptions.pfBufferRealloc = EditRealloc;
     EditOptions.dwEditFlags = 0;
     EditOptions.pfKeyCallback = EditKey;
+    if (bStartInWindow)
+        EditOptions.pfStartCallback = OpenQuoteWindow;
 
     pszEditFilename = pszFilename;
     pszEditText = pszBuffer;
+    EditArea = {EditOptions.nAreaLeft, EditOptions.nAreaTop, EditOptions.nAreaRight, EditOptions.nAreaBottom};
     pt_multiline_edit(pszBuffer, (WORD)BufferSize, &EditOptions);
     pszEditFilename = nullptr;
     pszEditText = nullptr;
@@ -453,7 +480,8 @@ static void OnlineHelp(void)
         {15, "  [BACKSPACE]: Moves cursor left, deleting characters."},
         {16, "        [TAB]: Advances cursor to next tab stop."},
         {17, "     [ESCAPE]: Activates menu. ^Z can be used as an alternative."},
-        {18, "   [CTRL]-[W]: Checks the spelling of the message."},
+        {18, "   [CTRL]-[Q]: Quote window: lines of the message you answer."},
+        {19, "   [CTRL]-[W]: Checks the spelling of the message."},
     };
 
     tPTWindowRecord *pWindow = pt_window_create(5, 3, 75, 22, " Quillet 1.00 Help ", 0x70, 0x7F, 0x70, 0);
@@ -463,7 +491,7 @@ static void OnlineHelp(void)
     }
     pt_set_cursor(21, 7);
     pt_printf("%s", "Quillet 1.00 for the RA BBS system. By the Quillet developers.");
-    pt_set_cursor(19, 7);
+    pt_set_cursor(20, 7);
     pt_get_answer("\n\r\x1b");
     pt_window_remove(pWindow);
 }
@@ -471,7 +499,8 @@ static void OnlineHelp(void)
 tPTEditMenuResult MenuFunction(void *pEditor)
 {
     tPTEditState *pState = static_cast<tPTEditState *>(pEditor);
-    int nChoice = pt_popup_menu("Quillet Menu", "^Send Message|^Cancel Message|^Help|S^pell check", 44, 2, 0,
+    // Quote is here too for callers whose line takes Ctrl-Q for flow control.
+    int nChoice = pt_popup_menu("Quillet Menu", "^Send Message|^Cancel Message|^Help|^Quote|S^pell check", 44, 2, 0,
                                 POPUP_ESCAPE_CANCELS);
     if (nChoice == 1 && SpellCheckBeforeSend(pState) && SendMessage()) {
         bSave = TRUE;
@@ -484,6 +513,8 @@ tPTEditMenuResult MenuFunction(void *pEditor)
     if (nChoice == 3)
         OnlineHelp();
     if (nChoice == 4 && pState != nullptr)
+        OpenQuoteWindow(pState);
+    if (nChoice == 5 && pState != nullptr)
         SpellCheck(pState);
     pt_set_attrib(btTextColor);
     return EDIT_MENU_DO_NOTHING;

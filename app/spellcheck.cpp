@@ -161,7 +161,7 @@ BOOL SpellCheck(tPTEditState *pEditor)
         if (chKey >= '1' && chKey <= '8') {
             const std::string &sNew = asSuggestions[static_cast<size_t>(chKey - '1')];
             if (pt_edit_replace(pEditor, static_cast<DWORD>(Word.nAt), static_cast<DWORD>(Word.nLength),
-                                sNew.c_str()) != kPTEditOK)
+                                sNew.c_str()) != EDIT_INSERTED)
                 break;
             ++nChanged;
             nFrom = Word.nAt + sNew.size();
@@ -169,7 +169,7 @@ BOOL SpellCheck(tPTEditState *pEditor)
             std::string sNew;
             if (TypeAnew(Window, sWord, &sNew) && sNew != sWord) {
                 if (pt_edit_replace(pEditor, static_cast<DWORD>(Word.nAt), static_cast<DWORD>(Word.nLength),
-                                    sNew.c_str()) != kPTEditOK)
+                                    sNew.c_str()) != EDIT_INSERTED)
                     break;
                 ++nChanged;
                 nFrom = Word.nAt;   // what was typed is checked in its turn

@@ -1,5 +1,6 @@
 // Quillet beside a peer, in one run: the same 2,000 characters of prose typed into each,
-// and a 200-line message paged through, counting the bytes each sends to its terminal.
+// a 200-line message paged through, counting the bytes each sends to its terminal, and a
+// 10,000-line original opened (Quillet's quote window) with the time it takes.
 //
 //   Quillet  on a loopback TELNET line (this program again, with --quillet TERM, runs it as
 //            a door): an ANSI caller (a BBS terminal), an ANSI caller whose terminal has
@@ -72,11 +73,12 @@ void ChooseTerminal(void)
     pt_control.user_avatar = Term == "avatar";
 }
 
-[[noreturn]] void RunQuilletDoor(const char *pszTerm)
+[[noreturn]] void RunQuilletDoor(const char *pszTerm, int nMore, char *apszMore[])
 {
     g_pszDoorTerm = pszTerm;
     pt_control.pt_logfile = ChooseTerminal;
     std::vector<std::string> Words = {"quillet", "-B", "38400", "-P", "0", "-USERNAME", "Bench", "Caller"};
+    for (int i = 0; i < nMore; ++i) Words.emplace_back(apszMore[i]);
     std::vector<char *> Argv;
     for (std::string &Word : Words) Argv.push_back(Word.data());
     Argv.push_back(nullptr);
@@ -194,12 +196,17 @@ struct Session {
     WorkDir Dir;
 };
 
-bool StartQuillet(Session &S, const char *pszTerm, const std::string &Message)
+bool StartQuillet(Session &S, const char *pszTerm, const std::string &Message, const std::string &Config = "")
 {
     if (S.Dir.Path.empty()) return false;
     S.Dir.Write("MSGINF", "Bench Caller\r\nAll\r\nThe benchmark\r\n1\r\nBench area\r\nNO\r\n");
     if (!Message.empty()) S.Dir.Write("MSGTMP", Message);
-    S.fd = BenchStartDoor({"bench_compare", "--quillet", pszTerm}, S.Dir.Path, &S.pid,
+    std::vector<std::string> Args = {"bench_compare", "--quillet", pszTerm};
+    if (!Config.empty()) {
+        S.Dir.Write("quillet.cfg", Config);
+        Args.insert(Args.end(), {"-C", S.Dir.Path + "/quillet.cfg"});
+    }
+    S.fd = BenchStartDoor(Args, S.Dir.Path, &S.pid,
                           std::string(pszTerm) == "vt" ? ",vt,cp437" : ",bbs,cp437");
     return S.fd >= 0;
 }
@@ -369,11 +376,107 @@ void PrintComparison(void)
     }
 }
 
+// ---- Opening a long reply -------------------------------------------------------------
+// A 10,000-line original as a BBS hands it over unquoted (lines of 60 to 78 characters,
+// a blank line every eight): Quillet with QuoteStart Window opens it as its quote source
+// (every paragraph re-wrapped under the prefix); the editor's own figure is Quillet with
+// as much of it as the editor holds (65,000 characters) in the text; nano opens the
+// 10,000-line file. Opening time: from starting the program to the last byte of its
+// first screen. Then 30 Down keys, pasted (0 ms), fast (3 ms) and slow (20 ms): bytes per
+// key, in the quote window and in the editor and nano's text.
+
+constexpr int kDownKeys = 30;
+
+std::string LongOriginal(void)
+{
+    std::string Text;
+    for (unsigned i = 1; i <= 10000; ++i)
+        Text += i % 8 == 0 ? std::string("\r\n") : BenchProse(60 + i % 19, i) + "\r\n";
+    return Text;
+}
+
+struct OpenPeer {
+    std::string Name;
+    bool bQuillet;
+    const char *pszTerm;
+    bool bWindow;   // Quillet: the quote window; else the text in the editor
+};
+
+const OpenPeer kOpenPeers[] = {
+    {"Quillet quote window, ANSI", true, "ansi", true},
+    {"Quillet quote window, scroll", true, "vt", true},
+    {"Quillet quote window, AVATAR", true, "avatar", true},
+    {"Quillet editor, 65,000 chars", true, "ansi", false},
+    {"nano TERM=ansi", false, "ansi", false},
+    {"nano TERM=xterm", false, "xterm", false},
+};
+
+std::map<std::string, std::map<std::string, double>> g_OpenFigures;
+
+void BM_Open(benchmark::State &BenchState, const OpenPeer *pPeer)
+{
+    if (!pPeer->bQuillet && !NanoFound()) {
+        BenchState.SkipWithError("nano is not installed (as root: apt-get install nano)");
+        return;
+    }
+    static const std::string s_sOriginal = LongOriginal();
+    for (auto _ : BenchState) {
+        const auto Start = Clock::now();
+        Session S;
+        bool bStarted;
+        if (pPeer->bQuillet && pPeer->bWindow)
+            bStarted = StartQuillet(S, pPeer->pszTerm, s_sOriginal, "QuoteStart Window\n");
+        else if (pPeer->bQuillet)
+            bStarted = StartQuillet(S, pPeer->pszTerm, s_sOriginal.substr(0, 65000), "QuoteStart Text\n");
+        else
+            bStarted = StartNano(S, pPeer->pszTerm, s_sOriginal);
+        if (!bStarted) {
+            EndSession(S, pPeer->bQuillet);
+            BenchState.SkipWithError("cannot start it");
+            return;
+        }
+        std::map<std::string, double> &Figures = g_OpenFigures[pPeer->Name];
+        {
+            Counter C(S.fd);
+            C.Settle();
+            const Clock::time_point Last{Clock::duration(C.lastAt.load())};
+            Figures["open_ms"] = std::chrono::duration<double, std::milli>(Last - Start).count();
+            Figures["open_bytes"] = double(C.nBytes);
+            for (int nGap : kGapsMs) {
+                const long nBefore = C.nBytes;
+                SendKeys(S.fd, std::vector<std::string>(kDownKeys, "\x1b[B"), nGap);
+                const long nAfter = C.Settle(nGap == 0 ? kQuietAfterPaste : kQuiet);
+                Figures["down/" + std::to_string(nGap)] = double(nAfter - nBefore) / kDownKeys;
+            }
+        }
+        EndSession(S, pPeer->bQuillet);
+        BenchState.SetIterationTime(std::chrono::duration<double>(Clock::now() - Start).count());
+        BenchState.counters["open_ms"] = Figures["open_ms"];
+        BenchState.counters["bytes_per_down_key"] = Figures["down/3"];
+    }
+}
+
+void PrintOpen(void)
+{
+    std::printf("\nOpening a 10,000-line original (Quillet: as the quote source; its editor: 65,000"
+                " characters of it as the text; nano: the file), then %d Down keys:\n", kDownKeys);
+    std::printf("%-30s  %10s  %10s", "", "open ms", "bytes");
+    for (int nGap : kGapsMs) std::printf("  bytes/Down, %2d ms", nGap);
+    std::printf("\n");
+    for (const OpenPeer &P : kOpenPeers) {
+        if (g_OpenFigures.count(P.Name) == 0) continue;
+        std::map<std::string, double> &F = g_OpenFigures[P.Name];
+        std::printf("%-30s  %10.1f  %10.0f", P.Name.c_str(), F["open_ms"], F["open_bytes"]);
+        for (int nGap : kGapsMs) std::printf("  %17.1f", F["down/" + std::to_string(nGap)]);
+        std::printf("\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc > 2 && std::strcmp(argv[1], "--quillet") == 0) RunQuilletDoor(argv[2]);
+    if (argc > 2 && std::strcmp(argv[1], "--quillet") == 0) RunQuilletDoor(argv[2], argc - 3, argv + 3);
     signal(SIGPIPE, SIG_IGN);
     for (const Peer &P : kPeers) {
         for (int nGap : kGapsMs) {
@@ -386,10 +489,16 @@ int main(int argc, char *argv[])
         benchmark::RegisterBenchmark(Name.c_str(), BM_Compare, &P, kPageGapMs, true)
             ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
     }
+    for (const OpenPeer &P : kOpenPeers) {
+        const std::string Name = "compare/open/" + std::string(P.pszTerm) +
+                                 (P.bQuillet ? (P.bWindow ? "/quillet_quote_window" : "/quillet_editor") : "/nano");
+        benchmark::RegisterBenchmark(Name.c_str(), BM_Open, &P)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintComparison();
+    PrintOpen();
     return 0;
 }

@@ -1,14 +1,21 @@
-// The PC's clocks over the host's, or over a virtual clock that tests move by hand.
+// The PC's clocks over a clock source: the host's, or a virtual one that tests move by
+// hand.
 #include "pc/clock.h"
 
-#include "pc/host/clock.h"
 #include "pc/pic.h"
+#include "pc/wiring.h"
 
 namespace {
 
+// A source with the reading its tick count runs from.
+struct pc_clock_plugged_source {
+    const pc_clock_source* source = nullptr;
+    uint64_t origin_ms = 0;
+};
+
 struct pc_clock_state {
-    bool     is_virtual = false;
-    uint64_t real_start_ms = 0;     // monotonic reading at program start
+    pc_clock_plugged_source now;
+    pc_clock_plugged_source before_virtual;   // what the virtual clock replaced
     uint64_t virtual_ms = 0;        // virtual milliseconds since program start
     int64_t  virtual_unix_base = 0; // wall time when the virtual clock was made
     uint32_t tick_offset = 0;       // added to the tick count (a clock made to jump)
@@ -17,16 +24,54 @@ struct pc_clock_state {
 
 pc_clock_state& clock_state()
 {
-    static pc_clock_state state = [] {
-        pc_clock_state s;
-        s.real_start_ms = pc_host_monotonic_ms();
-        return s;
-    }();
+    static pc_clock_state state;
     return state;
 }
 
+const pc_clock_source& source()
+{
+    pc_clock_state& s = clock_state();
+    if (s.now.source == nullptr) pc_plug_host();
+    return *s.now.source;
+}
+
 // Taken at start-up so that the tick count runs from program start.
-[[maybe_unused]] const bool clock_started = (clock_state(), true);
+[[maybe_unused]] const bool clock_started = (source(), true);
+
+// The virtual clock, a source like the host's.
+uint64_t virtual_monotonic_ms(void)
+{
+    return clock_state().virtual_ms;
+}
+
+int64_t virtual_unix_time(void)
+{
+    const pc_clock_state& s = clock_state();
+    return s.virtual_unix_base + (int64_t)(s.virtual_ms / 1000);
+}
+
+int64_t virtual_unix_ms(void)
+{
+    const pc_clock_state& s = clock_state();
+    return s.virtual_unix_base * 1000 + (int64_t)s.virtual_ms;
+}
+
+bool virtual_local_time(int64_t unix_time, pc_dos_datetime* out)
+{
+    const pc_clock_source* host = clock_state().before_virtual.source;
+    return host != nullptr && host->local_time(unix_time, out);
+}
+
+int64_t virtual_make_time(const pc_dos_datetime* local)
+{
+    const pc_clock_source* host = clock_state().before_virtual.source;
+    return host != nullptr ? host->make_time(local) : -1;
+}
+
+constexpr pc_clock_source kVirtualClock = {
+    virtual_monotonic_ms, virtual_unix_time, virtual_unix_ms, virtual_local_time,
+    virtual_make_time,
+};
 
 uint32_t ticks_for_ms(uint64_t ms)
 {
@@ -35,11 +80,21 @@ uint32_t ticks_for_ms(uint64_t ms)
 
 }  // namespace
 
-uint64_t pc_clock_ms(void)
+void pc_clock_plug(const pc_clock_source* source)
 {
     pc_clock_state& s = clock_state();
-    if (s.is_virtual) return s.virtual_ms;
-    return pc_host_monotonic_ms() - s.real_start_ms;
+    s.now.source = source;
+    s.now.origin_ms = source != nullptr ? source->monotonic_ms() : 0;
+}
+
+const pc_clock_source* pc_clock_plugged(void)
+{
+    return clock_state().now.source;
+}
+
+uint64_t pc_clock_ms(void)
+{
+    return source().monotonic_ms() - clock_state().now.origin_ms;
 }
 
 uint32_t pc_bios_tick_count(void)
@@ -50,9 +105,7 @@ uint32_t pc_bios_tick_count(void)
 
 int64_t pc_clock_unix_time(void)
 {
-    pc_clock_state& s = clock_state();
-    if (s.is_virtual) return s.virtual_unix_base + (int64_t)(s.virtual_ms / 1000);
-    return pc_host_unix_time();
+    return source().unix_time();
 }
 
 namespace {
@@ -78,21 +131,19 @@ uint32_t pc_clock_ms_until_tick(uint32_t tick)
 
 uint32_t pc_clock_ms_until_unix_time(int64_t unix_time)
 {
-    const pc_clock_state& s = clock_state();
     if (unix_time <= 0) return 0;
-    const int64_t now = s.is_virtual ? s.virtual_unix_base * 1000 + (int64_t)s.virtual_ms
-                                     : pc_host_unix_ms();
+    const int64_t now = source().unix_ms();
     return ms_until((uint64_t)unix_time * 1000, now > 0 ? (uint64_t)now : 0);
 }
 
 bool pc_clock_local(int64_t unix_time, pc_dos_datetime* out)
 {
-    return pc_host_local_time(unix_time, out);
+    return source().local_time(unix_time, out);
 }
 
 int64_t pc_clock_make_time(const pc_dos_datetime* local)
 {
-    return pc_host_make_time(local);
+    return source().make_time(local);
 }
 
 pc_dos_datetime pc_dos_get_datetime(void)
@@ -106,36 +157,40 @@ pc_dos_datetime pc_dos_get_datetime(void)
 void pc_clock_use_virtual(int64_t unix_time)
 {
     pc_clock_state& s = clock_state();
-    s.is_virtual = true;
+    if (s.now.source != &kVirtualClock) {
+        source();
+        s.before_virtual = s.now;
+    }
     s.virtual_ms = 0;
     s.virtual_unix_base = unix_time;
     s.tick_offset = 0;
     s.idle_step_ms = 0;
+    pc_clock_plug(&kVirtualClock);
 }
 
 void pc_clock_use_real(void)
 {
     pc_clock_state& s = clock_state();
-    s.is_virtual = false;
+    if (s.now.source == &kVirtualClock) s.now = s.before_virtual;
     s.tick_offset = 0;
     s.idle_step_ms = 0;
 }
 
 bool pc_clock_is_virtual(void)
 {
-    return clock_state().is_virtual;
+    return clock_state().now.source == &kVirtualClock;
 }
 
 void pc_clock_advance_ms(uint64_t ms)
 {
     pc_clock_state& s = clock_state();
-    if (s.is_virtual) s.virtual_ms += ms;
+    if (pc_clock_is_virtual()) s.virtual_ms += ms;
 }
 
 void pc_clock_advance_ticks(uint32_t ticks)
 {
     pc_clock_state& s = clock_state();
-    if (!s.is_virtual || ticks == 0) return;
+    if (!pc_clock_is_virtual() || ticks == 0) return;
     // The first millisecond at which the raw count reaches its target (a tick is
     // longer than a millisecond, so this never overshoots by a tick).
     uint64_t target = (uint64_t)ticks_for_ms(s.virtual_ms) + ticks;

@@ -1,7 +1,7 @@
 // The PC's clocks: the BIOS tick count (18.2 Hz, counted from program start and
 // carried on across midnight), the DOS date and time, and seconds since 1970.
-// By default the host's real clocks drive them; tests switch to a virtual clock
-// that only moves when told to.
+// A clock source drives them: the host's, plugged in at start (pc/wiring.h), or the
+// virtual one that tests plug in instead, which only moves when told to.
 #pragma once
 
 #include <cstdint>
@@ -33,16 +33,37 @@ struct pc_dos_datetime {
     uint8_t  hundredths;
 };
 pc_dos_datetime pc_dos_get_datetime(void);
+
+// ---- The clock source ----------------------------------------------------------------
+struct pc_clock_source {
+    // Milliseconds on a monotonic clock (any origin).
+    uint64_t (*monotonic_ms)(void);
+    // Seconds and milliseconds since 1970 on the wall clock (one clock, so a wait for
+    // the next second ends when the seconds have moved on).
+    int64_t (*unix_time)(void);
+    int64_t (*unix_ms)(void);
+    // Local time of a wall-clock reading; false when it cannot be converted.
+    bool (*local_time)(int64_t unix_time, pc_dos_datetime* out);
+    // Local date and time back to seconds since 1970; -1 when it cannot be.
+    int64_t (*make_time)(const pc_dos_datetime* local);
+};
+// Plugs a clock source in (not copied: it must outlive its use); the tick count runs
+// from the moment it is plugged in.
+void pc_clock_plug(const pc_clock_source* source);
+// The source plugged in, or null.
+const pc_clock_source* pc_clock_plugged(void);
 // A time in seconds since 1970 as local date and time (false when it cannot be).
 bool pc_clock_local(int64_t unix_time, pc_dos_datetime* out);
 // Local date and time to seconds since 1970 (the run time's mktime); -1 on failure.
 int64_t pc_clock_make_time(const pc_dos_datetime* local);
 
 // ---- The virtual clock (tests) ------------------------------------------------------
-// Switch to a virtual clock that stands still at tick 0 and the given wall time
-// (seconds since 1970) until advanced.
+// Plugs in the virtual clock, which stands still at tick 0 and the given wall time
+// (seconds since 1970) until advanced; local times are converted as the source it
+// replaces converts them.
 void pc_clock_use_virtual(int64_t unix_time);
-// Back to the host's clocks.
+// Back to the source the virtual clock replaced (the host's), its ticks counted from
+// where they were.
 void pc_clock_use_real(void);
 bool pc_clock_is_virtual(void);
 // Moves the virtual clock forward (no effect on the real clock).

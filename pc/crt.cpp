@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "pc/dos.h"
-#include "pc/host/dos.h"
-#include "pc/host/replace.h"
+#include "pc/system.h"
 
 namespace {
 
@@ -38,9 +37,9 @@ std::vector<crt_stream*>& atomic_streams()
 
 // While replacements are held, closing a replacing stream only prepares its replacement.
 bool g_holding = false;
-std::vector<pc_host_replacement*>& held_replacements()
+std::vector<pc_sys_replacement*>& held_replacements()
 {
-    static std::vector<pc_host_replacement*>& held = *new std::vector<pc_host_replacement*>;
+    static std::vector<pc_sys_replacement*>& held = *new std::vector<pc_sys_replacement*>;
     return held;
 }
 
@@ -62,15 +61,15 @@ int close_replacing(crt_stream* s)
     auto& list = atomic_streams();
     list.erase(std::remove(list.begin(), list.end(), s), list.end());
     if (s->abandon) return 0;
-    pc_host_replacement* replacement = nullptr;
-    int error = pc_host_replace_prepare(s->target_path, s->contents.data(), s->contents.size(),
-                                        &replacement);
+    pc_sys_replacement* replacement = nullptr;
+    int error = pc_sys().replace_prepare(s->target_path, s->contents.data(), s->contents.size(),
+                                         &replacement);
     if (error == 0) {
         if (g_holding) held_replacements().push_back(replacement);
-        else error = pc_host_replace_commit(replacement);
+        else error = pc_sys().replace_commit(replacement);
     }
     if (error == 0) return 0;
-    pc_host_set_errno(error);
+    pc_sys().set_error(error);
     return EOF;
 }
 
@@ -82,7 +81,7 @@ bool text_raw_offset(int fd, int64_t target, int64_t* raw, int64_t* length)
     int64_t offset = 0, count = 0;
     for (;;) {
         if (count == target) { *raw = offset; *length = count; return true; }
-        long n = pc_host_pread(fd, buffer, sizeof(buffer), offset);
+        long n = pc_sys().pread(fd, buffer, sizeof(buffer), offset);
         if (n < 0) return false;
         if (n == 0) break;
         for (long i = 0; i < n; ++i, ++offset) {
@@ -99,17 +98,17 @@ bool text_raw_offset(int fd, int64_t target, int64_t* raw, int64_t* length)
 ssize_t stream_read(void* cookie, char* buffer, size_t size)
 {
     crt_stream* s = static_cast<crt_stream*>(cookie);
-    if (!s->text) return pc_host_read(s->fd, buffer, size);
+    if (!s->text) return pc_sys().read(s->fd, buffer, size);
     if (s->at_ctrl_z) return 0;
     unsigned char raw[kChunk];
     for (;;) {
-        long n = pc_host_read(s->fd, raw, std::min(size, sizeof(raw)));
+        long n = pc_sys().read(s->fd, raw, std::min(size, sizeof(raw)));
         if (n <= 0) return n;
         size_t out = 0;
         for (long i = 0; i < n; ++i) {
             if (raw[i] == kCtrlZ) {
                 s->at_ctrl_z = true;
-                pc_host_seek(s->fd, (int64_t)i - n, SEEK_CUR);  // stay on the Ctrl-Z
+                pc_sys().seek(s->fd, (int64_t)i - n, SEEK_CUR);  // stay on the Ctrl-Z
                 break;
             }
             if (raw[i] != '\r') buffer[out++] = (char)raw[i];
@@ -132,7 +131,7 @@ ssize_t stream_write(void* cookie, const char* buffer, size_t size)
         return (ssize_t)size;
     }
     if (!s->text) {
-        if (pc_host_write(s->fd, buffer, size) < 0) {
+        if (pc_sys().write(s->fd, buffer, size) < 0) {
             s->write_failed = true;
             return 0;
         }
@@ -144,7 +143,7 @@ ssize_t stream_write(void* cookie, const char* buffer, size_t size)
         if (buffer[i] == '\n') raw[used++] = '\r';
         raw[used++] = buffer[i];
         if (used >= sizeof(raw) - 2 || i + 1 == size) {
-            if (pc_host_write(s->fd, raw, used) < 0) {
+            if (pc_sys().write(s->fd, raw, used) < 0) {
                 s->write_failed = true;
                 return 0;
             }
@@ -160,12 +159,12 @@ int stream_seek(void* cookie, off64_t* position, int whence)
     crt_stream* s = static_cast<crt_stream*>(cookie);
     if (s->atomic) {
         // Written in one go at the close: only the position can be asked for.
-        if (whence != SEEK_CUR || *position != 0) { pc_host_set_errno(ESPIPE); return -1; }
+        if (whence != SEEK_CUR || *position != 0) { pc_sys().set_error(ESPIPE); return -1; }
         *position = s->logical;
         return 0;
     }
     if (!s->text) {
-        int64_t result = pc_host_seek(s->fd, *position, whence);
+        int64_t result = pc_sys().seek(s->fd, *position, whence);
         if (result < 0) return -1;
         *position = result;
         return 0;
@@ -183,12 +182,12 @@ int stream_seek(void* cookie, off64_t* position, int whence)
         if (!text_raw_offset(s->fd, INT64_MAX, &raw, &length)) return -1;
         target = length + *position;
         break;
-    default: pc_host_set_errno(EINVAL); return -1;
+    default: pc_sys().set_error(EINVAL); return -1;
     }
-    if (target < 0) { pc_host_set_errno(EINVAL); return -1; }
+    if (target < 0) { pc_sys().set_error(EINVAL); return -1; }
     if (!text_raw_offset(s->fd, target, &raw, &length)) return -1;
     if (length < target) raw += target - length;  // beyond the end, as lseek allows
-    if (pc_host_seek(s->fd, raw, SEEK_SET) < 0) return -1;
+    if (pc_sys().seek(s->fd, raw, SEEK_SET) < 0) return -1;
     s->logical = target;
     s->at_ctrl_z = false;
     *position = target;
@@ -201,7 +200,7 @@ int stream_close(void* cookie)
     int result = 0;
     if (s->atomic) {
         result = close_replacing(s);
-    } else if (pc_host_close(s->fd) != 0 || s->write_failed) {
+    } else if (pc_sys().close(s->fd) != 0 || s->write_failed) {
         result = EOF;
     }
     delete s;
@@ -225,9 +224,9 @@ bool parse_mode(const char* mode, parsed_mode* out)
         else return false;
     }
     switch (mode[0]) {
-    case 'r': out->flags = kPcHostRead | (plus ? kPcHostWrite : 0u); break;
-    case 'w': out->flags = kPcHostWrite | kPcHostCreate | kPcHostTruncate | (plus ? kPcHostRead : 0u); break;
-    case 'a': out->flags = kPcHostWrite | kPcHostCreate | kPcHostAppend | (plus ? kPcHostRead : 0u); break;
+    case 'r': out->flags = kPcSysRead | (plus ? kPcSysWrite : 0u); break;
+    case 'w': out->flags = kPcSysWrite | kPcSysCreate | kPcSysTruncate | (plus ? kPcSysRead : 0u); break;
+    case 'a': out->flags = kPcSysWrite | kPcSysCreate | kPcSysAppend | (plus ? kPcSysRead : 0u); break;
     default: return false;
     }
     out->cookie_mode[0] = mode[0];
@@ -257,19 +256,19 @@ FILE* pc_crt_fopen(const char* dos_name, const char* mode)
 {
     parsed_mode parsed;
     std::string host;
-    if (!parse_mode(mode, &parsed)) { pc_host_set_errno(EINVAL); return nullptr; }
-    if (!host_name(dos_name, &host)) { pc_host_set_errno(ENOENT); return nullptr; }
-    int fd = pc_host_open(host, parsed.flags);
+    if (!parse_mode(mode, &parsed)) { pc_sys().set_error(EINVAL); return nullptr; }
+    if (!host_name(dos_name, &host)) { pc_sys().set_error(ENOENT); return nullptr; }
+    int fd = pc_sys().open(host, parsed.flags);
     if (fd < 0) return nullptr;
     crt_stream* s = new crt_stream;
     s->fd = fd;
     s->text = parsed.text;
     FILE* file = make_stream(s, parsed.cookie_mode);
     if (file == nullptr) {
-        int error = pc_host_errno();
-        pc_host_close(fd);
+        int error = pc_sys().error();
+        pc_sys().close(fd);
         delete s;
-        pc_host_set_errno(error);
+        pc_sys().set_error(error);
         return nullptr;
     }
     s->file = file;
@@ -281,20 +280,20 @@ FILE* pc_crt_fopen_atomic(const char* dos_name, const char* mode)
     parsed_mode parsed;
     std::string host;
     if (!parse_mode(mode, &parsed) || mode[0] != 'w' || parsed.cookie_mode[1] == '+') {
-        pc_host_set_errno(EINVAL);
+        pc_sys().set_error(EINVAL);
         return nullptr;
     }
-    if (!host_name(dos_name, &host)) { pc_host_set_errno(ENOENT); return nullptr; }
-    if (pc_host_is_directory(host)) { pc_host_set_errno(EISDIR); return nullptr; }
+    if (!host_name(dos_name, &host)) { pc_sys().set_error(ENOENT); return nullptr; }
+    if (pc_sys().is_directory(host)) { pc_sys().set_error(EISDIR); return nullptr; }
     crt_stream* s = new crt_stream;
     s->text = parsed.text;
     s->atomic = true;
     s->target_path = host;
     FILE* file = make_stream(s, "w");
     if (file == nullptr) {
-        int error = pc_host_errno();
+        int error = pc_sys().error();
         delete s;
-        pc_host_set_errno(error);
+        pc_sys().set_error(error);
         return nullptr;
     }
     s->file = file;
@@ -323,10 +322,10 @@ int pc_crt_commit_replacements(void)
 {
     g_holding = false;
     int first_error = 0;
-    for (pc_host_replacement* replacement : held_replacements()) {
+    for (pc_sys_replacement* replacement : held_replacements()) {
         // After one failed, the rest are dropped: the files stay as a set.
-        if (first_error != 0) pc_host_replace_cancel(replacement);
-        else first_error = pc_host_replace_commit(replacement);
+        if (first_error != 0) pc_sys().replace_cancel(replacement);
+        else first_error = pc_sys().replace_commit(replacement);
     }
     held_replacements().clear();
     return first_error;
@@ -335,14 +334,14 @@ int pc_crt_commit_replacements(void)
 void pc_crt_cancel_replacements(void)
 {
     g_holding = false;
-    for (pc_host_replacement* replacement : held_replacements()) pc_host_replace_cancel(replacement);
+    for (pc_sys_replacement* replacement : held_replacements()) pc_sys().replace_cancel(replacement);
     held_replacements().clear();
 }
 
 void pc_crt_remove_stale_temporaries(const char* dos_name)
 {
     std::string host;
-    if (host_name(dos_name, &host)) pc_host_replace_clean(host);
+    if (host_name(dos_name, &host)) pc_sys().replace_clean(host);
 }
 
 const char* pc_crt_error_text(int error)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pc/clock.h"
-#include "pc/host/dos.h"
+#include "pc/system.h"
 
 namespace {
 
@@ -73,11 +73,11 @@ std::string find_on_disk(const std::string& dir, const std::string& component,
                          bool directory_only)
 {
     if (component == "." || component == "..") return component;
-    pc_host_entry entry;
-    if (pc_host_stat(join(dir, component), &entry) && (!directory_only || entry.is_directory))
+    pc_sys_entry entry;
+    if (pc_sys().stat(join(dir, component), &entry) && (!directory_only || entry.is_directory))
         return component;
-    std::vector<pc_host_entry> entries;
-    if (!pc_host_list_dir(dir.empty() ? "." : dir, &entries)) return std::string();
+    std::vector<pc_sys_entry> entries;
+    if (!pc_sys().list_dir(dir.empty() ? "." : dir, &entries)) return std::string();
     std::string best;
     for (const auto& e : entries) {
         if (directory_only && !e.is_directory) continue;
@@ -200,7 +200,7 @@ std::vector<std::string>& search_dirs()
 uint16_t search_dir_id(const std::string& dir)
 {
     std::string absolute = dir;
-    if (absolute.empty() || absolute[0] != '/') absolute = join(pc_host_getcwd(), dir);
+    if (absolute.empty() || absolute[0] != '/') absolute = join(pc_sys().getcwd(), dir);
     auto& dirs = search_dirs();
     for (size_t i = 0; i < dirs.size(); ++i)
         if (dirs[i] == absolute) return (uint16_t)i;
@@ -220,7 +220,7 @@ uint16_t get_word(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
 
 // The DOS attribute of a host entry; false for what DOS has no word for (devices,
 // sockets).
-bool entry_attributes(const pc_host_entry& entry, uint8_t* attributes)
+bool entry_attributes(const pc_sys_entry& entry, uint8_t* attributes)
 {
     uint8_t attr;
     if (entry.is_directory) attr = kPcDosAttrDirectory;
@@ -256,7 +256,7 @@ void dos_date_time(int64_t mtime, uint16_t* time, uint16_t* date)
     *date = (uint16_t)(((local.year - 1980) << 9) | (local.month << 5) | local.day);
 }
 
-void fill_record(uint8_t* record, const pc_host_entry& entry, const std::string& name,
+void fill_record(uint8_t* record, const pc_sys_entry& entry, const std::string& name,
                  uint8_t attributes)
 {
     record[kPcDosFindAttrOffset] = attributes;
@@ -272,7 +272,7 @@ void fill_record(uint8_t* record, const pc_host_entry& entry, const std::string&
 }
 
 struct match {
-    pc_host_entry entry;
+    pc_sys_entry entry;
     uint8_t attributes;
 };
 
@@ -281,8 +281,8 @@ std::vector<match> wildcard_matches(const std::string& dir, const char pattern[1
                                     uint16_t mask)
 {
     std::vector<match> matches;
-    std::vector<pc_host_entry> entries;
-    if (!pc_host_list_dir(dir, &entries)) return matches;
+    std::vector<pc_sys_entry> entries;
+    if (!pc_sys().list_dir(dir, &entries)) return matches;
     for (auto& e : entries) {
         char fcb[11];
         uint8_t attributes;
@@ -368,9 +368,9 @@ uint16_t pc_dos_find_first(const char* pattern, uint16_t attributes)
         std::string name = strip_trailing_dots(last);
         if (name.empty()) return kPcDosFileNotFound;
         std::string found = find_on_disk(dir, name, false);
-        pc_host_entry entry;
+        pc_sys_entry entry;
         uint8_t attr;
-        if (found.empty() || !pc_host_stat(join(dir, found), &entry)) return kPcDosFileNotFound;
+        if (found.empty() || !pc_sys().stat(join(dir, found), &entry)) return kPcDosFileNotFound;
         entry.name = found;
         if (!entry_attributes(entry, &attr) || !attributes_wanted(attr, attributes))
             return kPcDosFileNotFound;
@@ -422,9 +422,9 @@ uint16_t pc_dos_get_attributes(const char* name, uint16_t* attributes)
     case resolve_result::missing: return kPcDosFileNotFound;
     case resolve_result::ok: break;
     }
-    pc_host_entry entry;
+    pc_sys_entry entry;
     uint8_t attr;
-    if (!pc_host_stat(host, &entry) || !entry_attributes(entry, &attr)) return kPcDosFileNotFound;
+    if (!pc_sys().stat(host, &entry) || !entry_attributes(entry, &attr)) return kPcDosFileNotFound;
     *attributes = attr;
     return kPcDosOk;
 }
@@ -444,7 +444,7 @@ uint16_t pc_dos_get_current_dir(uint8_t drive, char* buffer, size_t size)
     if (buffer == nullptr || size == 0) return kPcDosPathNotFound;
     buffer[0] = '\0';
     if (drive > 26) return kPcDosInvalidDrive;
-    std::string cwd = pc_host_getcwd();
+    std::string cwd = pc_sys().getcwd();
     if (cwd.empty()) return kPcDosPathNotFound;
     size_t start = cwd.find_first_not_of('/');
     std::string dos = start == std::string::npos ? std::string() : cwd.substr(start);
@@ -458,7 +458,7 @@ uint16_t pc_dos_set_current_dir(const char* path)
 {
     std::string host;
     if (path == nullptr || resolve(path, &host) != resolve_result::ok) return kPcDosPathNotFound;
-    if (!pc_host_is_directory(host) || !pc_host_chdir(host)) return kPcDosPathNotFound;
+    if (!pc_sys().is_directory(host) || !pc_sys().chdir(host)) return kPcDosPathNotFound;
     return kPcDosOk;
 }
 
@@ -470,10 +470,10 @@ uint16_t pc_dos_delete(const char* name)
     case resolve_result::missing: return kPcDosFileNotFound;
     case resolve_result::ok: break;
     }
-    pc_host_entry entry;
-    if (!pc_host_stat(host, &entry)) return kPcDosFileNotFound;
+    pc_sys_entry entry;
+    if (!pc_sys().stat(host, &entry)) return kPcDosFileNotFound;
     if (!entry.is_regular) return kPcDosAccessDenied;
-    return pc_host_unlink(host) == 0 ? kPcDosOk : kPcDosAccessDenied;
+    return pc_sys().unlink(host) == 0 ? kPcDosOk : kPcDosAccessDenied;
 }
 
 uint16_t pc_dos_rename(const char* from, const char* to)
@@ -490,7 +490,7 @@ uint16_t pc_dos_rename(const char* from, const char* to)
     // DOS never renames over an existing file (a name differing only in case is the
     // same file to DOS, and renaming it to itself is allowed).
     if (target == resolve_result::ok && host_to != host_from) return kPcDosAccessDenied;
-    return pc_host_rename(host_from, host_to) == 0 ? kPcDosOk : kPcDosAccessDenied;
+    return pc_sys().rename(host_from, host_to) == 0 ? kPcDosOk : kPcDosAccessDenied;
 }
 
 void pc_dos_set_free_clusters(int32_t clusters)
@@ -504,7 +504,7 @@ uint16_t pc_dos_disk_free(uint8_t drive, uint16_t* sectors_per_cluster,
 {
     if (drive > 26) return kPcDosInvalidDrive;
     uint64_t free_bytes = 0, total_bytes = 0;
-    if (!pc_host_disk_space(".", &free_bytes, &total_bytes)) return kPcDosInvalidDrive;
+    if (!pc_sys().disk_space(".", &free_bytes, &total_bytes)) return kPcDosInvalidDrive;
     // 32 KB clusters of 512-byte sectors; the counts are 16-bit, so at most 2 GB shows.
     constexpr uint64_t kClusterBytes = 64 * 512;
     auto clusters = [](uint64_t bytes) {
@@ -534,7 +534,7 @@ std::string& program_name_override()
 bool pc_dos_program_name(char* buffer, size_t size)
 {
     const std::string name =
-        program_name_override().empty() ? pc_host_program_path() : program_name_override();
+        program_name_override().empty() ? pc_sys().program_path() : program_name_override();
     if (name.empty() || buffer == nullptr || name.size() >= size) return false;
     std::memcpy(buffer, name.c_str(), name.size() + 1);
     return true;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "pc/console.h"
 #include "pc/dos.h"
 #include "pc/ems.h"
-#include "pc/host/console.h"
-#include "pc/host/dos.h"
+#include "pc/system.h"
 
 namespace {
 
@@ -91,10 +91,10 @@ uint16_t open_file(const char* name, unsigned flags, uint16_t* handle)
     if (name == nullptr || handle == nullptr) return kPcDosFileNotFound;
     char host[4096];
     if (!pc_dos_resolve_path(name, host, sizeof host)) return kPcDosPathNotFound;
-    const int fd = pc_host_open(host, flags);
-    if (fd < 0) return dos_error_of(pc_host_errno());
+    const int fd = pc_sys().open(host, flags);
+    if (fd < 0) return dos_error_of(pc_sys().error());
     const uint16_t result = take_handle(Kind::file, fd, handle);
-    if (result != kPcDosOk) pc_host_close(fd);
+    if (result != kPcDosOk) pc_sys().close(fd);
     return result;
 }
 
@@ -142,28 +142,28 @@ uint16_t pc_dos_open(const char* name, uint8_t access, uint16_t* handle)
     if ((access & 0x07) > 2) return kPcDosInvalidAccess;
     if (name != nullptr && handle != nullptr && is_ems_device(name))
         return take_handle(Kind::ems_device, -1, handle);
-    const unsigned flags = (access & 0x07) == 0 ? kPcHostRead
-                         : (access & 0x07) == 1 ? kPcHostWrite
-                                                : kPcHostRead | kPcHostWrite;
+    const unsigned flags = (access & 0x07) == 0 ? kPcSysRead
+                         : (access & 0x07) == 1 ? kPcSysWrite
+                                                : kPcSysRead | kPcSysWrite;
     return open_file(name, flags, handle);
 }
 
 uint16_t pc_dos_create(const char* name, uint16_t, uint16_t* handle)
 {
-    return open_file(name, kPcHostRead | kPcHostWrite | kPcHostCreate | kPcHostTruncate, handle);
+    return open_file(name, kPcSysRead | kPcSysWrite | kPcSysCreate | kPcSysTruncate, handle);
 }
 
 uint16_t pc_dos_create_new(const char* name, uint16_t, uint16_t* handle)
 {
     if (name != nullptr && is_ems_device(name)) return kPcDosFileExists;
-    return open_file(name, kPcHostRead | kPcHostWrite | kPcHostCreate | kPcHostExclusive, handle);
+    return open_file(name, kPcSysRead | kPcSysWrite | kPcSysCreate | kPcSysExclusive, handle);
 }
 
 uint16_t pc_dos_close(uint16_t handle)
 {
     Handle* h = lookup(handle);
     if (h == nullptr) return kPcDosBadHandle;
-    if (h->kind == Kind::file) pc_host_close(h->fd);
+    if (h->kind == Kind::file) pc_sys().close(h->fd);
     // The standard handles stay the host's: closing them only forgets them here.
     *h = Handle{};
     return kPcDosOk;
@@ -175,7 +175,7 @@ uint16_t pc_dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t* do
     *done = 0;
     if (h == nullptr || h->kind == Kind::ems_device) return kPcDosBadHandle;
     const uint16_t want = h->kind == Kind::file ? limited(files().read_limit, count) : count;
-    const long n = pc_host_read(h->fd, buffer, want);
+    const long n = pc_sys().read(h->fd, buffer, want);
     if (n < 0) return kPcDosAccessDenied;
     *done = static_cast<uint16_t>(n);
     return kPcDosOk;
@@ -188,10 +188,11 @@ uint16_t pc_dos_write(uint16_t handle, const void* buffer, uint16_t count, uint1
     if (h == nullptr || h->kind == Kind::ems_device) return kPcDosBadHandle;
     // Text for standard error while the console draws on the same terminal would be
     // drawn over: the console gives the terminal back first, so the text stays there.
-    if (h->kind == Kind::standard && h->fd == 2 && pc_console_active()) pc_console_suspend();
+    if (h->kind == Kind::standard && h->fd == 2 && pc_console_get().active())
+        pc_console_get().suspend();
     const uint16_t give = h->kind == Kind::file ? limited(files().write_limit, count) : count;
     if (give == 0) return kPcDosOk;
-    if (pc_host_write(h->fd, buffer, give) < 0) return kPcDosAccessDenied;
+    if (pc_sys().write(h->fd, buffer, give) < 0) return kPcDosAccessDenied;
     *done = give;
     return kPcDosOk;
 }
@@ -201,7 +202,7 @@ uint16_t pc_dos_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t* 
     Handle* h = lookup(handle);
     if (h == nullptr || h->kind != Kind::file) return kPcDosBadHandle;
     if (origin > 2) return 1;   // invalid function
-    const int64_t at = pc_host_seek(h->fd, offset, origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END);
+    const int64_t at = pc_sys().seek(h->fd, offset, origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END);
     if (at < 0) return 25;      // seek error
     if (position) *position = static_cast<uint32_t>(at);
     return kPcDosOk;

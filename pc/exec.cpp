@@ -6,9 +6,8 @@
 #include <cstring>
 
 #include "pc/dos.h"
-#include "pc/host/dos.h"
-#include "pc/host/exec.h"
 #include "pc/memory.h"
+#include "pc/system.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ uint16_t host_error_to_dos(int error)
 
 pc_dos_child run_on_host(const char* host_path, const char* const* argv, const char* const* envp)
 {
-    const pc_host_child_status status = pc_host_run_child(host_path, argv, envp);
+    const pc_sys_child_status status = pc_sys().run_child(host_path, argv, envp);
     pc_dos_child child;
     if (status.start_error != 0) {
         child.not_started = host_error_to_dos(status.start_error);
@@ -149,10 +148,10 @@ uint16_t pc_dos_exec(const char* program, const pc_dos_exec_block* block)
     if (program == nullptr || program[0] == '\0' || block == nullptr) return kPcDosFileNotFound;
     char host[4096];
     if (!pc_dos_resolve_path(program, host, sizeof host)) return kPcDosPathNotFound;
-    pc_host_entry entry;
-    if (!pc_host_stat(host, &entry)) return kPcDosFileNotFound;
+    pc_sys_entry entry;
+    if (!pc_sys().stat(host, &entry)) return kPcDosFileNotFound;
     // The child is told where it is as DOS tells it: the whole path.
-    std::string full = host[0] == '/' ? std::string(host) : pc_host_getcwd() + "/" + host;
+    std::string full = host[0] == '/' ? std::string(host) : pc_sys().getcwd() + "/" + host;
     if (!entry.is_regular) return kPcDosAccessDenied;
 
     const uint16_t parent = pc_dos_get_psp();

@@ -142,7 +142,7 @@ uint16_t status_word(uint8_t port)
     uint16_t ax = kPcFossilAlwaysSet;
     if (p.rx.count > 0) ax |= kPcFossilDataReady;
     if (p.tx.room() > 0) ax |= kPcFossilTxRoom;
-    if (p.tx.count == 0) ax |= kPcFossilTxEmpty;
+    if (p.tx.count == 0 && pc_line_unsent(line_of(port)) == 0) ax |= kPcFossilTxEmpty;
     if (carrier(port)) ax |= kPcFossilDCD;
     return ax;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pc/clock.h"
-#include "pc/host/idle.h"
+#include "pc/wiring.h"
 
 namespace {
 
@@ -34,6 +34,14 @@ pc_idle_state& idle_state()
     return state;
 }
 
+const pc_idle_waiter* g_waiter = nullptr;
+
+const pc_idle_waiter& waiter()
+{
+    if (g_waiter == nullptr) pc_plug_host();
+    return *g_waiter;
+}
+
 void add_unique(std::vector<void (*)(void)>& list, void (*hook)(void))
 {
     if (hook != nullptr && std::find(list.begin(), list.end(), hook) == list.end())
@@ -53,14 +61,14 @@ void run_hooks(const std::vector<void (*)(void)>& list)
 }
 
 // The handles of one wait: every input not hung up, every output that asked for room.
-std::vector<pc_host_wait_fd> wait_set(const pc_idle_state& s)
+std::vector<pc_idle_wait_fd> wait_set(const pc_idle_state& s)
 {
-    std::vector<pc_host_wait_fd> set;
+    std::vector<pc_idle_wait_fd> set;
     for (const auto& input : s.inputs)
         if (!input.hung_up) set.push_back({input.fd, true, false, false, false, false});
     for (int fd : s.rooms) {
         auto same = std::find_if(set.begin(), set.end(),
-                                 [fd](const pc_host_wait_fd& e) { return e.fd == fd; });
+                                 [fd](const pc_idle_wait_fd& e) { return e.fd == fd; });
         if (same != set.end()) same->room = true;
         else set.push_back({fd, false, true, false, false, false});
     }
@@ -80,13 +88,13 @@ void give_up_slice(void)
 {
     pc_idle_state& s = idle_state();
     pc_idle_before_wait();
-    std::vector<pc_host_wait_fd> set = wait_set(s);
+    std::vector<pc_idle_wait_fd> set = wait_set(s);
     const uint32_t limit = wait_limit_ms(s);
     s.rooms.clear();
     s.has_deadline = false;
 
     const bool is_virtual = pc_clock_is_virtual();
-    pc_host_wait(set.data(), set.size(), is_virtual ? 0 : (int)limit);
+    waiter().wait(set.data(), set.size(), is_virtual ? 0 : (int)limit);
     if (is_virtual) pc_clock_advance_ms(pc_clock_idle_step_ms());
 
     s.last = pc_idle_wait_record{limit, 0, 0, false};
@@ -103,6 +111,16 @@ void give_up_slice(void)
 
 }  // namespace
 
+void pc_idle_plug(const pc_idle_waiter* w)
+{
+    g_waiter = w;
+}
+
+const pc_idle_waiter* pc_idle_plugged(void)
+{
+    return g_waiter;
+}
+
 void pc_idle_add_fd(int fd)
 {
     if (fd < 0) return;
@@ -114,7 +132,7 @@ void pc_idle_add_fd(int fd)
         }
     }
     inputs.push_back({fd, false});
-    pc_host_input_taken(fd);
+    waiter().input_taken(fd);
 }
 
 void pc_idle_remove_fd(int fd)
@@ -124,13 +142,13 @@ void pc_idle_remove_fd(int fd)
                                 [fd](const pc_idle_input& e) { return e.fd == fd; }),
                  inputs.end());
     // A handle number is used again after a close; what the waits knew of it is void.
-    pc_host_input_taken(fd);
+    waiter().input_taken(fd);
 }
 
 bool pc_idle_watches_input(int fd)
 {
     for (const auto& input : idle_state().inputs)
-        if (input.fd == fd) return !input.hung_up && !pc_host_input_unread(fd);
+        if (input.fd == fd) return !input.hung_up && !waiter().input_unread(fd);
     return false;
 }
 

@@ -3,6 +3,7 @@
 // this PC; the idle call is where a waiting door sleeps on its host inputs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // INT 28h. With the real clock: waits until a host input has something to take, an
@@ -26,7 +27,7 @@ void pc_idle_want_room(int fd);
 // Host inputs the idle call waits on (console, caller's line). Adding twice is harmless.
 // An input that reports hang-up is no longer waited on until it is added again; an input
 // that nobody reads after a wait found it readable is not waited on until it is read
-// (pc/host/idle.h), so a full buffer never makes the door spin.
+// (the waiter's input_taken), so a full buffer never makes the door spin.
 void pc_idle_add_fd(int fd);
 void pc_idle_remove_fd(int fd);
 // Whether the next wait watches fd for input (added, not hung up, not left unread).
@@ -41,6 +42,32 @@ void pc_idle_add_before_wait_hook(void (*hook)(void));
 void pc_idle_remove_before_wait_hook(void (*hook)(void));
 // Runs the before-wait hooks; any pc code that is about to block calls it.
 void pc_idle_before_wait(void);
+
+// ---- The host's wait --------------------------------------------------------------
+struct pc_idle_wait_fd {
+    int  fd;
+    bool input;    // wake when it has input
+    bool room;     // wake when it can take more output
+    bool hung_up;  // set by the wait: the handle reported hang-up or an error
+    bool ready;    // set by the wait: the input or the room asked for is there
+    bool watched;  // set by the wait: its input was watched (see below)
+};
+struct pc_idle_waiter {
+    // Waits at most timeout_ms (no limit when negative; 0 only looks) for one of the
+    // handles to be ready or hang up; true when one is. A handle found with input is not
+    // waited on for input again until it has been read (input_taken): input that nobody
+    // takes, because every buffer it could go to is full, would otherwise end every wait
+    // at once and keep the processor busy.
+    bool (*wait)(pc_idle_wait_fd* fds, size_t count, int timeout_ms);
+    // The owner of a handle has read from it (or closed it): waits look for its input again.
+    void (*input_taken)(int fd);
+    // Whether a wait found input on the handle that nobody has read since.
+    bool (*input_unread)(int fd);
+};
+// Plugs the wait in (not copied: it must outlive its use).
+void pc_idle_plug(const pc_idle_waiter* waiter);
+// The wait plugged in, or null.
+const pc_idle_waiter* pc_idle_plugged(void);
 
 // Multitasker services. Each returns what the caller reads back.
 uint8_t pc_desqview_get_version(void);   // INT 21h AX=2B01h CX=4445h DX=5351h: AL (FFh = absent)

@@ -1,11 +1,17 @@
-// The lines plugged into COM1..COM8, and the BIOS words that name the ports.
+// The lines plugged into COM1..COM8, the notice while a line waits for its caller, and
+// the BIOS words that name the ports.
 #include "pc/line.h"
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
-#include "pc/host/line.h"
+#include "pc/console.h"
+#include "pc/idle.h"
+#include "pc/keyboard.h"
+#include "pc/video.h"
+#include "pc/wiring.h"
 
 namespace {
 
@@ -22,8 +28,15 @@ struct Slot {
 };
 
 std::array<Slot, kPorts> slots;
+const pc_line_maker* g_maker = nullptr;
 std::string last_error;
 std::array<uint16_t, 4> bios_words = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+
+bool make_line(const char* value, pc_line* line, std::string* why)
+{
+    if (g_maker == nullptr) pc_plug_host();
+    return g_maker->make(value, line, why);
+}
 
 // The environment variable that names the line in a port.
 std::string env_name(uint8_t port)
@@ -39,7 +52,67 @@ void unplug(Slot& slot)
     slot.up = slot.failed = false;
 }
 
+// While a listening line waits for its caller, the top row of the sysop's screen says
+// so, and the row is put back as it was once the wait is over.
+struct WaitingNotice {
+    bool opened_display = false;
+    uint8_t* row = nullptr;
+    uint8_t saved[pc_video_columns * 2]{};
+};
+WaitingNotice notice;
+
+void notice_begin(const char* where)
+{
+    notice = WaitingNotice{};
+    notice.opened_display = !pc_console_get().active();
+    if (!pc_video_open_display()) return;
+    notice.row = pc_video_memory();
+    std::memcpy(notice.saved, notice.row, sizeof notice.saved);
+    const std::string text = std::string("Waiting for a caller on ") + where
+                             + "...  Escape gives up.";
+    for (int column = 0; column < pc_video_columns; ++column) {
+        const size_t i = size_t(column);
+        notice.row[2 * i] = i < text.size() ? uint8_t(text[i]) : ' ';
+        notice.row[2 * i + 1] = 0x07;
+    }
+}
+
+// Keys typed while nobody is on the line mean nothing to the door: they are taken, and
+// the wait goes on unless Escape was among them.
+bool notice_go_on(void)
+{
+    bool escape = false;
+    uint16_t code = 0;
+    while (pc_int16_key_waiting(&code)) {
+        pc_int16_read_key();
+        escape = escape || (code & 0xFF) == 0x1B;
+    }
+    if (escape) return false;
+    pc_dos_idle();
+    return true;
+}
+
+void notice_end(bool call_came)
+{
+    if (notice.row == nullptr) return;
+    // No call came: a console opened for the notice is given back, so that what the door
+    // says next about it is seen on the terminal.
+    if (!call_came && notice.opened_display) pc_video_close_display();
+    std::memcpy(notice.row, notice.saved, sizeof notice.saved);
+    notice.row = nullptr;
+}
+
+constexpr pc_line_waiting kWaiting = {notice_begin, notice_go_on, notice_end};
+
 }  // namespace
+
+void pc_line_plug_maker(const pc_line_maker* maker)
+{
+    g_maker = maker;
+    if (maker != nullptr && maker->attach != nullptr) maker->attach(&kWaiting);
+}
+
+const pc_line_maker* pc_line_plugged_maker(void) { return g_maker; }
 
 void pc_line_attach(uint8_t port, const pc_line* line)
 {
@@ -63,7 +136,7 @@ pc_line* pc_line_get(uint8_t port)
         const char* value = std::getenv(name.c_str());
         if (value != nullptr && value[0] != '\0') {
             std::string why;
-            if (pc_host_line_make(value, &slot.line, &why)) {
+            if (make_line(value, &slot.line, &why)) {
                 slot.present = true;
                 last_error.clear();
             } else {
@@ -105,6 +178,11 @@ pc_line* pc_line_bring_up(uint8_t port)
     return line;
 }
 
+size_t pc_line_unsent(pc_line* line)
+{
+    return line != nullptr && line->unsent != nullptr ? line->unsent(line->ctx) : 0;
+}
+
 uint8_t pc_line_modem_lines(pc_line* line)
 {
     if (line->modem_lines != nullptr) return line->modem_lines(line->ctx);
@@ -137,7 +215,7 @@ bool pc_line_offer_handle(uint8_t port, int handle, bool telnet)
     const std::string value = "fd:" + std::to_string(handle) + (telnet ? ",telnet" : "");
     std::string why;
     pc_line line{};
-    if (!pc_host_line_make(value.c_str(), &line, &why)) {
+    if (!make_line(value.c_str(), &line, &why)) {
         last_error = value + ": " + why;
         return false;
     }

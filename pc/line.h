@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // What a line knows of the caller's terminal.
 struct pc_line_terminal {
@@ -20,7 +21,8 @@ struct pc_line {
     bool (*open)(void* ctx);
     // Without blocking: bytes read (0 = none yet), or -1 when the connection is gone.
     long (*read)(void* ctx, uint8_t* buffer, size_t capacity);
-    // Without blocking: bytes taken (may be fewer than given), or -1 when gone.
+    // Without blocking: bytes taken (may be fewer than given), or -1 when gone. Output
+    // the line holds (unsent) is passed on first; a length of 0 does only that.
     long (*write)(void* ctx, const uint8_t* buffer, size_t length);
     bool (*carrier)(void* ctx);
     void (*hang_up)(void* ctx);
@@ -53,12 +55,40 @@ struct pc_line {
     // Translation to and from UTF-8 on or off (off for a caller whose codes carry bytes
     // that must arrive as they are).
     void (*set_utf8)(void* ctx, bool on);
+    // Output the line took and still holds for the far end (TELNET escaping, UTF-8
+    // translation); the drivers' buffers count as empty only once this is 0 too.
+    size_t (*unsent)(void* ctx);
 };
 
 inline constexpr uint8_t kPcLineCTS = 0x10;
 inline constexpr uint8_t kPcLineDSR = 0x20;
 inline constexpr uint8_t kPcLineRI  = 0x40;
 inline constexpr uint8_t kPcLineDCD = 0x80;
+
+// While a line waits for its caller it reports so here, and the PC tells the sysop (a
+// notice on the top row of the screen) and watches for the sysop giving up.
+struct pc_line_waiting {
+    // The wait for a caller on `where` begins.
+    void (*begin)(const char* where);
+    // Nobody has called yet: true after waiting a while (the idle call), false when the
+    // sysop gives up (Escape).
+    bool (*go_on)(void);
+    // The wait is over, with or without a call.
+    void (*end)(bool call_came);
+};
+// Makes the lines that PORTICO_COM<n> values (and drop files) name.
+struct pc_line_maker {
+    // Fills *line for the value; false (and *why) when the value is not understood.
+    // Sockets are made and callers accepted later, by the line's open().
+    bool (*make)(const char* value, pc_line* line, std::string* why);
+    // Handed where the lines it makes report their wait for a caller.
+    void (*attach)(const pc_line_waiting* waiting);
+};
+// Plugs the maker in and hands it the PC's pc_line_waiting (not copied: it must outlive
+// its use).
+void pc_line_plug_maker(const pc_line_maker* maker);
+// The maker plugged in, or null.
+const pc_line_maker* pc_line_plugged_maker(void);
 
 // Plugs a line into COM(port + 1); null unplugs. The line record is copied.
 void pc_line_attach(uint8_t port, const pc_line* line);
@@ -72,6 +102,8 @@ pc_line* pc_line_bring_up(uint8_t port);
 // The modem status lines of a line that is up (kPcLineCTS | kPcLineDSR | kPcLineDCD
 // for a line without modem lines, DCD following its carrier).
 uint8_t pc_line_modem_lines(pc_line* line);
+// What a line that is up holds of the kit's output (0 for a line without unsent()).
+size_t pc_line_unsent(pc_line* line);
 // A drop file names the line itself: COM(port + 1) is the host handle the BBS left
 // open, speaking TELNET or raw bytes (fd:N,telnet or fd:N). An explicit
 // PORTICO_COM<port + 1>, or a line already plugged in, wins; then nothing changes and

@@ -8,8 +8,8 @@
 
 #include "pc/ems.h"
 #include "pc/env.h"
-#include "pc/host/dos.h"
 #include "pc/pic.h"
+#include "pc/system.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ void write_environment(Memory& m)
     pc_dos_boot_environment();
     const uint32_t start = pc_mem_address(m.environment, 0);
     const size_t capacity = static_cast<size_t>(kPcMemEnvironmentParagraphs) * 16;
-    std::string program = pc_host_program_path();
+    std::string program = pc_sys().program_path();
     std::replace(program.begin(), program.end(), '/', '\\');
     program = "C:" + program;
     if (program.size() > 79) program.resize(79);
@@ -147,7 +147,7 @@ void write_environment(Memory& m)
     const size_t room = std::min<size_t>(capacity - 1 - 2 - program.size() - 1, 32766);
     std::memset(raw(start), 0, capacity);
     size_t used = 0;
-    for (const std::string& s : pc_host_environment()) {
+    for (const std::string& s : pc_sys().environment()) {
         if (used + s.size() + 1 > room) continue;   // a string that does not fit is left out
         std::memcpy(raw(start + used), s.c_str(), s.size() + 1);
         used += s.size() + 1;

@@ -250,9 +250,10 @@ void drain_to_line(Uart& u)
         flush_out(u, line);
         move_tx(u);
         flush_out(u, line);
-        if (u.wire_out.empty() && u.tx.empty()) break;
+        if (u.wire_out.empty() && u.tx.empty() && pc_line_unsent(line) == 0) break;
         if (line == nullptr || line->wait_room == nullptr) break;
         line->wait_room(line->ctx, 100);
+        if (u.wire_out.empty() && line->write != nullptr) line->write(line->ctx, nullptr, 0);
     }
 }
 
@@ -358,7 +359,7 @@ uint8_t read_register(Uart& u, uint16_t reg)
         uint8_t lsr = 0;
         if (!u.rx.empty()) lsr |= kLsrDataReady;
         if (u.tx.empty()) lsr |= kLsrThrEmpty;
-        if (u.tx.empty() && u.wire_out.empty()) lsr |= kLsrIdle;
+        if (u.tx.empty() && u.wire_out.empty() && pc_line_unsent(line_of(u)) == 0) lsr |= kLsrIdle;
         return lsr;
     }
     case kPcUartMSR: {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "pc/host/console.h"
+#include "pc/console.h"
 
 namespace {
 
@@ -118,12 +118,12 @@ uint8_t *pc_video_address(uint16_t segment, uint16_t offset)
 
 bool pc_video_open_display(void)
 {
-    return pc_console_open();
+    return pc_console_get().open();
 }
 
 void pc_video_close_display(void)
 {
-    pc_console_close();
+    pc_console_get().close();
 }
 
 uint8_t *pc_video_memory(void)

@@ -47,7 +47,7 @@ void pc_dos_display_output(uint8_t ch);
 uint8_t *pc_video_address(uint16_t segment, uint16_t offset);
 
 // The door is about to use the screen: shows it on the sysop's console when there is one
-// (see pc/host/console.h). True when a local display is drawn.
+// (see pc/console.h). True when a local display is drawn.
 bool pc_video_open_display(void);
 // The door is done with the screen: the sysop's console is given back as it was, so that
 // what the program writes to its standard output or error from here on stays in view.

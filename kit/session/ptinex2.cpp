@@ -96,6 +96,8 @@ void pt_exit(INT16 nExitCode, BOOL bHangUp)
 
     if (c.baud != 0 && bHangUp && bPTPortOpened)
         HangUp();
+    else if (bPTPortOpened)
+        PTWaitDrain(10000);   // the last screen reaches the caller before the line goes back
 
     if (pMessage != nullptr)
         PTScrnRemoveMessage(pMessage);

@@ -228,7 +228,8 @@ void pt_set_dtr(BOOL bHigh)
 
 void PTWaitDrain(tPTMilliSec Limit)
 {
-    if (pt_control.baud == 0 || hSerialPort == nullptr) return;
+    // Not the speed: pt_exit puts the drop file's back first, which may be 0.
+    if (hSerialPort == nullptr) return;
     tPTTimer Timer;
     PTTimerStart(&Timer, Limit);
     for (;;) {

@@ -20,10 +20,9 @@
 #include <cstring>
 #include <string>
 
+#include "pc/console.h"
 #include "pc/host/idle.h"
 #include "pc/idle.h"
-#include "pc/keyboard.h"
-#include "pc/video.h"
 
 namespace {
 
@@ -53,6 +52,8 @@ struct ConsoleState {
 };
 
 ConsoleState g_console;
+// What the PC handed the console: the screen it draws and the keyboard buffer it feeds.
+const pc_console_screen *g_screen = nullptr;
 // Read by the signal handlers, which must not touch anything else.
 volatile sig_atomic_t g_signal_out_fd = -1;
 volatile sig_atomic_t g_signal_in_fd = -1;
@@ -206,14 +207,14 @@ void TakeKeys()
         }
     }
     const bool timed_out = MonotonicMs() - c.pending_since_ms >= kLoneEscapeMs;
-    while (c.pending_count > 0 && pc_keyboard_room() > 0) {
+    while (c.pending_count > 0 && g_screen->key_room() > 0) {
         pc_console_key key{};
         size_t used = pc_console_decode_key(c.pending.data(), c.pending_count,
                                             !timed_out && c.pending_count < c.pending.size(), &key);
         if (used == 0)
             break;
         if (key.code != 0)
-            pc_keyboard_push(key.code, key.shift);
+            g_screen->push_key(key.code, key.shift);
         std::memmove(c.pending.data(), c.pending.data() + used, c.pending_count - used);
         c.pending_count -= used;
     }
@@ -234,7 +235,7 @@ void BeforeWait()
     pc_console_refresh();
     ConsoleState &c = g_console;
     // Bytes left while the keyboard buffer is full wait for it, not for the clock.
-    if (!c.active || c.suspended || c.pending_count == 0 || pc_keyboard_room() == 0)
+    if (!c.active || c.suspended || c.pending_count == 0 || g_screen->key_room() == 0)
         return;
     const int64_t left = c.pending_since_ms + kLoneEscapeMs - MonotonicMs();
     pc_idle_wake_within(left > 0 ? static_cast<uint32_t>(left) : 0);
@@ -322,13 +323,18 @@ bool pc_console_open(void)
     return pc_console_open_on(in_fd, out_fd);
 }
 
+void pc_host_console_attach(const pc_console_screen *screen)
+{
+    g_screen = screen;
+}
+
 bool pc_console_open_on(int in_fd, int out_fd)
 {
     ConsoleState &c = g_console;
-    if (c.active) {
+    if (c.active || g_screen == nullptr) {
         close(in_fd);
         close(out_fd);
-        return true;
+        return c.active;
     }
     c.has_modes = tcgetattr(in_fd, &c.saved) == 0;
     fcntl(in_fd, F_SETFL, fcntl(in_fd, F_GETFL) | O_NONBLOCK);
@@ -339,7 +345,7 @@ bool pc_console_open_on(int in_fd, int out_fd)
     pc_idle_add_fd(in_fd);
     pc_idle_add_hook(IdleHook);
     pc_idle_add_before_wait_hook(BeforeWait);
-    pc_video_set_bell_hook(RingBell);
+    g_screen->set_bell_hook(RingBell);
     RegisterOnce();
     g_signal_saved = c.saved;
     g_signal_has_modes = c.has_modes;
@@ -365,7 +371,7 @@ void pc_console_close(void)
     pc_idle_remove_fd(c.in_fd);
     pc_idle_remove_hook(IdleHook);
     pc_idle_remove_before_wait_hook(BeforeWait);
-    pc_video_set_bell_hook(nullptr);
+    g_screen->set_bell_hook(nullptr);
     close(c.in_fd);
     close(c.out_fd);
     c.in_fd = -1;
@@ -440,8 +446,8 @@ void pc_console_refresh(void)
         out += "\x1b[0m\x1b[2J";
         c.shadow_valid = false;
     }
-    const uint8_t *memory = pc_video_memory();
-    const pc_video_cursor_view cursor = pc_video_visible_cursor();
+    const uint8_t *memory = g_screen->cells();
+    const pc_video_cursor_view cursor = g_screen->cursor();
     const bool cells_same = c.shadow_valid && std::memcmp(c.shadow.data(), memory, c.shadow.size()) == 0;
     if (cells_same && cursor.row == c.drawn_cursor.row && cursor.column == c.drawn_cursor.column &&
         cursor.visible == c.drawn_cursor.visible && out.empty())

@@ -11,6 +11,12 @@
 #include <cstdint>
 #include <cstddef>
 
+#include "pc/console.h"
+
+// The screen and keyboard the console shows and feeds, handed over by the PC when the
+// console is plugged in (pc_console_plug). Until then it cannot be opened.
+void pc_host_console_attach(const pc_console_screen *screen);
+
 // Opens the console if the environment asks for it (idempotent). True when active.
 bool pc_console_open(void);
 // Opens the console on terminal handles the caller already has (it takes them over and

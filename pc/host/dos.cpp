@@ -11,7 +11,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-static void fill_entry(const struct stat& st, const std::string& path, pc_host_entry* entry)
+static void fill_entry(const struct stat& st, const std::string& path, pc_sys_entry* entry)
 {
     entry->is_directory = S_ISDIR(st.st_mode);
     entry->is_regular = S_ISREG(st.st_mode);
@@ -20,7 +20,7 @@ static void fill_entry(const struct stat& st, const std::string& path, pc_host_e
     entry->mtime = (int64_t)st.st_mtime;
 }
 
-bool pc_host_list_dir(const std::string& path, std::vector<pc_host_entry>* entries)
+bool pc_host_list_dir(const std::string& path, std::vector<pc_sys_entry>* entries)
 {
     entries->clear();
     DIR* dir = opendir(path.empty() ? "." : path.c_str());
@@ -29,7 +29,7 @@ bool pc_host_list_dir(const std::string& path, std::vector<pc_host_entry>* entri
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     while (dirent* de = readdir(dir)) {
         if (strcmp(de->d_name, ".") == 0 || strcmp(de->d_name, "..") == 0) continue;
-        pc_host_entry entry;
+        pc_sys_entry entry;
         entry.name = de->d_name;
         struct stat st;
         std::string full = prefix + entry.name;
@@ -40,7 +40,7 @@ bool pc_host_list_dir(const std::string& path, std::vector<pc_host_entry>* entri
     return true;
 }
 
-bool pc_host_stat(const std::string& path, pc_host_entry* entry)
+bool pc_host_stat(const std::string& path, pc_sys_entry* entry)
 {
     struct stat st;
     if (stat(path.empty() ? "." : path.c_str(), &st) != 0) return false;
@@ -97,13 +97,13 @@ bool pc_host_disk_space(const std::string& path, uint64_t* free_bytes, uint64_t*
 int pc_host_open(const std::string& path, unsigned flags)
 {
     int oflags = O_CLOEXEC;
-    if ((flags & kPcHostRead) && (flags & kPcHostWrite)) oflags |= O_RDWR;
-    else if (flags & kPcHostWrite) oflags |= O_WRONLY;
+    if ((flags & kPcSysRead) && (flags & kPcSysWrite)) oflags |= O_RDWR;
+    else if (flags & kPcSysWrite) oflags |= O_WRONLY;
     else oflags |= O_RDONLY;
-    if (flags & kPcHostCreate) oflags |= O_CREAT;
-    if (flags & kPcHostTruncate) oflags |= O_TRUNC;
-    if (flags & kPcHostAppend) oflags |= O_APPEND;
-    if (flags & kPcHostExclusive) oflags |= O_EXCL;
+    if (flags & kPcSysCreate) oflags |= O_CREAT;
+    if (flags & kPcSysTruncate) oflags |= O_TRUNC;
+    if (flags & kPcSysAppend) oflags |= O_APPEND;
+    if (flags & kPcSysExclusive) oflags |= O_EXCL;
     int fd = open(path.c_str(), oflags, 0666);
     if (fd < 0) return -1;
     struct stat st;

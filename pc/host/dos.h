@@ -6,19 +6,12 @@
 #include <string>
 #include <vector>
 
-struct pc_host_entry {
-    std::string name;
-    bool     is_directory = false;
-    bool     is_regular = false;
-    bool     writable = false;
-    uint64_t size = 0;
-    int64_t  mtime = 0;   // seconds since 1970
-};
+#include "pc/system.h"
 
 // The entries of a directory (without "." and ".."); false when it cannot be read.
-bool pc_host_list_dir(const std::string& path, std::vector<pc_host_entry>* entries);
+bool pc_host_list_dir(const std::string& path, std::vector<pc_sys_entry>* entries);
 // What a path is; false when it does not exist.
-bool pc_host_stat(const std::string& path, pc_host_entry* entry);
+bool pc_host_stat(const std::string& path, pc_sys_entry* entry);
 bool pc_host_is_directory(const std::string& path);
 // The current directory (absolute); empty on failure.
 std::string pc_host_getcwd(void);
@@ -31,15 +24,7 @@ int pc_host_rename(const std::string& from, const std::string& to);
 // Free and total bytes of the file system holding path.
 bool pc_host_disk_space(const std::string& path, uint64_t* free_bytes, uint64_t* total_bytes);
 
-// Files by handle.
-enum : unsigned {
-    kPcHostRead     = 1u << 0,
-    kPcHostWrite    = 1u << 1,
-    kPcHostCreate   = 1u << 2,
-    kPcHostTruncate = 1u << 3,
-    kPcHostAppend   = 1u << 4,
-    kPcHostExclusive = 1u << 5,   // with kPcHostCreate: fails (EEXIST) when the file exists
-};
+// Files by handle (kPcSys... flags).
 // A handle, or -1 with errno set. Directories are refused (EISDIR).
 int  pc_host_open(const std::string& path, unsigned flags);
 long pc_host_read(int fd, void* buffer, size_t size);            // -1 on error

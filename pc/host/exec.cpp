@@ -34,10 +34,10 @@ void take_foreground(int tty)
 
 }  // namespace
 
-pc_host_child_status pc_host_run_child(const char* path, const char* const* argv,
+pc_sys_child_status pc_host_run_child(const char* path, const char* const* argv,
                                        const char* const* envp)
 {
-    pc_host_child_status status;
+    pc_sys_child_status status;
     std::fflush(nullptr);
     const bool console = pc_console_active();
     if (console) pc_console_suspend();

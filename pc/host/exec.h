@@ -2,12 +2,7 @@
 // terminal taken back.
 #pragma once
 
-struct pc_host_child_status {
-    int start_error = 0;     // the host's errno when the program could not be started
-    bool signalled = false;  // ended by a signal
-    int signal = 0;
-    int exit_code = 0;
-};
+#include "pc/system.h"
 
 // Runs path with argv (argv[0] first) and envp, each ending with null, and waits for it.
 // While the console draws on the sysop's terminal, the child gets that terminal as its
@@ -16,5 +11,5 @@ struct pc_host_child_status {
 // child reads nothing (/dev/null) and writes to the door's standard error. The door's
 // other handles are closed in the child; the keyboard's interrupt and quit signals
 // reach the child, not the door.
-pc_host_child_status pc_host_run_child(const char* path, const char* const* argv,
+pc_sys_child_status pc_host_run_child(const char* path, const char* const* argv,
                                        const char* const* envp);

@@ -23,7 +23,7 @@ bool is_unread(int fd)
 
 }  // namespace
 
-bool pc_host_wait(pc_host_wait_fd* fds, size_t count, int timeout_ms)
+bool pc_host_wait(pc_idle_wait_fd* fds, size_t count, int timeout_ms)
 {
     std::vector<pollfd> polls(count);
     for (size_t i = 0; i < count; ++i) {

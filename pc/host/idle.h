@@ -3,14 +3,7 @@
 
 #include <cstddef>
 
-struct pc_host_wait_fd {
-    int  fd;
-    bool input;    // wake when it has input
-    bool room;     // wake when it can take more output
-    bool hung_up;  // set by the wait: the handle reported hang-up or an error
-    bool ready;    // set by the wait: the input or the room asked for is there
-    bool watched;  // set by the wait: its input was watched (see below)
-};
+#include "pc/idle.h"
 
 // Waits at most timeout_ms (no limit when negative; 0 only looks) for one of the handles
 // to be ready or hang up. Returns true when one is.
@@ -18,7 +11,7 @@ struct pc_host_wait_fd {
 // A handle found with input is not waited on for input again until it has been read
 // (pc_host_input_taken): input that nobody takes, because every buffer it could go to
 // is full, would otherwise end every wait at once and keep the processor busy.
-bool pc_host_wait(pc_host_wait_fd* fds, size_t count, int timeout_ms);
+bool pc_host_wait(pc_idle_wait_fd* fds, size_t count, int timeout_ms);
 // The owner of a handle has read from it (or closed it): waits look for its input again.
 void pc_host_input_taken(int fd);
 // Whether a wait found input on the handle that nobody has read since.

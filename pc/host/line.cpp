@@ -22,14 +22,14 @@
 #include <unistd.h>
 
 #include "pc/host/cp437.h"
-#include "pc/host/console.h"
 #include "pc/host/idle.h"
 #include "pc/host/line_parts.h"
 #include "pc/idle.h"
-#include "pc/keyboard.h"
-#include "pc/video.h"
 
 namespace pc_host_line {
+
+// What the PC handed the lines: where a listening line reports its wait for a caller.
+const pc_line_waiting* waiting = nullptr;
 
 void fail(const std::string& what)
 {
@@ -113,12 +113,35 @@ void flush_before_wait()
         if (l != nullptr && !l->gone && !l->pending.empty()) flush_pending(l);
 }
 
+// A BBS that loses its caller sends the door SIGHUP: that is the carrier dropping, and
+// the door ends the call as it does for carrier loss (its errorlevel, the files as they
+// were), not by the signal. A door started with SIGHUP ignored keeps ignoring it.
+volatile sig_atomic_t g_hung_up = 0;
+
+void on_hang_up_signal(int)
+{
+    g_hung_up = 1;
+}
+
+void take_hang_up_signal()
+{
+    struct sigaction previous {};
+    sigaction(SIGHUP, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN && !(previous.sa_flags & SA_SIGINFO)) return;
+    struct sigaction action {};
+    action.sa_handler = on_hang_up_signal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: the idle call's wait ends, so the kernel sees the carrier gone at once.
+    sigaction(SIGHUP, &action, nullptr);
+}
+
 // The idle call waits on the line's input from now on, whichever driver reads it.
 void watch_line(HostLine* l)
 {
     static bool hooked = false;
     if (!hooked) {
         pc_idle_add_before_wait_hook(flush_before_wait);
+        take_hang_up_signal();
         hooked = true;
     }
     for (HostLine*& slot : open_lines) {
@@ -183,55 +206,6 @@ void tune_socket(int fd)
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-// While a listening line waits for its caller, the top row of the sysop's console says
-// so, and the row is put back as it was once the wait is over.
-class WaitingNotice {
-public:
-    explicit WaitingNotice(const std::string& where)
-    {
-        opened_display_ = !pc_console_active();
-        if (!pc_video_open_display()) return;
-        row_ = pc_video_memory();
-        std::memcpy(saved_, row_, sizeof saved_);
-        const std::string text = "Waiting for a caller on " + where + "...  Escape gives up.";
-        for (int column = 0; column < pc_video_columns; ++column) {
-            const size_t i = size_t(column);
-            row_[2 * i] = i < text.size() ? uint8_t(text[i]) : ' ';
-            row_[2 * i + 1] = 0x07;
-        }
-    }
-    ~WaitingNotice()
-    {
-        if (row_ != nullptr) std::memcpy(row_, saved_, sizeof saved_);
-    }
-    // No call came: a console opened for the notice is given back, so that what the door
-    // says next about it is seen on the terminal.
-    void no_call()
-    {
-        if (row_ != nullptr && opened_display_) pc_console_close();
-    }
-    WaitingNotice(const WaitingNotice&) = delete;
-    WaitingNotice& operator=(const WaitingNotice&) = delete;
-
-private:
-    bool opened_display_ = false;
-    uint8_t* row_ = nullptr;
-    uint8_t saved_[pc_video_columns * 2]{};
-};
-
-// Keys typed while nobody is on the line mean nothing to the door: they are taken, and
-// true when Escape was among them.
-bool escape_typed()
-{
-    bool escape = false;
-    uint16_t code = 0;
-    while (pc_int16_key_waiting(&code)) {
-        pc_int16_read_key();
-        escape = escape || (code & 0xFF) == 0x1B;
-    }
-    return escape;
-}
-
 bool open_listen(HostLine* l)
 {
     addrinfo hints{};
@@ -267,25 +241,28 @@ bool open_listen(HostLine* l)
         return false;
     }
     // The BBS hands over one caller: wait for it, with the console's keys watched.
+    if (waiting == nullptr) {
+        close(lfd);
+        fail("cannot wait for a caller on " + where + ": the line is not plugged in");
+        return false;
+    }
     fcntl(lfd, F_SETFL, fcntl(lfd, F_GETFL) | O_NONBLOCK);
     const std::string shown =
         l->host.find(':') != std::string::npos ? "[" + l->host + "]:" + l->service : where;
     int cfd = -1;
     int accept_errno = 0;
     bool gave_up = false;
-    {
-        WaitingNotice notice(shown);
-        pc_idle_add_fd(lfd);
-        for (;;) {
-            cfd = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
-            accept_errno = errno;
-            if (cfd >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
-            if ((gave_up = escape_typed())) break;
-            pc_dos_idle();
-        }
-        pc_idle_remove_fd(lfd);
-        if (cfd < 0) notice.no_call();
+    // The wait is reported to the PC, which tells the sysop and watches for Escape.
+    waiting->begin(shown.c_str());
+    pc_idle_add_fd(lfd);
+    for (;;) {
+        cfd = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+        accept_errno = errno;
+        if (cfd >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
+        if ((gave_up = !waiting->go_on())) break;
     }
+    pc_idle_remove_fd(lfd);
+    waiting->end(cfd >= 0);
     close(lfd);
     if (gave_up) {
         fail("the sysop gave up waiting for a caller on " + shown);
@@ -446,6 +423,10 @@ long line_write(void* ctx, const uint8_t* buf, size_t len)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
     if (l->gone) return -1;
+    if (len == 0) {
+        flush_pending(l);
+        return l->gone ? -1 : 0;
+    }
     if (l->tn == nullptr && !l->utf8 && l->pending.empty()) return raw_write(l, buf, len);
     flush_pending(l);
     if (l->gone) return -1;
@@ -471,7 +452,7 @@ long line_write(void* ctx, const uint8_t* buf, size_t len)
 bool line_carrier(void* ctx)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
-    if (l->gone) return false;
+    if (l->gone || g_hung_up) return false;
     if (l->kind == Kind::tty) {
         int bits = 0;
         if (ioctl(l->fd_in, TIOCMGET, &bits) == 0) return (bits & TIOCM_CAR) != 0;
@@ -513,9 +494,9 @@ uint8_t line_modem_lines(void* ctx)
             return uint8_t(((bits & TIOCM_CTS) ? kPcLineCTS : 0) |
                            ((bits & TIOCM_DSR) ? kPcLineDSR : 0) |
                            ((bits & TIOCM_RNG) ? kPcLineRI : 0) |
-                           ((bits & TIOCM_CAR) ? kPcLineDCD : 0));
+                           ((bits & TIOCM_CAR && !g_hung_up) ? kPcLineDCD : 0));
     }
-    return uint8_t(kPcLineCTS | kPcLineDSR | (l->gone ? 0 : kPcLineDCD));
+    return uint8_t(kPcLineCTS | kPcLineDSR | (l->gone || g_hung_up ? 0 : kPcLineDCD));
 }
 
 void line_set_rts(void* ctx, bool high)
@@ -595,6 +576,12 @@ int line_wait_fd(void* ctx)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
     return l->gone ? -1 : l->fd_in;
+}
+
+size_t line_unsent(void* ctx)
+{
+    HostLine* l = static_cast<HostLine*>(ctx);
+    return l->gone ? 0 : l->pending.size();
 }
 
 void line_want_room(void* ctx)
@@ -680,6 +667,11 @@ bool parse_options(std::string_view options, HostLine* l, bool* telnet, std::str
 
 using namespace pc_host_line;
 
+void pc_host_line_attach(const pc_line_waiting* w)
+{
+    waiting = w;
+}
+
 bool pc_host_line_make(const char* value, pc_line* line, std::string* why)
 {
     *line = pc_line{};
@@ -750,5 +742,6 @@ bool pc_host_line_make(const char* value, pc_line* line, std::string* why)
     line->set_rts = line_set_rts;
     line->terminal = line_terminal;
     line->set_utf8 = line_set_utf8;
+    line->unsent = line_unsent;
     return true;
 }

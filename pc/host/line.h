@@ -20,3 +20,6 @@
 // Fills *line for the value; false (and *why) when the value is not understood.
 // Sockets are made and callers accepted later, by the line's open().
 bool pc_host_line_make(const char* value, pc_line* line, std::string* why);
+// Where a listening line reports its wait for a caller, handed over by the PC when the
+// maker is plugged in (pc_line_plug_maker). Until then such a line cannot be opened.
+void pc_host_line_attach(const pc_line_waiting* waiting);

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-struct pc_host_replacement {
+struct pc_sys_replacement {
     std::string target;        // the file itself, symbolic links resolved
     std::string temp_path;     // empty when written in place
     int fd = -1;
@@ -120,7 +120,7 @@ int WriteWhole(int fd, const char* data, size_t size)
 
 // A new temporary beside the target, locked while it lives and given the target's mode,
 // owner and group. EPERM when the owner or group cannot be given to it.
-int MakeTemp(pc_host_replacement* r, const struct stat* old)
+int MakeTemp(pc_sys_replacement* r, const struct stat* old)
 {
     const std::string pattern = DirectoryOf(r->target) + "/." + BaseOf(r->target) + ".XXXXXX";
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -153,7 +153,7 @@ int MakeTemp(pc_host_replacement* r, const struct stat* old)
     return EEXIST;
 }
 
-void DropTemp(pc_host_replacement* r)
+void DropTemp(pc_sys_replacement* r)
 {
     if (r->fd >= 0) close(r->fd);
     r->fd = -1;
@@ -169,7 +169,7 @@ void SyncDirectory(const std::string& path)
     close(fd);
 }
 
-int PrepareInPlace(pc_host_replacement* r, const char* data, size_t size)
+int PrepareInPlace(pc_sys_replacement* r, const char* data, size_t size)
 {
     r->fd = open(r->target.c_str(), O_RDWR | O_CLOEXEC);
     if (r->fd >= 0) {
@@ -189,7 +189,7 @@ int PrepareInPlace(pc_host_replacement* r, const char* data, size_t size)
     return 0;
 }
 
-int CommitInPlace(pc_host_replacement* r)
+int CommitInPlace(pc_sys_replacement* r)
 {
     struct stat st;
     const bool regular = fstat(r->fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -218,10 +218,10 @@ bool IsOurTempName(const std::string& name, const std::string& base)
 }  // namespace
 
 int pc_host_replace_prepare(const std::string& path, const void* data, size_t size,
-                            pc_host_replacement** replacement)
+                            pc_sys_replacement** replacement)
 {
     *replacement = nullptr;
-    pc_host_replacement* r = new pc_host_replacement;
+    pc_sys_replacement* r = new pc_sys_replacement;
     r->target = ResolveLinks(path);
     struct stat st;
     const bool exists = stat(r->target.c_str(), &st) == 0;
@@ -253,7 +253,7 @@ int pc_host_replace_prepare(const std::string& path, const void* data, size_t si
     return 0;
 }
 
-int pc_host_replace_commit(pc_host_replacement* r)
+int pc_host_replace_commit(pc_sys_replacement* r)
 {
     if (r == nullptr) return EINVAL;
     int error = 0;
@@ -272,7 +272,7 @@ int pc_host_replace_commit(pc_host_replacement* r)
     return error;
 }
 
-void pc_host_replace_cancel(pc_host_replacement* r)
+void pc_host_replace_cancel(pc_sys_replacement* r)
 {
     if (r == nullptr) return;
     DropTemp(r);

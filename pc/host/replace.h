@@ -18,17 +18,18 @@
 #include <cstddef>
 #include <string>
 
-struct pc_host_replacement;
+#include "pc/system.h"
+
 
 // Gets `size` bytes ready to replace `path`: written beside it, or room reserved in it.
 // 0 with *replacement set, or the host's errno with nothing changed.
 int pc_host_replace_prepare(const std::string& path, const void* data, size_t size,
-                            pc_host_replacement** replacement);
+                            pc_sys_replacement** replacement);
 // Puts the prepared contents in place and frees the replacement: 0, or the errno with
 // the file as it was.
-int pc_host_replace_commit(pc_host_replacement* replacement);
+int pc_host_replace_commit(pc_sys_replacement* replacement);
 // Drops a prepared replacement; the file stays as it was.
-void pc_host_replace_cancel(pc_host_replacement* replacement);
+void pc_host_replace_cancel(pc_sys_replacement* replacement);
 // Removes the temporaries beside `path` that a replacement left when its program was
 // killed (a running replacement holds a lock on its own, which is left alone).
 void pc_host_replace_clean(const std::string& path);

@@ -55,6 +55,14 @@ TEST_F(FossilTest, StatusWordBits)
     EXPECT_EQ(pc_fossil_status(0) & (kPcFossilTxRoom | kPcFossilTxEmpty), 0);
     EXPECT_EQ(pc_fossil_transmit_nowait(0, 'x'), 0);
 
+    // What the line itself still holds is output not yet sent as well.
+    line.accept_limit = SIZE_MAX;
+    pc_fossil_pump();
+    EXPECT_EQ(pc_fossil_status(0) & kPcFossilTxEmpty, kPcFossilTxEmpty);
+    line.unsent = 3;
+    EXPECT_EQ(pc_fossil_status(0) & (kPcFossilTxRoom | kPcFossilTxEmpty), kPcFossilTxRoom);
+    line.unsent = 0;
+
     vline_hang_up(&line);
     EXPECT_EQ(pc_fossil_status(0) & kPcFossilDCD, 0);
     EXPECT_EQ(pc_fossil_status(0) & kPcFossilAlwaysSet, kPcFossilAlwaysSet);

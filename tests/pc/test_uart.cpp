@@ -154,6 +154,11 @@ TEST_F(UartModelTest, TransmitEmptyInterruptOnEnablingAndOnEmptying)
     pc_dos_idle();
     EXPECT_EQ(In(kPcUartLSR) & 0x60, 0x60);
     EXPECT_EQ(line.sent.size(), 1 + n);
+    // Output the line itself still holds keeps the transmitter from being idle.
+    line.unsent = 2;
+    EXPECT_EQ(In(kPcUartLSR) & 0x60, 0x20);
+    line.unsent = 0;
+    EXPECT_EQ(In(kPcUartLSR) & 0x60, 0x60);
 }
 
 TEST_F(UartModelTest, RTSLowHoldsTheWireAndDTRLowHangsUp)

@@ -87,6 +87,8 @@ void v_set_speed(void* ctx, uint32_t bps, uint8_t word_format)
 
 void v_set_flow(void* ctx, uint8_t flow) { of(ctx)->flow = flow; }
 
+size_t v_unsent(void* ctx) { return of(ctx)->unsent; }
+
 void v_wait_room(void* ctx, int ms)
 {
     VLine* v = of(ctx);
@@ -140,6 +142,7 @@ void vline_attach(VLine* line, uint8_t port)
     l.set_rts = v_set_rts;
     l.terminal = v_terminal;
     l.set_utf8 = v_set_utf8;
+    l.unsent = v_unsent;
     pc_line_attach(port, &l);
 }
 

@@ -24,6 +24,7 @@ struct VLine {
     int speed_sets = 0;
     int flow = -1;                 // last flow-control bits passed on, -1 if none
     size_t max_read = SIZE_MAX;    // bytes handed over per read, to split input
+    size_t unsent = 0;             // output the line itself still holds for the far end
     int room_waits = 0;            // times the driver waited for the far end to take more
     size_t room_per_wait = 0;      // bytes the far end then takes (added to accept_limit)
     bool cts = true;               // the modem's status lines (DCD is `carrier`)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // ---- Width names ----------------------------------------------------------------------
 typedef uint8_t  BYTE;
@@ -452,7 +453,6 @@ void pt_exit(INT16 nExitCode, BOOL bHangUp);
 // applies the settings start-up itself would otherwise fix (inactivity time-out, paging
 // hours and duration, the forced sysop and system names).
 void pt_read_config_file(void);
-
 // For a door's pt_config_function, which is called with each keyword the reader does not
 // know: a line it cannot use is reported as the reader reports its own (the file, the
 // line and the keyword; "not a keyword:" with the keyword as the value names no keyword
@@ -664,8 +664,7 @@ enum tPTEditMenuResult : INT16 {
     EDIT_MENU_EXIT_EDITOR = 1,
 };
 
-struct tPTEditState;
-struct tPTInputEvent;
+struct tPTEditState;   // the editor at work, handed to the door's callbacks
 
 // The menu callback's argument is the editor that called it (a tPTEditState), for the
 // pt_edit_ operations below.
@@ -697,12 +696,17 @@ struct tPTEditOptions {
 // Returns 1 when the user ended the editor, 0 on failure (pt_control.pt_error set).
 INT16 pt_multiline_edit(char *pszBufferToEdit, WORD unBufferSize, tPTEditOptions *pEditOptions);
 
+// For the door's callbacks, while the editor runs.
+enum : INT16 {
+    EDIT_INSERTED = 0,
+    EDIT_NO_ROOM  = 1,   // the text cannot take them: the caller is told, nothing changes
+    EDIT_FAILED   = 2,   // the editor cannot go on: end it
+};
 // Inserts whole lines at the cursor, each a line of its own, as one change: pszLines
 // holds them separated by '\n'. At the start of a paragraph they go before it and the
 // cursor stays at its start; elsewhere they go after the cursor's paragraph and the
 // cursor ends at the end of the last one, so lines inserted one after the other keep
-// their order. kPTEditOK; kPTEditNoRoom when the text cannot take them (the caller is
-// told, nothing changes); kPTEditIndexFailed.
+// their order.
 INT16 pt_edit_insert_lines(tPTEditState *pEditor, const char *pszLines);
 // Keeps the editor to the area's rows down to screen row nBottom, so that a window can
 // cover the rest while the text above it follows the cursor; 0 gives it the whole area
@@ -721,6 +725,65 @@ INT16 pt_edit_replace(tPTEditState *pEditor, DWORD dwAt, DWORD dwRemove, const c
 void pt_edit_mark(tPTEditState *pEditor, DWORD dwAt, WORD unLength, INT16 nColor);
 // The text as it stands now (the block moves as the text grows).
 const char *pt_edit_text(const tPTEditState *pEditor);
+
+// ---- List windows ---------------------------------------------------------------------
+// A list of text items, one a row, in a window across part of the screen, on both
+// screens. The caller moves a highlight with Up, Down, PgUp, PgDn, Home and End, and
+// (where the door allows it) marks items with Space (which moves on), A (all) and N
+// (none). What Enter, Escape and other keys do is the door's: pt_list_key hands them
+// back. The window is a title row and the item rows below it, without side borders, so
+// that one across the whole width can scroll on the caller's terminal; moving the
+// highlight draws only the rows that change. The record keeps the highlight and the
+// marks between openings.
+
+// The text of item dwItem and its length (it need not end in a NUL). Control bytes in
+// it are shown as blanks; a row never takes the screen's last column.
+typedef const char *(*tPTListItemProc)(void *pContext, DWORD dwItem, size_t *pnLength);
+
+enum tPTListAction : INT16 {
+    LIST_NONE = 0,        // the key moved or marked (or did nothing)
+    LIST_CHOOSE = 1,      // Enter
+    LIST_CLOSE = 2,       // Escape
+    LIST_OTHER_KEY = 3,   // a key the list does not take: the door's
+};
+
+struct tPTListWindow {
+    // Set by the door before pt_list_open.
+    INT16 nLeft, nTop, nRight, nBottom;   // the window, its title row at nTop
+    const char *pszTitle;
+    BYTE btTitleColour;
+    BYTE btTextColour;
+    BYTE btHighlightColour;
+    BYTE btMarkColour;      // marked items
+    BOOL bMarking;          // Space, A and N mark items
+    DWORD dwItemCount;
+    tPTListItemProc pfItem;
+    void *pContext;
+    // Kept between openings; the door may set them.
+    DWORD dwCurrent;        // the highlighted item
+    DWORD dwFirstShown;     // the item on the first row
+    std::vector<BYTE> abtMarked;   // one entry an item once anything was marked
+    // While the window is open: what it covers.
+    void *pSavedCells;
+};
+
+// Shows the window (what it covers is kept to put back). FALSE when it cannot be shown
+// (pt_error: 2 no colour codes, 3 a window off the screen or without rows, 1 no memory).
+BOOL pt_list_open(tPTListWindow *pList);
+// Puts back what the window covered.
+void pt_list_close(tPTListWindow *pList);
+// One key for the open window.
+tPTListAction pt_list_key(tPTListWindow *pList, const tPTInputEvent *pEvent);
+// Waits for keys until one that is not LIST_NONE; *pEvent is that key.
+tPTListAction pt_list_run(tPTListWindow *pList, tPTInputEvent *pEvent);
+// Moves the highlight to an item (kept in the list), scrolling as little as it can.
+void pt_list_move_to(tPTListWindow *pList, DWORD dwItem);
+BOOL pt_list_is_marked(const tPTListWindow *pList, DWORD dwItem);
+DWORD pt_list_marked_count(const tPTListWindow *pList);
+// Marks every item (TRUE) or none, drawing the rows that change.
+void pt_list_mark_all(tPTListWindow *pList, BOOL bMarked);
+// Rows of items shown (the window's rows below its title).
+WORD pt_list_rows(const tPTListWindow *pList);
 
 // ---- Form fields ----------------------------------------------------------------------
 // One line of text in a fixed-size field, position by position under a format string,

@@ -155,6 +155,8 @@ TEST_F(ConfigFile, TheSampleFileReadsCleanlyWithEverySettingTakenIn)
             strText.replace(at + 1, from.size(), session_dir() + to);
     }
     vline_attach(&line, 0);
+    // Keywords of the door's own (Quillet's quoting) are its hook's to take and to test.
+    pt_control.pt_config_function = [](const char *, const char *) {};
     EXPECT_EQ(Start(strText), "");
     EXPECT_GE(nSettings, kPTNumCfgText - 2);   // the seven paging days count one each
     EXPECT_EQ(+pt_control.pt_info_type, INFO_CUSTOM_FILE);

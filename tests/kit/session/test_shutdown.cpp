@@ -10,6 +10,7 @@
 #include "kit/serial/ptcom.h"
 #include "kit/session/ptinex.h"
 #include "pc/clock.h"
+#include "pc/idle.h"
 #include "session_fixture.h"
 
 namespace {
@@ -116,6 +117,38 @@ TEST_F(Shutdown, WithoutHangUpTheLineStaysUp)
     pt_exit(0, FALSE);
     EXPECT_EQ(line.dtr_lowered, 0);
     EXPECT_TRUE(line.carrier);
+}
+
+// The line's own buffer (TELNET escaping, UTF-8) holds the last screen for a slow
+// caller: the exit waits for it as for the driver's, within the same limit.
+VLine *g_pDraining;
+int g_nPassesOn;
+TEST_F(Shutdown, ExitWaitsForWhatTheLineItselfStillHolds)
+{
+    StartRemote();
+    g_pDraining = &line;
+    g_nPassesOn = 0;
+    // The far end takes one byte while the door sleeps.
+    pc_idle_add_before_wait_hook([] {
+        if (g_pDraining != nullptr && g_pDraining->unsent > 0) {
+            --g_pDraining->unsent;
+            ++g_nPassesOn;
+        }
+    });
+    line.unsent = 5;
+    pt_control.pt_noexit = TRUE;
+    pt_exit(0, FALSE);
+    EXPECT_EQ(line.unsent, 0u);
+    EXPECT_EQ(g_nPassesOn, 5);
+
+    // A line that never passes it on is given up after the limit, as the driver is.
+    StartRemote();
+    g_pDraining = nullptr;
+    line.unsent = 5;
+    const uint64_t uStart = pc_clock_ms();
+    pt_exit(0, FALSE);
+    EXPECT_GE(pc_clock_ms() - uStart, 10000u);
+    EXPECT_LT(pc_clock_ms() - uStart, 12000u);
 }
 
 TEST_F(Shutdown, NoExitReturnsAndASecondExitRunsAWholeSessionAgain)

@@ -192,9 +192,9 @@ TEST_F(EditorTest, TheTextNeverGrowsPast65535Bytes)
 }
 
 int nMenuCalls;
-tPTEditMenuResult MenuGoOnThenExit(void *pUnused)
+tPTEditMenuResult MenuGoOnThenExit(void *pEditor)
 {
-    EXPECT_EQ(pUnused, nullptr);
+    EXPECT_NE(pEditor, nullptr);   // the editor that called, for the pt_edit_ operations
     // A menu may move the cursor; the editor puts it back.
     pt_set_cursor(1, 1);
     return ++nMenuCalls == 1 ? EDIT_MENU_DO_NOTHING : EDIT_MENU_EXIT_EDITOR;

@@ -217,6 +217,33 @@ TEST_F(LineTest, TelnetOutputDoublesIAC)
     EXPECT_EQ(Drain(p.peer), (std::string{'a', IAC, IAC, 'b', '\0', '\r'}));
 }
 
+TEST_F(LineTest, WhatTheLineHoldsForASlowPeerIsCountedAndPassedOnByAnEmptyWrite)
+{
+    Pair p;
+    Make("fd:" + std::to_string(p.door) + ",telnet");
+    ASSERT_TRUE(line.open(line.ctx));
+    Drain(p.peer);
+    EXPECT_EQ(line.unsent(line.ctx), 0u);
+    // The peer reads nothing: the socket fills, then the line's own buffer.
+    const std::string chunk(1024, 'x');
+    long taken = 0;
+    for (int i = 0; i < 4096; ++i) {
+        const long n = line.write(line.ctx, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
+        if (n <= 0) break;
+        taken += n;
+    }
+    const size_t held = line.unsent(line.ctx);
+    EXPECT_GT(held, 0u);
+    // Read to the end: every byte taken arrives once the line passes on what it holds.
+    std::string got;
+    for (int pass = 0; pass < 10000 && got.size() < size_t(taken); ++pass) {
+        got += Drain(p.peer);
+        line.write(line.ctx, nullptr, 0);
+    }
+    EXPECT_EQ(got.size(), size_t(taken));
+    EXPECT_EQ(line.unsent(line.ctx), 0u);
+}
+
 TEST_F(LineTest, TelnetFloodOfOptionsNeitherHangsNorGrowsWithoutBound)
 {
     Pair p;
