@@ -357,4 +357,39 @@ TEST_F(SpellSessionTest, SendAsksFirstWhenTheSettingSaysSoAndWordsAreUnknown)
     }
 }
 
+TEST_F(SpellSessionTest, TheSettingsAreTakenAndABadOneIsReported)
+{
+    // The sample's spelling lines with their ';' taken away, then lines that are wrong.
+    std::ifstream in(PORTICO_SOURCE_DIR "/doc/quillet.cfg");
+    std::string sConfig, sLine;
+    int nSettings = 0;
+    while (std::getline(in, sLine))
+        if (sLine.rfind(";Spell", 0) == 0) {
+            sConfig += sLine.substr(1) + "\n";
+            ++nSettings;
+        }
+    EXPECT_EQ(nSettings, 3);
+    WriteBytes("quillet.cfg", sConfig + "SpellCheckOnSend perhaps\nSpellDictionary\nSpellWordsDirectory\n"
+                                  "SpellCheckOnSend Yes\n");
+    WriteBytes("MSGTMP", "Text\r\n");
+    SessionChild child = session_run_child(
+        [&] {
+            g_line = VLine{};
+            g_line.typed = "\x1A" "C";
+            vline_attach(&g_line, 0);
+            pt_control.pt_before_exit = [] {
+                printf("SETTINGS:%s|%s|%d\n", szSpellDictionary, szSpellWordsDirectory, (int)bSpellCheckOnSend);
+            };
+            SessionArgs argv({"-B", "38400", "-P", "0", "-C", "quillet.cfg"});
+            QuilletMain(argv.argc(), argv.data());
+        },
+        true);
+    ASSERT_TRUE(child.exited);
+    for (const char *pszReport : {"line 4: SpellCheckOnSend: expects Yes or No, not \"perhaps\"",
+                                  "line 5: SpellDictionary: needs a value", "line 6: SpellWordsDirectory: needs a value"})
+        EXPECT_NE(child.out.find(pszReport), std::string::npos) << pszReport << "\n" << child.out;
+    EXPECT_EQ(child.out.find("line 1"), std::string::npos) << child.out;
+    EXPECT_NE(child.out.find("SETTINGS:en_US|/var/lib/bbs/quillet-words|1"), std::string::npos) << child.out;
+}
+
 }  // namespace
