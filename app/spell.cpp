@@ -26,6 +26,10 @@ BOOL bSpellCheckOnSend;
 namespace {
 
 constexpr size_t kMaxSuggestions = 8;
+// A word list is a few thousand words at most; a file past this is no list of ours, and
+// is neither read further nor written.
+constexpr size_t kMaxListBytes = 1024 * 1024;
+constexpr size_t kMaxWordBytes = 100;
 // The distribution's dictionary directories, searched after those DICPATH names.
 constexpr const char *apszDictionaryDirs[] = {"/usr/share/hunspell", "/usr/share/myspell",
                                               "/usr/share/myspell/dicts"};
@@ -77,6 +81,7 @@ struct tSpellState {
     std::unordered_set<std::string> Ignored;   // code page 437
     std::unordered_set<std::string> Own;       // the caller's list, code page 437
     std::vector<std::string> asListLines;      // the list file's lines as they are (UTF-8)
+    BOOL bListTooBig = FALSE;
 };
 
 tSpellState &State()
@@ -195,7 +200,12 @@ void LoadWordList(tSpellState &s)
     if (pFile == nullptr)
         return;
     std::string sLine;
+    size_t nRead = 0;
     for (int nChar; (nChar = fgetc(pFile)) != EOF || !sLine.empty();) {
+        if (++nRead > kMaxListBytes) {
+            s.bListTooBig = TRUE;
+            break;
+        }
         if (nChar != EOF && nChar != '\n') {
             sLine.push_back(static_cast<char>(nChar));
             continue;
@@ -204,7 +214,7 @@ void LoadWordList(tSpellState &s)
             sLine.pop_back();
         s.asListLines.push_back(sLine);
         std::string sCp437;
-        if (!sLine.empty() && s.FromUtf8.Convert(sLine, &sCp437))
+        if (!sLine.empty() && sLine.size() <= kMaxWordBytes && s.FromUtf8.Convert(sLine, &sCp437))
             AddToDictionary(s, sCp437);
         sLine.clear();
         if (nChar == EOF)
@@ -449,11 +459,6 @@ void SpellIgnore(const std::string &sWord)
     State().Ignored.insert(sWord);
 }
 
-void SpellClearIgnored(void)
-{
-    State().Ignored.clear();
-}
-
 std::string SpellWordListPath(void)
 {
     std::string sName;
@@ -488,6 +493,10 @@ BOOL SpellAddWord(const std::string &sWord)
     std::string sUtf8;
     if (sPath.empty() || !s.ToUtf8.Convert(sWord, &sUtf8)) {
         errno = EINVAL;
+        return FALSE;
+    }
+    if (s.bListTooBig) {
+        errno = EFBIG;
         return FALSE;
     }
     // Made for the caller alone: a new directory 0700, a new file 0600; one that is there
@@ -527,14 +536,4 @@ BOOL SpellAddWord(const std::string &sWord)
         return FALSE;
     }
     return fclose(pFile) == 0;
-}
-
-BOOL SpellToDictionary(const std::string &sCp437, std::string *psOut)
-{
-    return State().ToDictionary.Convert(sCp437, psOut);
-}
-
-BOOL SpellFromDictionary(const std::string &sDictionary, std::string *psOut)
-{
-    return State().FromDictionary.Convert(sDictionary, psOut);
 }

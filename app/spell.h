@@ -48,16 +48,10 @@ std::vector<std::string> SpellSuggest(const std::string &sWord);
 // I: the word is passed over for the rest of this message.
 void SpellIgnore(const std::string &sWord);
 // A: the word goes into the caller's word list file (and is known from now on). FALSE,
-// with errno, when the file could not be written; the word is known for this call then.
+// with errno, when the file could not be written (or is too big to be one: it is left as
+// it is); the word is known for this call then.
 BOOL SpellAddWord(const std::string &sWord);
-// Forgets the words ignored (a new message).
-void SpellClearIgnored(void);
 
 // The caller's word list file: the directory, then the caller's name with everything
 // but letters, digits and '_' made '_'. Empty when the caller has no name.
 std::string SpellWordListPath(void);
-
-// Code page 437 text to and from the dictionary's character set; FALSE when a character
-// has no counterpart.
-BOOL SpellToDictionary(const std::string &sCp437, std::string *psOut);
-BOOL SpellFromDictionary(const std::string &sDictionary, std::string *psOut);

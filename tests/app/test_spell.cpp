@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,32 @@ TEST_F(SpellTest, AListThatIsThereKeepsItsModeAndItsLines)
     ASSERT_TRUE(SpellAddWord("quux"));
     EXPECT_EQ(ReadBytes(path), "blorf\n\nzorbly\nquux\n");
     EXPECT_EQ(Mode(path), 0640u);
+}
+
+TEST_F(SpellTest, ADamagedOrHugeListIsReadAsFarAsItMakesSenseAndNothingOfItIsLost)
+{
+    std::filesystem::create_directories(session_dir() + "/words");
+    const std::string path = session_dir() + "/words/Ada_Lovelace";
+    const std::string sGarbage = std::string("blorf\n\xFF\xFE\x00\x01zz\n") + std::string(500, 'q') + "\n\x1b[2Jzorbly\n";
+    WriteBytes(path, sGarbage);
+    ASSERT_TRUE(SpellReady());
+    EXPECT_EQ(Unknown("blorf zorbly"), (std::vector<std::string>{"zorbly"}));
+    ASSERT_TRUE(SpellAddWord("quux"));
+    EXPECT_EQ(ReadBytes(path), sGarbage + "quux\n");
+
+    // Past what any list of words holds: read in part, and never written.
+    SpellUnload();
+    std::string sHuge = "blorf\n";
+    while (sHuge.size() < 3 * 1024 * 1024)
+        sHuge += "wordy\n";
+    WriteBytes(path, sHuge);
+    ASSERT_TRUE(SpellReady());
+    EXPECT_TRUE(Unknown("blorf").empty());
+    errno = 0;
+    EXPECT_FALSE(SpellAddWord("quux"));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_TRUE(Unknown("quux").empty());   // known for this call all the same
+    EXPECT_EQ(ReadBytes(path), sHuge);
 }
 
 TEST_F(SpellTest, TheListsNameIsMadeOnlyOfLettersDigitsAndUnderscores)
