@@ -19,10 +19,60 @@
 #include "kit/personality/ptstat.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
+#include "pc/dos.h"
 
 // ---- Settings ------------------------------------------------------------------------
 const char *pszMessageFilename = "MSGTMP.";
 const char *pszInfoFilename = "MSGINF.";
+
+namespace {
+// The names as this directory spells them (see SpellMessageFiles).
+char szMessageName[8] = "MSGTMP.";
+char szInfoName[8] = "MSGINF.";
+
+bool FileExists(const char *pszName)
+{
+    uint16_t wAttributes = 0;
+    return pc_dos_get_attributes(pszName, &wAttributes) == 0;
+}
+
+// The file the BBS wrote is spelt on disk in lower case.
+bool SpeltInLowerCase(const char *pszName)
+{
+    char szHost[4096];
+    if (!FileExists(pszName) || !pc_dos_resolve_path(pszName, szHost, sizeof szHost))
+        return false;
+    const char *pszBase = strrchr(szHost, '/');
+    pszBase = pszBase != nullptr ? pszBase + 1 : szHost;
+    bool bLetter = false;
+    for (; *pszBase != '\0'; ++pszBase) {
+        if (isupper((unsigned char)*pszBase))
+            return false;
+        bLetter = bLetter || islower((unsigned char)*pszBase);
+    }
+    return bLetter;
+}
+
+void LowerCase(char *psz)
+{
+    for (; *psz != '\0'; ++psz)
+        *psz = (char)tolower((unsigned char)*psz);
+}
+}  // namespace
+
+void SpellMessageFiles(void)
+{
+    PTStringCopy(szMessageName, "MSGTMP.", sizeof szMessageName);
+    PTStringCopy(szInfoName, "MSGINF.", sizeof szInfoName);
+    // Where the BBS wrote one of the two in lower case, a missing one is made so too:
+    // a BBS on a case-sensitive file system looks for the name it writes.
+    if (!FileExists(szMessageName) && SpeltInLowerCase(szInfoName))
+        LowerCase(szMessageName);
+    if (!FileExists(szInfoName) && SpeltInLowerCase(szMessageName))
+        LowerCase(szInfoName);
+    pszMessageFilename = szMessageName;
+    pszInfoFilename = szInfoName;
+}
 
 BYTE btTextColor = 0x03;
 BYTE btTopBarLeftColor = 0x74;
@@ -56,8 +106,10 @@ char szLine[300];
 // one more byte for the terminator.
 static constexpr size_t kMaxTextLength = 65534;
 
-// Set by LoadFile when the text file holds more than the editor can.
+// Set by LoadFile when the text file holds more than the editor can, and when it held
+// NUL bytes (loaded as spaces).
 BOOL bTextTooLong;
+BOOL bTextHadNul;
 
 // What MSGINF held: each of the six lines whole (and whether it was there at all), what
 // the header globals made of them, and whatever follows line 6. A line whose field the
@@ -121,6 +173,7 @@ int QuilletMain(int argc, char *argv[])
     pt_control.pt_before_shell = nullptr;
     pt_control.pt_after_shell = nullptr;
 
+    SpellMessageFiles();
     EditFile(pszMessageFilename);
 
     pt_exit(0, FALSE);
@@ -286,6 +339,8 @@ void EditFile(const char *pszFilename)
     pt_set_attrib(btTextColor);
     if (bTextTooLong)
         pt_show_notice("Message too long: only its first 65,534 characters can be edited and sent.");
+    if (bTextHadNul)
+        pt_show_notice("The message held NUL bytes: they are shown and saved as spaces.");
 
     tPTEditOptions EditOptions;
     memset(&EditOptions, 0, sizeof EditOptions);
@@ -315,36 +370,53 @@ void EditFile(const char *pszFilename)
         free(pszBuffer);
 }
 
+// The next character of a DOS text file read in binary: a line ends in CR LF, LF or a
+// CR alone (some BBSes and editors write those), each read as one LF; the file ends at
+// the first Ctrl-Z. EOF at the end.
+static int TextChar(FILE *pFile)
+{
+    int nChar = fgetc(pFile);
+    if (nChar == 0x1A)
+        return EOF;
+    if (nChar == '\r') {
+        const int nNext = fgetc(pFile);
+        if (nNext != '\n' && nNext != EOF)
+            ungetc(nNext, pFile);
+        return '\n';
+    }
+    return nChar;
+}
+
 void LoadFile(const char *pszFilename, char **ppszFileContents, size_t *pBufferSize)
 {
     bTextTooLong = FALSE;
-    FILE *pFile = pc_crt_fopen(pszFilename, "r");
+    bTextHadNul = FALSE;
+    FILE *pFile = pc_crt_fopen(pszFilename, "rb");
     if (pFile == nullptr)
         return;
 
-    // Count what text mode delivers: no carriage returns, nothing after a Ctrl-Z. A text
-    // longer than the editor can hold is cut, and the caller is told.
-    size_t unCount = 0;
-    while (unCount < kMaxTextLength && fgetc(pFile) != EOF)
-        ++unCount;
-    if (unCount == kMaxTextLength && fgetc(pFile) != EOF)
-        bTextTooLong = TRUE;
-
-    if (fseek(pFile, 0, SEEK_SET) != 0) {
-        fclose(pFile);
-        return;
+    // A text longer than the editor can hold is cut, and the caller is told. A NUL would
+    // end the text where the editor and the save see it: it is taken as a space.
+    std::string sText;
+    for (int nChar; (nChar = TextChar(pFile)) != EOF;) {
+        if (sText.size() == kMaxTextLength) {
+            bTextTooLong = TRUE;
+            break;
+        }
+        if (nChar == '\0') {
+            nChar = ' ';
+            bTextHadNul = TRUE;
+        }
+        sText.push_back((char)nChar);
     }
-    char *pszContents = (char *)malloc(unCount + 1);
-    if (pszContents == nullptr) {
-        fclose(pFile);
-        return;
-    }
-    size_t unRead = fread(pszContents, 1, unCount, pFile);
-    pszContents[unRead] = '\0';
     fclose(pFile);
 
+    char *pszContents = (char *)malloc(sText.size() + 1);
+    if (pszContents == nullptr)
+        return;
+    memcpy(pszContents, sText.c_str(), sText.size() + 1);
     *ppszFileContents = pszContents;
-    *pBufferSize = unRead;
+    *pBufferSize = sText.size();
 }
 
 BOOL SaveFile(const char *pszFilename, const char *pszFileContents)
@@ -372,7 +444,7 @@ BOOL ReadLine(FILE *pFile, char *pszDest, int SizeOfDest, std::string *psWhole)
     psWhole->clear();
     int nChar = EOF;
     BOOL bAny = FALSE;
-    while ((nChar = fgetc(pFile)) != EOF) {
+    while ((nChar = TextChar(pFile)) != EOF) {
         bAny = TRUE;
         if (nChar == '\n')
             break;
@@ -410,7 +482,7 @@ static bool EqualsIgnoringCase(const char *pszA, const char *pszB)
 void LoadMessageInfo(const char *pszFilename)
 {
     HeaderFile = tHeaderFile{};
-    FILE *pFile = pc_crt_fopen(pszFilename, "r");
+    FILE *pFile = pc_crt_fopen(pszFilename, "rb");
     if (pFile == nullptr) {
         pt_printf("Unable to load MSGINF. Press [Enter] to continue.\n\r");
         pt_get_answer("\n\r");
@@ -428,9 +500,12 @@ void LoadMessageInfo(const char *pszFilename)
     };
     for (int i = 0; i < kHeaderLines; ++i)
         HeaderFile.abPresent[i] = ReadLine(pFile, aFields[i].pszField, aFields[i].nSize, &HeaderFile.asLine[i]);
+    // Another user wrote the To and Subject: they are drawn, never sent as commands.
+    for (const auto &field : aFields)
+        PTStringShowable(field.pszField, field.pszField, (INT16)field.nSize);
     unMessageNum = ParseMessageNumber(szNumber);
     bPrivate = EqualsIgnoringCase(szPrivate, "YES");
-    for (int nChar; (nChar = fgetc(pFile)) != EOF;)
+    for (int nChar; (nChar = TextChar(pFile)) != EOF;)
         HeaderFile.sRest.push_back((char)nChar);
     fclose(pFile);
     HeaderFile.asAsRead = HeaderAsText();
@@ -556,7 +631,10 @@ static void DrawChatBar(void)
     pt_set_cursor(btBarLine, 67);
     pt_printf("Ctrl-A: Clear");
     pt_set_cursor(btBarLine, 1);
-    pt_printf(" Top : %-.28s    Bottom : %-.28s    ", pt_control.sysop_name, pt_control.user_name);
+    char szSysop[sizeof pt_control.sysop_name], szCaller[sizeof pt_control.user_name];
+    PTStringShowable(szSysop, pt_control.sysop_name, sizeof szSysop);
+    PTStringShowable(szCaller, pt_control.user_name, sizeof szCaller);
+    pt_printf(" Top : %-.28s    Bottom : %-.28s    ", szSysop, szCaller);
 }
 
 void FullScreenChat(void)

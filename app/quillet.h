@@ -9,6 +9,9 @@
 
 extern const char *pszMessageFilename;
 extern const char *pszInfoFilename;
+// Sets both names as this directory spells them: a file that is missing takes the
+// letter case of the other one the BBS wrote ("msginf" there: "msgtmp").
+void SpellMessageFiles(void);
 
 extern BYTE btTextColor, btTopBarLeftColor, btTopBarCenterColor, btTopBarRightColor;
 extern BYTE btFieldNameColor, btFieldContentsColor, btFlagColor, btSeparatorColor;
@@ -25,6 +28,7 @@ extern BOOL bPrivate;
 extern BOOL bSave;
 extern char szLine[300];
 extern BOOL bTextTooLong;
+extern BOOL bTextHadNul;
 
 extern BYTE btCursorWindow;
 extern int anCursorCol[2], anCursorLine[2], anWordLength[2];

@@ -32,6 +32,9 @@ struct pc_console {
     // Hands the terminal back until the console next takes it (output to standard error
     // that must be seen).
     void (*suspend)(void);
+    // The last open found the program outside its terminal's foreground, and drew
+    // nothing (null: never so).
+    bool (*in_background)(void);
 };
 
 // Plugs a console in and hands it the screen (not copied: it must outlive its use).

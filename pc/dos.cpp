@@ -67,24 +67,38 @@ std::string join(const std::string& dir, const std::string& name)
     return dir + "/" + name;
 }
 
-// The name on disk in `dir` for a DOS component: the exact spelling when it exists,
-// else the first (in byte order) that differs only in letter case. Empty if none.
+// The name on disk in `dir` for a DOS component. A directory: the exact spelling when
+// it exists, else the first (in byte order) that differs only in letter case. A file:
+// of the names that differ only in letter case, the one written last (a BBS that writes
+// "msgtmp" beside a "MSGTMP" left from an earlier call means its own), the exact
+// spelling on a tie. Empty if none.
 std::string find_on_disk(const std::string& dir, const std::string& component,
                          bool directory_only)
 {
     if (component == "." || component == "..") return component;
     pc_sys_entry entry;
-    if (pc_sys().stat(join(dir, component), &entry) && (!directory_only || entry.is_directory))
+    if (directory_only && pc_sys().stat(join(dir, component), &entry) && entry.is_directory)
         return component;
     std::vector<pc_sys_entry> entries;
-    if (!pc_sys().list_dir(dir.empty() ? "." : dir, &entries)) return std::string();
-    std::string best;
+    if (!pc_sys().list_dir(dir.empty() ? "." : dir, &entries)) {
+        // A directory that cannot be listed may still let its files be opened by name.
+        return !directory_only && pc_sys().stat(join(dir, component), &entry) ? component
+                                                                               : std::string();
+    }
+    const pc_sys_entry* best = nullptr;
     for (const auto& e : entries) {
         if (directory_only && !e.is_directory) continue;
         if (!same_letters(e.name, component)) continue;
-        if (best.empty() || e.name < best) best = e.name;
+        if (best == nullptr) { best = &e; continue; }
+        if (directory_only) {
+            if (e.name < best->name) best = &e;
+        } else if (e.mtime_ns != best->mtime_ns) {
+            if (e.mtime_ns > best->mtime_ns) best = &e;
+        } else if (e.name == component || (best->name != component && e.name < best->name)) {
+            best = &e;
+        }
     }
-    return best;
+    return best != nullptr ? best->name : std::string();
 }
 
 // Resolves the directory components of a path (all of them, or all but the last).

@@ -309,4 +309,17 @@ bool pc_fossil_waits_on_line(uint8_t port)
            pc_idle_watches_input(line->wait_fd(line->ctx));
 }
 
+uint16_t pc_fossil_driver_info(uint8_t port, pc_fossil_info* info)
+{
+    note(0x1B, port, 0);
+    if (line_of(port) == nullptr || info == nullptr) return 0;
+    pump_port(port);
+    const Port& p = ports[port];
+    info->input_size = uint16_t(kPcFossilRxBufferSize);
+    info->input_free = uint16_t(p.rx.room());
+    info->output_size = uint16_t(kPcFossilTxBufferSize);
+    info->output_free = uint16_t(p.tx.room());
+    return uint16_t(sizeof *info);
+}
+
 uint8_t pc_fossil_flow_setting(uint8_t port) { return port < kPorts ? ports[port].flow : 0; }

@@ -33,6 +33,14 @@ void     pc_fossil_flow_control(uint8_t port, uint8_t al);     // 0Fh
 uint16_t pc_fossil_read_block(uint8_t port, uint8_t* buffer, uint16_t cx);        // 18h
 uint16_t pc_fossil_write_block(uint8_t port, const uint8_t* buffer, uint16_t cx); // 19h
 
+// 1Bh: the driver's information record; the fields the kit reads.
+struct pc_fossil_info {
+    uint16_t input_size, input_free;     // ibufr, ifree
+    uint16_t output_size, output_free;   // obufr, ofree
+};
+// Fills the record and returns the bytes written to it (0 for a port without a driver).
+uint16_t pc_fossil_driver_info(uint8_t port, pc_fossil_info* info);
+
 // Moves bytes between every active port's buffers and its line (also run at each
 // DOS idle call).
 void pc_fossil_pump(void);

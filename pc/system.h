@@ -16,6 +16,7 @@ struct pc_sys_entry {
     bool     writable = false;
     uint64_t size = 0;
     int64_t  mtime = 0;   // seconds since 1970
+    int64_t  mtime_ns = 0;   // nanoseconds since 1970: which of two files was written last
 };
 
 // How a file is opened.

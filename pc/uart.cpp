@@ -250,10 +250,9 @@ void drain_to_line(Uart& u)
         flush_out(u, line);
         move_tx(u);
         flush_out(u, line);
-        if (u.wire_out.empty() && u.tx.empty() && pc_line_unsent(line) == 0) break;
+        if (u.wire_out.empty() && u.tx.empty()) break;
         if (line == nullptr || line->wait_room == nullptr) break;
         line->wait_room(line->ctx, 100);
-        if (u.wire_out.empty() && line->write != nullptr) line->write(line->ctx, nullptr, 0);
     }
 }
 

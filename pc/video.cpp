@@ -121,6 +121,12 @@ bool pc_video_open_display(void)
     return pc_console_get().open();
 }
 
+bool pc_video_display_in_background(void)
+{
+    const pc_console& console = pc_console_get();
+    return console.in_background != nullptr && console.in_background();
+}
+
 void pc_video_close_display(void)
 {
     pc_console_get().close();

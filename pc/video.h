@@ -49,6 +49,9 @@ uint8_t *pc_video_address(uint16_t segment, uint16_t offset);
 // The door is about to use the screen: shows it on the sysop's console when there is one
 // (see pc/console.h). True when a local display is drawn.
 bool pc_video_open_display(void);
+// The last pc_video_open_display drew nothing because the program is not in the
+// foreground of the sysop's terminal.
+bool pc_video_display_in_background(void);
 // The door is done with the screen: the sysop's console is given back as it was, so that
 // what the program writes to its standard output or error from here on stays in view.
 void pc_video_close_display(void);

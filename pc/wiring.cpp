@@ -27,7 +27,7 @@ constexpr pc_idle_waiter kHostWait = {
 
 constexpr pc_console kHostConsole = {
     pc_host_console_attach, pc_console_open, pc_console_close, pc_console_active,
-    pc_console_suspend,
+    pc_console_suspend, pc_console_in_background,
 };
 
 constexpr pc_line_maker kHostLines = {pc_host_line_make, pc_host_line_attach};

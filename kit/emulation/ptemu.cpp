@@ -754,12 +754,15 @@ const char *OnOff(bool bOn)
 // is not being sent either.
 BOOL bInfoToCaller;
 
+// The caller's record comes from the BBS's files: no byte of it is a command.
 void Show(const char *pszText)
 {
+    char szShown[256];
+    PTStringShowable(szShown, pszText, sizeof szShown);
     if (bInfoToCaller)
-        pt_disp_str(pszText);
+        pt_disp_str(szShown);
     else
-        PTScrnDisplayString(pszText);
+        PTScrnDisplayString(szShown);
 }
 
 void ShowNumber(unsigned long ulValue)

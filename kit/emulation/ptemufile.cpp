@@ -183,7 +183,7 @@ BOOL pt_send_file(const char *pszFileName)
         char szMessage[74];
         PTStringCopy(szMessage, c.pt_sending_rip != nullptr ? c.pt_sending_rip : "", sizeof szMessage);
         const size_t nUsed = std::strlen(szMessage);
-        PTStringCopy(szMessage + nUsed, Main.strName.c_str(), static_cast<INT16>(sizeof szMessage - nUsed));
+        PTStringShowable(szMessage + nUsed, Main.strName.c_str(), static_cast<INT16>(sizeof szMessage - nUsed));
         pBox = PTScrnShowMessage(szMessage, 0);
     }
 

@@ -55,6 +55,8 @@ BOOL bKernelInitialized;
 BOOL bShutdownForced;
 // A chat loop runs; a second one is not started inside it.
 BOOL bChatLoopRunning;
+// The caller's last byte, read from the port.
+BYTE btLastRemoteByte;
 
 INT32 Now()
 {
@@ -305,6 +307,7 @@ tPTResult PTKrnlInitialize(void)
     // The screen start-up has just set up carries no status line yet.
     btCurrentStatusLine = kPTStatusLineNone;
     bShutdownForced = FALSE;
+    btLastRemoteByte = 0;
     bKernelInitialized = TRUE;
     return kPTRCSuccess;
 }
@@ -339,6 +342,12 @@ void pt_kernel(void)
         BYTE btByte;
         while (!PTInQueueFull(hPTInputQueue)
                && PTComGetByte(hSerialPort, &btByte, FALSE) == kPTRCSuccess) {
+            // A TELNET client's Enter is CR NUL, relayed as it is by a BBS that passes
+            // the caller's bytes on: the NUL is no key.
+            const BOOL bAfterCR = btLastRemoteByte == '\r';
+            btLastRemoteByte = btByte;
+            if (bAfterCR && btByte == 0)
+                continue;
             // A VT-class terminal's Backspace key sends DEL; its Delete key sends ESC[3~.
             if (btByte == 0x7F && c.pt_term_vt)
                 btByte = 8;

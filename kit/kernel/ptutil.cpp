@@ -18,6 +18,14 @@ void PTStringCopy(char* pszDest, const char* pszSource, INT16 nSizeOfDest)
     pszDest[n] = '\0';
 }
 
+void PTStringShowable(char* pszDest, const char* pszSource, INT16 nSizeOfDest)
+{
+    PTStringCopy(pszDest, pszSource, nSizeOfDest);
+    if (pszDest == nullptr || nSizeOfDest <= 0) return;
+    for (char* pch = pszDest; *pch != '\0'; ++pch)
+        if ((unsigned char)*pch < 0x20 || (unsigned char)*pch == 0x7F) *pch = ' ';
+}
+
 char* PTStringCToPascal(char* psDest, BYTE btMaxLength, const char* pszSource)
 {
     // The length is an 8-bit count: it is taken modulo 256 before the limit applies.

@@ -145,8 +145,11 @@ void DrawPage0()
     PTStatWriteAt(1, 24,
                   "                                                                     "
                   "(Node      ");
-    PTStatPrintfAt(1, 24, "%s of %s at %lu BPS", szName, szLocation,
-                   (unsigned long)c.pt_connect_speed);
+    if (szLocation[0] != '\0')
+        PTStatPrintfAt(1, 24, "%s of %s at %lu BPS", szName, szLocation,
+                       (unsigned long)c.pt_connect_speed);
+    else
+        PTStatPrintfAt(1, 24, "%s at %lu BPS", szName, (unsigned long)c.pt_connect_speed);
     if (!c.pt_user_keyboard_on)
         WriteKeyboardMarker();
     WritePageIndicator();
@@ -349,9 +352,10 @@ void DrawPage7()
     PTStatWriteAt(1, 24,
                   "ALT: (C)hat (H)angup (J)Shell (L)ockOut (K)eyboard (N)extOn (D)rop To BBS"
                   "       ");
+    // Shift held: a program that uses the plain arrows (an editor) keeps them.
     PTStatGoto(1, 25);
-    PTStatRepeat(' ', 35);
-    PTStatWrite("\x18-Inc Time \x19-Dec Time  (F1)-(F7)=Extra Stats");
+    PTStatRepeat(' ', 22);
+    PTStatWrite("Shift+\x18 Inc Time  Shift+\x19 Dec Time  (F1)-(F7)=Extra Stats");
 }
 
 void SetRAKeys()

@@ -39,8 +39,12 @@ void DrawPageZero()
 
     PTStatSetAttribute(kPTStatusAttrib);
     PTStatWriteAt(1, 24, c.pt_status_line[0]);
-    PTStatPrintfAt(1, 24, c.pt_status_line[1], szName, szLocation,
-                   (unsigned long)c.pt_connect_speed);
+    // "Jane Caller at 38400 BPS" when the BBS gave no location.
+    if (szLocation[0] == '\0' && std::strcmp(c.pt_status_line[1], kPTStatusCaller) == 0)
+        PTStatPrintfAt(1, 24, "%s at %lu BPS", szName, (unsigned long)c.pt_connect_speed);
+    else
+        PTStatPrintfAt(1, 24, c.pt_status_line[1], szName, szLocation,
+                       (unsigned long)c.pt_connect_speed);
     if (c.pt_node < 1000)
         PTStatPrintfAt(77, 24, "%d]", (int)c.pt_node);
     else

@@ -6,6 +6,7 @@
 #include <portico/portico.h>
 #include "kit/kernel/ptplat.h"
 #include "kit/serial/ptcom.h"
+#include "kit/serial/ptcomseq.h"
 #include "kit/session/pttypes.h"
 
 #include <cstring>
@@ -415,6 +416,7 @@ tPTResult PTComSetIdleFunction(tPortHandle hPort, tPTComIdleFunction pfIdleCallb
 
 tPTResult PTComOpen(tPortHandle hPort)
 {
+    PTComSeqReset();
     if (hPort->nMethod == kComMethodUnspecified || hPort->nMethod == kComMethodFOSSIL) {
         if (pc_fossil_init(hPort->btPort) == kPcFossilSignature) {
             hPort->nMethod = kComMethodFOSSIL;
@@ -518,6 +520,7 @@ tPTResult PTComGetByte(tPortHandle hPort, BYTE* pbtByte, BOOL bWait)
 
 tPTResult PTComSendByte(tPortHandle hPort, BYTE btByte)
 {
+    if (IsUART(hPort) || IsFossil(hPort)) PTComSeqRecord(&btByte, 1);
     if (IsUART(hPort)) {
         while (TXRing.nCount == TXRing.nSize) UARTWait(hPort);
         pc_disable();
@@ -535,6 +538,7 @@ tPTResult PTComSendBuffer(tPortHandle hPort, const void* pBuffer, WORD nSize)
 {
     if ((!IsFossil(hPort) && !IsUART(hPort)) || nSize == 0) return kPTRCSuccess;
     const uint8_t* pbtNext = static_cast<const uint8_t*>(pBuffer);
+    PTComSeqRecord(pbtNext, nSize);
     WORD nLeft = nSize;
     if (IsUART(hPort)) {
         for (;;) {
@@ -592,16 +596,28 @@ tPTResult PTComOutbound(tPortHandle hPort, WORD* pnOutbound)
     return kPTRCSuccess;
 }
 
+// Waiting output is thrown away whole sequences at a time: one that the driver had begun
+// to send is finished first. The UART's own FIFO is left to empty: what is in it is as
+// good as sent, and its length cannot be read.
 tPTResult PTComClearOutbound(tPortHandle hPort)
 {
+    WORD nPending = 0;
     if (IsFossil(hPort)) {
+        pc_fossil_info Info{};
+        if (pc_fossil_driver_info(hPort->btPort, &Info) != 0)
+            nPending = WORD(Info.output_size - Info.output_free);
         pc_fossil_purge_output(hPort->btPort);
     } else if (IsUART(hPort)) {
         pc_disable();
-        if (bFIFOPresent) pc_outp(wIIRPort, BYTE(btFIFOValue | kFCRClearTransmit));
+        nPending = WORD(TXRing.nCount);
         RingEmpty(TXRing);
         pc_enable();
+    } else {
+        return kPTRCSuccess;
     }
+    BYTE abtKeep[300];
+    const WORD nKeep = PTComSeqCut(nPending, abtKeep, WORD(sizeof abtKeep));
+    if (nKeep > 0) PTComSendBuffer(hPort, abtKeep, nKeep);
     return kPTRCSuccess;
 }
 

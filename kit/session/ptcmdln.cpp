@@ -71,8 +71,8 @@ constexpr tCmdOptionName aOptionNames[] = {
 };
 
 constexpr const char *apszHelpLines[] = {
-    "(Some can be overriden by config/drop file)\n",
-    " -C or -CONFIG    - Specfies configuration filename.\n",
+    "(Some can be overridden by config/drop file)\n",
+    " -C or -CONFIG    - Specifies configuration filename.\n",
     " -L or -LOCAL     - Causes door to operate in local mode, without requiring a\n",
     "                    door information (drop) file.\n",
     " -D or -DROPFILE  - Door information file directory and/or filename.\n",
@@ -80,7 +80,7 @@ constexpr const char *apszHelpLines[] = {
     " -B x or -BPS x   - Sets the serial port <---> modem bps (baud) rate to use.\n",
     " -P x or -PORT x  - Sets serial port to use. For COM1: use -P 0 or -P COM1, for\n",
     "                    COM2: use -P 1 or -P COM2, etc.\n",
-    " -ADDRESS x       - Sets serial port address in HEXIDECIMAL (if no FOSSIL).\n",
+    " -ADDRESS x       - Sets serial port address in HEXADECIMAL (if no FOSSIL).\n",
     " -IRQ x           - Sets the serial port IRQ line (if FOSSIL is not used).\n",
     " -NOFOSSIL        - Disables use of FOSSIL driver, even if available.\n",
     " -NOFIFO          - Disables use of 16550 FIFO buffers (only if no FOSSIL).\n",
@@ -192,6 +192,7 @@ void ShowErrorLevels(void)
         "The program ended without closing the session",
     };
     std::fputs("ERRORLEVELS (a door that ends by itself gives its own, usually 0)\n", stdout);
+    std::fputs("   0              - This help or the version was shown.\n", stdout);
     for (int nReason = 1; nReason < 8; ++nReason)
         std::printf(" %3u              - %s.\n", static_cast<unsigned>(pt_control.pt_errorlevel[nReason]),
                     apszReasons[nReason]);
@@ -199,7 +200,7 @@ void ShowErrorLevels(void)
 
 [[noreturn]] void ShowHelp(void)
 {
-    std::fputs("AVALIABLE COMMAND LINE OPTIONS ", stdout);
+    std::fputs("AVAILABLE COMMAND LINE OPTIONS ", stdout);
     if (pt_control.pt_cmd_line_help != nullptr) {
         std::fputs(pt_control.pt_cmd_line_help, stdout);
     } else {
@@ -208,7 +209,7 @@ void ShowErrorLevels(void)
         ShowErrorLevels();
     }
     std::fflush(stdout);
-    PTProcessExit(1);
+    PTProcessExit(0);   // help was asked for: no failure
 }
 
 // The program's name and version, its copyright line and the kit it is built on; the

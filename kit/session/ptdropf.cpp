@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -168,7 +169,8 @@ size_t LineTextLength()
 }
 
 // text (n): the line without its line end, cut to at most nMax characters and to the
-// member's nSize bytes with its terminator.
+// member's nSize bytes with its terminator. What the BBS's users typed is drawn by
+// doors: a control byte in it is taken as a space.
 void TakeText(char *pszMember, size_t nSize, size_t nMax)
 {
     size_t nLength = LineTextLength();
@@ -178,6 +180,7 @@ void TakeText(char *pszMember, size_t nSize, size_t nMax)
         nLength = nSize - 1;
     std::memcpy(pszMember, szDropFileLine, nLength);
     pszMember[nLength] = '\0';
+    PTStringShowable(pszMember, pszMember, static_cast<INT16>(nSize));
 }
 
 // A last name: the line cut to at most nMax characters and normalised as a name,
@@ -555,8 +558,34 @@ void WriteTable(const tDropFormat &Format, tDropLines &out)
 
 // ---- Lines of their own kind, shared by the formats ----------------------------------
 
+BOOL StartsWithNoCase(const char *psz, const char *pszStart)
+{
+    for (; *pszStart; ++psz, ++pszStart) {
+        char ch = *psz;
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+        if (ch != *pszStart)
+            return FALSE;
+    }
+    return TRUE;
+}
+
 // A port from "COMn" (COM1 is 0, COM0 is -1).
 BOOL TakeComPort() { pt_control.port = LinePort(3); return TRUE; }
+// The same from a line that must be "COMn", a number or empty: anything else (a damaged
+// file) is no port to guess a local call from.
+BOOL TakeCheckedComPort()
+{
+    std::string_view Line(szDropFileLine, LineTextLength());
+    while (!Line.empty() && (Line.back() == ' ' || Line.back() == '\t'))
+        Line.remove_suffix(1);
+    const BOOL bCom = Line.size() > 3 && StartsWithNoCase(szDropFileLine, "COM");
+    if (bCom)
+        Line.remove_prefix(3);
+    if (Line.find_first_not_of("0123456789") != std::string_view::npos)
+        return FALSE;
+    return TakeComPort();
+}
 // A port as its number (1 is COM1, 0 local).
 BOOL TakePortNumber() { pt_control.port = static_cast<INT16>(LineNumber() - 1); return TRUE; }
 void PutPortNumber(tDropLines &out) { Put(out, "%d", pt_control.port + 1); }
@@ -575,7 +604,7 @@ constexpr tDropLine aDorinfoLines[] = {
     {1, Text(PT_MEMBER(system_name), 39)},
     {2, Name(PT_MEMBER(sysop_name), 19)},
     {3, LastName(PT_MEMBER(sysop_name), 19)},
-    {4, Own(TakeComPort)},
+    {4, Own(TakeCheckedComPort)},
     {5, Own(TakeSpeedUnlessLocal)},
     {7, Name(PT_MEMBER(user_name), 17)},
     {8, LastName(PT_MEMBER(user_name), 17)},
@@ -992,8 +1021,11 @@ BOOL ReadDoorSys()
 {
     if (!ReadLine())
         return FALSE;
-    if (!(std::strncmp(szDropFileLine, "COM", 3) == 0 && szDropFileLine[3] != '\0' &&
-          szDropFileLine[4] == ':'))
+    // The long form is told by its length: a Linux BBS writes line 1 as "COM1", without
+    // the colon. A shorter file is the long form only when line 1 reads "COMn:".
+    const BOOL bComColon = std::strncmp(szDropFileLine, "COM", 3) == 0 &&
+                           szDropFileLine[3] != '\0' && szDropFileLine[4] == ':';
+    if (asFileLines.size() < kDoorSys.btMandatory && !bComColon)
         return ReadFormat(kDoorSysShort);
     if (!ReadFormat(kDoorSys))
         return FALSE;
@@ -1008,7 +1040,9 @@ BOOL ReadDoor32Sys()
         return FALSE;
     const BOOL bNoHandle = llDoor32Handle < 0;
     pt_control.pt_open_handle = bNoHandle ? 0 : static_cast<DWORD>(llDoor32Handle);
-    if (llDoor32Type == kDoor32Local) {
+    // A local call, unless the sysop named a line for it: -P, -B or PORTICO_COM1.
+    if (llDoor32Type == kDoor32Local && (wPreSetInfo & (kPTPreSetPort | kPTPreSetBPS)) == 0 &&
+        pc_line_get(0) == nullptr) {
         pt_control.port = -1;
         pt_control.baud = 0;
         return TRUE;
@@ -1020,7 +1054,9 @@ BOOL ReadDoor32Sys()
     // environment names what is plugged into COM1.
     if (!(wPreSetInfo & kPTPreSetPort)) {
         pt_control.port = 0;
-        if (bNoHandle) {
+        if (llDoor32Type == kDoor32Local) {
+            // The line the sysop named, not a handle of the BBS's.
+        } else if (bNoHandle) {
             if (pc_line_get(0) == nullptr) {
                 PTStartUpNote("DOOR32.SYS names handle -1; set PORTICO_COM1");
                 return FALSE;
@@ -1056,17 +1092,6 @@ BOOL ReadDorinfoAfterExitInfo()
     return ReadWith([] { return ReadTable(kDorinfo); });
 }
 
-BOOL StartsWithNoCase(const char *psz, const char *pszStart)
-{
-    for (; *pszStart; ++psz, ++pszStart) {
-        char ch = *psz;
-        if (ch >= 'a' && ch <= 'z')
-            ch = static_cast<char>(ch - 'a' + 'A');
-        if (ch != *pszStart)
-            return FALSE;
-    }
-    return TRUE;
-}
 
 // The candidate that info_path names itself, or -1.
 INT16 IndexFromInfoPath()

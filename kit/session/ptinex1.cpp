@@ -189,7 +189,7 @@ void ApplyDefaults(void)
     c.pt_no_keyboard = "[Keyboard]";
     c.pt_no_sysop = "\n\rSorry, the system operator is not available at this time.\n\r";
     c.pt_no_response = " No response.\n\r\n\r";
-    c.pt_no_time = "\n\rSorry, you have used up of your time for this session.\n\r\n\r";
+    c.pt_no_time = "\n\rSorry, you have used up your time for this session.\n\r\n\r";
     c.pt_offline = "[OFFLINE] ";
     c.pt_paging = "\n\rPaging system operator for chat";
     c.pt_press_key = "Press [Enter] to continue";
@@ -198,7 +198,7 @@ void ApplyDefaults(void)
         c.pt_start_failed = "The door could not start; please tell the sysop.";
     c.pt_sending_rip = "Sending RIP file: ";
     c.pt_status_line[0] = szStatusLine0;
-    c.pt_status_line[1] = "%s of %s at %lu BPS";
+    c.pt_status_line[1] = kPTStatusCaller;
     c.pt_status_line[2] = szStatusLine2;
     c.pt_sysop_next = "[SN] ";
     c.pt_time_left = "%d mins   ";

@@ -47,6 +47,27 @@ void HangUp(void)
     PTComSetDTR(hSerialPort, TRUE);
 }
 
+// The BBS's next text must not land on the door's screen, in the door's colours: the
+// caller still on the line is left in plain colours on a new line below the last row,
+// where the door's last words stay readable.
+void LeaveCallerScreenClean(void)
+{
+    tPTControl &c = pt_control;
+    if (c.baud == 0 || !bPTPortOpened)
+        return;
+    BOOL bCarrier = FALSE;
+    PTComCarrier(hSerialPort, &bCarrier);
+    if (!bCarrier)
+        return;
+    pt_set_attrib(0x07);
+    if (c.user_ansi || c.pt_term_vt)
+        PTTermSendOnly("\x1b[0m\x1b[255;1H\r\n", 15);   // the last row, whatever the caller's height
+    else if (c.user_avatar)
+        PTTermSendOnly("\x16\x08\x19\x01\r\n", 6);   // row 25, column 1
+    else
+        PTTermSendOnly("\r\n", 2);
+}
+
 }  // namespace
 
 void pt_exit(INT16 nExitCode, BOOL bHangUp)
@@ -71,6 +92,7 @@ void pt_exit(INT16 nExitCode, BOOL bHangUp)
 
     if (c.pt_before_exit != nullptr)
         c.pt_before_exit();
+    LeaveCallerScreenClean();
 
     tPTScrnWindow *pMessage = nullptr;
     const char *pszMessage = bHangUp ? c.pt_hanging_up : c.pt_exiting;

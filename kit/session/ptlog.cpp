@@ -8,6 +8,7 @@
 
 #include "pc/clock.h"
 #include "pc/crt.h"
+#include "pc/video.h"
 
 namespace {
 
@@ -122,6 +123,8 @@ void pt_logfile_open(void)
     pfLogWrite = LogEvent;
     pfLogClose = LogClose;
     WriteMessage(kLogEntering, 0, pt_control.user_name);
+    if (pc_video_display_in_background())
+        WriteLine("No sysop console: the program is not in the foreground of its terminal");
 }
 
 void pt_logfile_write(const char *pszText)

@@ -195,7 +195,8 @@ void pt_list_move_to(tPTListWindow *pList, DWORD dwItem)
         // A shift of one row (or a few) is the caller's terminal's to make where it can
         // move a block of rows; the rows it brings in and the highlight's are drawn.
         if (dwShift < unRows && unRows > 1 && PTBlockScrollBlanks(List.nLeft, List.nRight)) {
-            const INT16 nDistance = static_cast<INT16>(List.dwFirstShown > dwOldFirst ? dwShift : -static_cast<INT32>(dwShift));
+            const INT16 nDistance = List.dwFirstShown > dwOldFirst ? static_cast<INT16>(dwShift)
+                                                                   : static_cast<INT16>(-static_cast<INT16>(dwShift));
             pt_scroll(List.nLeft, static_cast<INT16>(List.nTop + 1), List.nRight, List.nBottom, nDistance, 1);
             const WORD unFrom = nDistance > 0 ? static_cast<WORD>(unRows - dwShift) : 0;
             const WORD unTo = nDistance > 0 ? unRows : static_cast<WORD>(dwShift);

@@ -35,6 +35,7 @@ struct ConsoleState {
     bool active = false;
     bool suspended = false;
     bool line_on_tty = false;
+    bool in_background = false;
     bool registered = false;
     int in_fd = -1;
     int out_fd = -1;
@@ -314,12 +315,18 @@ bool pc_console_open(void)
     if (out_fd < 0)
         return false;
     int in_fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (in_fd < 0 || !isatty(in_fd)) {
+    // A program started in the background of a terminal (by a daemon whose terminal it
+    // inherited) would draw over whatever is in its foreground, and be stopped by the
+    // terminal's job control the moment it read the keys.
+    const bool foreground = in_fd >= 0 && isatty(in_fd) && tcgetpgrp(in_fd) == getpgrp();
+    if (!foreground) {
+        c.in_background = in_fd >= 0 && isatty(in_fd);
         if (in_fd >= 0)
             close(in_fd);
         close(out_fd);
         return false;
     }
+    c.in_background = false;
     return pc_console_open_on(in_fd, out_fd);
 }
 
@@ -397,6 +404,11 @@ bool pc_console_utf8_locale(void)
 bool pc_console_active(void)
 {
     return g_console.active;
+}
+
+bool pc_console_in_background(void)
+{
+    return g_console.in_background;
 }
 
 void pc_console_line_uses_fd(int fd)

@@ -5,7 +5,8 @@
 // display or keys. Unset, the console is used when there is a controlling terminal and
 // the caller's line is not on it: the console itself looks at PORTICO_COM1..8 for a line
 // of `stdio` or `fd:N` whose handle is the controlling terminal, and a line owner may also
-// say so with pc_console_line_uses_fd() before the display is opened.
+// say so with pc_console_line_uses_fd() before the display is opened. Either way the
+// console is used only while this process is in the terminal's foreground process group.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,9 @@ bool pc_console_open_on(int in_fd, int out_fd);
 // Gives the terminal back as it was: cooked mode, main screen, cursor shown, colours reset.
 void pc_console_close(void);
 bool pc_console_active(void);
+// The last pc_console_open found the terminal with another process group in its
+// foreground, and left the console off.
+bool pc_console_in_background(void);
 
 // The caller's line uses this host handle; when it is the controlling terminal (and
 // PORTICO_CONSOLE is not set to tty), the console stays off, and is closed if open.

@@ -18,6 +18,7 @@ static void fill_entry(const struct stat& st, const std::string& path, pc_sys_en
     entry->writable = access(path.c_str(), W_OK) == 0;
     entry->size = (uint64_t)st.st_size;
     entry->mtime = (int64_t)st.st_mtime;
+    entry->mtime_ns = (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 bool pc_host_list_dir(const std::string& path, std::vector<pc_sys_entry>* entries)

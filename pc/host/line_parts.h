@@ -66,6 +66,8 @@ struct HostLine {
     Ask ttype_ask = Ask::none;
     Clock::time_point ttype_deadline{};
     int refusal_scan = 0;       // where watch_refusal is in the TELNET command stream
+    int sub_scan = 0;           // where the subnegotiation cutter is in it
+    size_t sub_length = 0;      // bytes of the subnegotiation passed on so far
     std::string utf8_partial;   // the start of a character that the next bytes end
 
     // While the character set is probed, cursor-position reports are taken out of the

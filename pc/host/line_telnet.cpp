@@ -77,6 +77,62 @@ void watch_refusal(HostLine* l, const uint8_t* raw, size_t n)
     }
 }
 
+// libtelnet keeps a subnegotiation in a buffer of its own and, once that is full, takes
+// the rest for data: a peer's endless subnegotiation would reach the door as typed text.
+// One longer than this is cut short here, its tail dropped up to IAC SE.
+constexpr size_t kSubnegotiationLimit = 4096;
+
+void cut_long_subnegotiations(HostLine* l, const uint8_t* raw, size_t n, std::string* out)
+{
+    enum { kData, kIac, kOption, kSub, kSubIac };
+    int& state = l->sub_scan;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t b = raw[i];
+        switch (state) {
+        case kData:
+            out->push_back(char(b));
+            if (b == TELNET_IAC) state = kIac;
+            break;
+        case kIac:
+            out->push_back(char(b));
+            if (b == TELNET_SB) {
+                state = kSub;
+                l->sub_length = 0;
+            } else {
+                state = (b == TELNET_WILL || b == TELNET_WONT || b == TELNET_DO || b == TELNET_DONT)
+                            ? kOption : kData;
+            }
+            break;
+        case kOption:
+            out->push_back(char(b));
+            state = kData;
+            break;
+        case kSub:
+            if (b == TELNET_IAC) {
+                state = kSubIac;   // held until the next byte says what it is
+            } else if (l->sub_length < kSubnegotiationLimit) {
+                out->push_back(char(b));
+                ++l->sub_length;
+            }
+            break;
+        default:   // kSubIac
+            if (b == TELNET_IAC) {   // a doubled IAC: one data byte of the subnegotiation
+                if (l->sub_length < kSubnegotiationLimit) {
+                    out->append(2, char(TELNET_IAC));
+                    ++l->sub_length;
+                }
+                state = kSub;
+            } else {
+                // IAC SE ends it; any other command ends it too, as libtelnet has it.
+                out->push_back(char(TELNET_IAC));
+                state = kIac;
+                --i;
+            }
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 bool telnet_start(HostLine* l)
@@ -106,7 +162,9 @@ bool telnet_start(HostLine* l)
 void telnet_receive(HostLine* l, const uint8_t* raw, size_t n)
 {
     watch_refusal(l, raw, n);
-    telnet_recv(l->tn, reinterpret_cast<const char*>(raw), n);
+    std::string filtered;
+    cut_long_subnegotiations(l, raw, n, &filtered);
+    telnet_recv(l->tn, filtered.data(), filtered.size());
     flush_pending(l);
 }
 

@@ -17,6 +17,7 @@
 #include "pc/idle.h"
 #include "pc/video.h"
 #include "support/vline.h"
+#include "support/vpc_editor.h"
 #include "support/vpc_session.h"
 #include "support/vpc_terminal.h"
 
@@ -150,6 +151,43 @@ TEST_F(QuilletTest, HeaderLinesTheSessionDidNotChangeGoBackAsTheBbsWroteThem)
     EXPECT_FALSE(std::filesystem::exists("MSGINF."));   // the DOS name, not a new file
 }
 
+// CR LF, LF and a CR alone each end a line; a header written with lone CRs keeps its
+// six fields, and is written back line for line.
+TEST_F(QuilletTest, EveryKindOfLineEndEndsAHeaderLine)
+{
+    for (const char *pszEnd : {"\r\n", "\n", "\r"}) {
+        std::string sFile;
+        for (const char *pszLine : {"Ada", "Charles", "On the engine", "42", "General", "YES"})
+            sFile += std::string(pszLine) + pszEnd;
+        WriteBytes("MSGINF", sFile);
+        LoadMessageInfo("MSGINF.");
+        EXPECT_STREQ(szMessageTo, "Charles") << "line end " << (int)pszEnd[1];
+        EXPECT_STREQ(szMessageSubject, "On the engine");
+        EXPECT_EQ(unMessageNum, 42);
+        EXPECT_STREQ(szAreaName, "General");
+        EXPECT_TRUE(bPrivate);
+        ASSERT_TRUE(SaveMessageInfo("MSGINF."));
+        EXPECT_EQ(ReadBytes("MSGINF"), "Ada\r\nCharles\r\nOn the engine\r\n42\r\nGeneral\r\nYES\r\n");
+    }
+}
+
+// The To and Subject come from another user: an escape in them would reach the caller's
+// terminal as a command. They are held with spaces for control bytes, and the lines go
+// back to the BBS as it wrote them.
+TEST_F(QuilletTest, ControlBytesInTheHeaderAreHeldAsSpaces)
+{
+    const std::string sTo = "Charles\x1b]52;c;aGk=\x07";
+    const std::string sSubject = "\x1b[2J\x1b]0;title\x07" "Engine\x7f";
+    const std::string sFile = "Ada\r\n" + sTo + "\r\n" + sSubject + "\r\n42\r\nArea\x1b[5m\r\nNO\r\n";
+    WriteBytes("MSGINF", sFile);
+    LoadMessageInfo("MSGINF.");
+    EXPECT_STREQ(szMessageTo, "Charles ]52;c;aGk= ");
+    EXPECT_STREQ(szMessageSubject, " [2J ]0;title Engine ");
+    EXPECT_STREQ(szAreaName, "Area [5m");
+    ASSERT_TRUE(SaveMessageInfo("MSGINF."));
+    EXPECT_EQ(ReadBytes("MSGINF"), sFile);
+}
+
 // ---- The message text ---------------------------------------------------------------
 
 TEST_F(QuilletTest, TextLoadsInTextModeUpToCtrlZ)
@@ -163,6 +201,38 @@ TEST_F(QuilletTest, TextLoadsInTextModeUpToCtrlZ)
     EXPECT_EQ(unSize, 18u);
     ASSERT_TRUE(SaveFile("MSGTMP.", psz));
     EXPECT_EQ(ReadBytes("MSGTMP"), "line one\r\nline two\r\n");
+    free(psz);
+}
+
+// Lines ending in a CR alone stay lines; a NUL is loaded (and so saved) as a space,
+// and the text after it is kept.
+TEST_F(QuilletTest, LoneCarriageReturnsEndLinesAndNulsBecomeSpaces)
+{
+    WriteBytes("MSGTMP", "one\rtwo\r\rthree\r\nfour\nfive\r");
+    char *psz = nullptr;
+    size_t unSize = 0;
+    LoadFile("MSGTMP.", &psz, &unSize);
+    ASSERT_NE(psz, nullptr);
+    EXPECT_EQ(std::string(psz), "one\ntwo\n\nthree\nfour\nfive\n");
+    EXPECT_FALSE(bTextHadNul);
+    free(psz);
+
+    std::string sBinary = "head";
+    sBinary += std::string(1, '\0') + "tail";
+    for (int i = 0; i < 20000; ++i)
+        sBinary += (char)(i % 7 == 0 ? 0 : 'a' + i % 26);
+    WriteBytes("MSGTMP", sBinary);
+    psz = nullptr;
+    LoadFile("MSGTMP.", &psz, &unSize);
+    ASSERT_NE(psz, nullptr);
+    EXPECT_EQ(unSize, sBinary.size());
+    EXPECT_EQ(std::string(psz, 9), "head tail");
+    EXPECT_TRUE(bTextHadNul);
+    ASSERT_TRUE(SaveFile("MSGTMP.", psz));
+    std::string sSaved = sBinary;
+    for (char &ch : sSaved)
+        if (ch == '\0') ch = ' ';
+    EXPECT_EQ(ReadBytes("MSGTMP"), sSaved);
     free(psz);
 }
 
@@ -502,7 +572,8 @@ TEST_F(QuilletTest, HelpComesBackToTheMessage)
         vline_attach(&g_line, 0);
         pt_control.pt_before_exit = [] {
             for (const char *pszLine : {"[BACKSPACE]: Moves cursor left, deleting characters.",
-                                        "terminal doesn't support this key, you can also use"})
+                                        "terminal doesn't support this key, you can also use",
+                                        "[CTRL]-[Q]: Quote window: lines of the message you answer."})
                 printf("HELP:%d\n", g_line.sent.find(pszLine) != std::string::npos ? 1 : 0);
         };
         SessionArgs argv({"-B", "38400", "-P", "0"});
@@ -647,6 +718,86 @@ TEST_F(QuilletTest, ASlowCallerPagingGetsEveryByteAndTheSysopsScreen)
     }
     // Paged five times from line 1 by 16 lines, the key typed on line 81.
     EXPECT_EQ(Row(slow, "SCREEN7").substr(0, 10), "xLine 81 o");
+}
+
+// A slow caller who does not wait for the screen: each key is typed once a little of
+// the last one's output has arrived, so a redraw throws away output the driver holds.
+size_t g_nSentAtLastKey;
+void HastyCallerHook(void)
+{
+    if (!g_line.carrier)
+        return;
+    if (g_nNextKey < g_asKeys.size()) {
+        if (g_line.typed.empty() && g_line.sent.size() >= g_nSentAtLastKey + 120) {
+            vline_type(&g_line, g_asKeys[g_nNextKey++]);
+            g_nSentAtLastKey = g_line.sent.size();
+        }
+        return;
+    }
+    WORD wOutbound = 1;
+    PTComOutbound(hSerialPort, &wOutbound);
+    const uint32_t uIdleCalls = pc_idle_get_counts().dos_idle;
+    const bool bWaitingForKey = uIdleCalls != g_uLastIdleCalls;
+    g_uLastIdleCalls = uIdleCalls;
+    if (g_bShown || wOutbound != 0 || vline_unread(&g_line) != 0 || !g_line.typed.empty() ||
+        PTInQueueWaiting(hPTInputQueue) || !bWaitingForKey)
+        return;
+    g_bShown = true;
+    printf("SENT:%s\n", Hex(g_line.sent).c_str());
+    for (int nRow = 1; nRow <= 23; ++nRow)
+        printf("SCREEN%d:%s\n", nRow, session_screen_row(nRow).c_str());
+    vline_hang_up(&g_line);
+}
+
+SessionChild RunHastyCaller(const char *pszEmulation)
+{
+    std::string sText;
+    for (int nLine = 1; nLine <= 200; ++nLine)
+        sText += "Line " + std::to_string(nLine) + " of a long message, paged by a hasty caller.\r\n";
+    WriteBytes("MSGTMP", sText);
+    WriteBytes("MSGINF", kHeader);
+    WriteBytes("DOOR32.SYS", std::string("2\r\n0\r\n38400\r\nThe Engine\r\n1\r\nAda Lovelace\r\n"
+                                         "Ada\r\n100\r\n60\r\n") + pszEmulation + "\r\n1\r\n");
+    return session_run_child([&] {
+        g_line = VLine{};
+        g_line.read_bps = kSlowBps;
+        g_line.window = kSlowWindow;
+        const std::string kPageUp = "\x1b[V";
+        g_asKeys = {kPageDown, kPageDown, "x", kPageDown, kPageUp, "y", kPageDown, kPageDown, "z"};
+        g_nNextKey = 0;
+        g_nSentAtLastKey = 0;
+        g_bShown = false;
+        vline_attach(&g_line, 0);
+        pt_control.pt_ker_exec = HastyCallerHook;
+        SessionArgs argv({"-D", "DOOR32.SYS"});
+        QuilletMain(argv.argc(), argv.data());
+    });
+}
+
+TEST_F(QuilletTest, AHastySlowCallersScreenIsTheSysopsOnAnsiAndAvatar)
+{
+    for (const char *pszEmulation : {"1", "2"}) {
+        const bool bAvatar = pszEmulation[0] == '2';
+        SessionChild child = RunHastyCaller(pszEmulation);
+        ASSERT_TRUE(child.exited);
+        const std::string sSent = Unhex(Row(child, "SENT"));
+        ASSERT_FALSE(sSent.empty()) << child.out;
+        std::string why;
+        std::string sCallerRows;
+        if (bAvatar) {
+            sCallerRows = vpc_editor_decode_avatar(sSent, 23);
+        } else {
+            const std::string sCells = vpc_terminal_decode_ansi(sSent, 23, &why);
+            ASSERT_FALSE(sCells.empty()) << why;
+            for (size_t i = 0; i < sCells.size(); i += 2)
+                sCallerRows += sCells[i];
+        }
+        ASSERT_EQ(sCallerRows.size(), 23u * 80) << (bAvatar ? "AVATAR" : "ANSI");
+        for (int nRow = 1; nRow <= 23; ++nRow)
+            EXPECT_EQ(Trimmed(sCallerRows.substr(size_t(nRow - 1) * 80, 80)),
+                      Row(child, "SCREEN" + std::to_string(nRow)))
+                << (bAvatar ? "AVATAR" : "ANSI") << " row " << nRow;
+    }
 }
 
 TEST_F(QuilletTest, ASlowCallerWhoHangsUpWhileOutputWaitsEndsTheCallAtOnce)

@@ -482,6 +482,12 @@ TEST_F(QuoteSessionTest, TheSamplesQuoteSettingsAreTakenWithoutComplaint)
             g_sessionLine = VLine{};
             g_sessionLine.typed = "\x11\r\x11\x1AS";
             vline_attach(&g_sessionLine, 0);
+            // The sample's colours are the built-in ones: set others first to see them taken.
+            btQuoteTitleColor = btQuoteTextColor = btQuoteHighlightColor = btQuoteMarkColor = 0;
+            pt_control.pt_before_exit = [] {
+                printf("COLOURS:%02X %02X %02X %02X\n", btQuoteTitleColor, btQuoteTextColor,
+                       btQuoteHighlightColor, btQuoteMarkColor);
+            };
             SessionArgs argv({"-B", "38400", "-P", "0", "-C", "quillet.cfg"});
             QuilletMain(argv.argc(), argv.data());
         },
@@ -489,6 +495,7 @@ TEST_F(QuoteSessionTest, TheSamplesQuoteSettingsAreTakenWithoutComplaint)
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.exit_code, 0);
     EXPECT_EQ(child.out.find("line "), std::string::npos) << child.out;
+    EXPECT_NE(child.out.find("COLOURS:1F 17 70 1E"), std::string::npos) << child.out;
     // QuoteStart Text: the original in the text, the line quoted before it.
     EXPECT_EQ(ReadBytes("MSGTMP"), " CB> Original\r\nOriginal\r\n");
 }

@@ -79,7 +79,7 @@ def test_answer_on_both_screens():
             "F10 takes the status line away: %s" % (t.capture()[23:],)
         t.send_keys("F1")
         status = pane_matches(t, slice(23, 25), r"at 38400 BPS")
-        assert status.startswith("Ada Lovelace of  at 38400 BPS") and "Time: 44 mins" in status, \
+        assert status.startswith("Ada Lovelace at 38400 BPS") and "Time: 44 mins" in status, \
             "F1 draws it again with the line's speed: %s" % (status,)
 
         c.send("blue")

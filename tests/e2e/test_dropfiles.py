@@ -76,7 +76,8 @@ def remote_session(name, files, expected, com=1, location="London, England", nod
             ok = caller.connect() and caller.wait_for_text(EDITING)
             assert ok, name + ": the caller reaches the editor: %s" % ((caller.text(), t.text()),)
             status = wait_status(t, r"Time: +%d mins" % minutes)
-            assert (status.startswith("Ada Lovelace of %s at " % location)
+            assert (status.startswith("Ada Lovelace of %s at " % location if location
+                                      else "Ada Lovelace at ")
                     and re.search(r"Time: +%d mins" % minutes, status)), \
                 name + ": status line shows the caller and the time left: %s" % (status,)
             # A plain Up is the editor's (the cursor is already on the top line).
@@ -342,7 +343,7 @@ def test_local_callers(name, fname, lines, changes):
             assert ok, name + ": the editor starts: %s" % (t.text(),)
             assert nobody_listens(port), name + ": no line is opened"
             status = wait_status(t, r"Time: +%d mins" % MINUTES)
-            assert (status.startswith("Ada Lovelace of ")
+            assert (status.startswith("Ada Lovelace ")
                     and re.search(r"Time: +%d mins" % MINUTES, status)), \
                 name + ": status line names the caller, local: %s" % (status,)
             t.send_keys("S-Up")

@@ -75,7 +75,10 @@ def test_version_and_help_options():
             assert (p.returncode == 0 and p.stdout.startswith("Quillet Version 1.00\n")
                     and "Portico door kit" in p.stdout and "drop" not in p.stdout), \
                 option + " prints the version and ends with 0: %s" % ((p.returncode, p.stdout),)
-        p = run([QUILLET, "--help"], cwd=empty)
-        assert p.returncode == 1 and p.stdout == help_text, "--help is -HELP: %s" % (p.stdout[:200],)
+        # A request for help is no failure.
+        for option in ("--help", "-?", "-HELP"):
+            p = run([QUILLET, option], cwd=empty)
+            assert p.returncode == 0 and p.stdout == help_text, \
+                option + " prints the help and ends with 0: %s" % ((p.returncode, p.stdout[:200]),)
     finally:
         shutil.rmtree(empty, ignore_errors=True)

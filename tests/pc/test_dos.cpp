@@ -68,14 +68,32 @@ TEST_F(DosTest, NamesResolveWithoutRegardToCaseAndTrailingDotMeansNoExtension)
     EXPECT_EQ(Resolve(Path("node1/work/DOOR.SYS").c_str()), Path("Node1/Work/door.sys").string());
 }
 
-TEST_F(DosTest, ExactSpellingWinsOverOtherCase)
+// A BBS on Linux writes "msgtmp" beside a "MSGTMP" an earlier run left: the file
+// written last is the one meant, whatever spelling the program asks for.
+TEST_F(DosTest, OfNamesDifferingInCaseTheOneWrittenLastIsTheFile)
 {
-    WriteRaw("msgtmp", "lower");
-    WriteRaw("MSGTMP", "upper");
-    WriteRaw("MsgTmp", "mixed");
-    EXPECT_EQ(Resolve("MsgTmp"), "MsgTmp");
-    EXPECT_EQ(Resolve("msgtmp."), "msgtmp");
-    EXPECT_EQ(Resolve("mSgTmP"), "MSGTMP");  // first in byte order
+    auto write_at = [&](const char* name, const char* text, time_t when) {
+        WriteRaw(name, text);
+        const struct utimbuf times = {when, when};
+        ASSERT_EQ(utime(Path(name).c_str(), &times), 0);
+    };
+    write_at("MSGTMP", "stale", 1700000000);
+    write_at("msgtmp", "fresh", 1700000100);
+    write_at("MsgTmp", "older", 1600000000);
+    for (const char* name : {"MSGTMP.", "MSGTMP", "msgtmp", "MsgTmp", "mSgTmP"})
+        EXPECT_EQ(Resolve(name), "msgtmp") << name;
+
+    // Written in the same instant: the exact spelling, else the first in byte order.
+    write_at("MSGINF", "a", 1700000000);
+    write_at("msginf", "b", 1700000000);
+    EXPECT_EQ(Resolve("msginf"), "msginf");
+    EXPECT_EQ(Resolve("MSGINF."), "MSGINF");
+    EXPECT_EQ(Resolve("MsgInf"), "MSGINF");
+
+    // Directories are not told apart by age: the exact spelling first.
+    MakeDir("node1");
+    MakeDir("NODE1");
+    EXPECT_EQ(Resolve("NODE1\\X"), "NODE1/X");
     char small[4];
     EXPECT_FALSE(pc_dos_resolve_path("msgtmp", small, sizeof(small)));
 }

@@ -133,6 +133,7 @@ constexpr pc_console kTwinConsole = {
     [] { ++g_console.closes; },
     [] { return g_console.opens > g_console.closes; },
     [] {},
+    nullptr,
 };
 
 TEST(Wiring, APluggedConsoleIsHandedTheScreenAndTheKeyboard)

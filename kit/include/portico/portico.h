@@ -402,6 +402,8 @@ constexpr const char *kPTDefaultCfgLines[kPTNumCfgLines] = {
     "ANSI", "AVATAR", "PagePausing", "ScreenLength", "ScreenClearing", "Security", "City",
     "Node", "SysopName", "SysopFirstName", "SysopLastName", "SystemName", "RIP",
 };
+// The standard status line's caller, location and speed (pt_status_line[1]).
+constexpr const char kPTStatusCaller[] = "%s of %s at %lu BPS";
 // Entries 0 to 4 belong to exit reasons 2 to 6.
 constexpr const char *kPTDefaultLogfileMessages[kPTNumLogMessages] = {
     "Carrier lost, exiting door",

@@ -179,6 +179,18 @@ TEST_F(RemoteKernel, AVtCallersBackspaceKeyIsBackspace)
     EXPECT_EQ(vpc_kernel_take_events(), "L\x7f" "Ra" "R\b" "R\b");
 }
 
+// A TELNET client's Enter (CR NUL) relayed raw by the BBS: the NUL is dropped, also
+// when the CR came in an earlier run; a NUL anywhere else still starts an extended key.
+TEST_F(RemoteKernel, ANulRightAfterACarriageReturnIsNoKey)
+{
+    vline_type(&line, std::string("a\r\0b\r", 5));
+    pt_kernel();
+    EXPECT_EQ(vpc_kernel_take_events(), "Ra" "R\r" "Rb" "R\r");
+    vline_type(&line, std::string("\0\r\r\0\0H", 6));
+    pt_kernel();
+    EXPECT_EQ(vpc_kernel_take_events(), "R\r" "R\r" "R" + std::string(1, '\0') + "RH");
+}
+
 TEST_F(LocalKernel, StopAndPauseKeysAreRemembered)
 {
     struct { char ch; char expected; } cases[] = {
@@ -205,7 +217,7 @@ TEST_F(LocalKernel, TimeRunsOutWithWarningsAtThreeTwoAndOneMinutes)
         "\n\rWARNING: You only have 3 minute(s) remaining for this session.\n\r\n\r",
         "\n\rWARNING: You only have 2 minute(s) remaining for this session.\n\r\n\r",
         "\n\rWARNING: You only have 1 minute(s) remaining for this session.\n\r\n\r",
-        "\n\rSorry, you have used up of your time for this session.\n\r\n\r",
+        "\n\rSorry, you have used up your time for this session.\n\r\n\r",
     };
     EXPECT_EQ(vpc_kernel_messages(), expected);
     EXPECT_EQ(vpc_kernel_exit().code, 3);

@@ -60,6 +60,13 @@ TEST_F(RA, InitialisationInstallsTheKeysAndThePagingPage)
     ExpectSysopKeys();
 }
 
+TEST_F(RA, PageZeroWithoutALocationLeavesOutOf)
+{
+    pt_control.user_location[0] = '\0';
+    Redraw(0);
+    EXPECT_EQ(StatusRow(24).substr(0, 22), "Jane Doe at 2400 BPS  ");
+}
+
 TEST_F(RA, PageZeroRows)
 {
     tPTControl &c = pt_control;
@@ -336,7 +343,7 @@ TEST_F(RA, HelpPageRows)
     Redraw(7);
     EXPECT_EQ(StatusRow(24),
               "ALT: (C)hat (H)angup (J)Shell (L)ockOut (K)eyboard (N)extOn (D)rop To BBS       ");
-    EXPECT_EQ(StatusRow(25), std::string(35, ' ') + "\x18-Inc Time \x19-Dec Time  (F1)-(F7)=Extra Stats ");
+    EXPECT_EQ(StatusRow(25), std::string(22, ' ') + "Shift+\x18 Inc Time  Shift+\x19 Dec Time  (F1)-(F7)=Extra Stats ");
     EXPECT_TRUE(AttrsAre(1, 24, 80, 0x70));
     EXPECT_TRUE(AttrsAre(1, 25, 80, 0x70));
 }

@@ -44,6 +44,14 @@ TEST_F(Standard, InitialisationInstallsTheKeys)
     EXPECT_EQ(btCurrentStatusLine, 0);
 }
 
+// A BBS that gives no location: no dangling "of".
+TEST_F(Standard, PageZeroWithoutALocationLeavesOutOf)
+{
+    pt_control.user_location[0] = '\0';
+    Redraw(0);
+    EXPECT_EQ(StatusRow(24), Overlay(Overlay(kRow24, 1, "Jane Doe at 2400 BPS"), 77, "1]"));
+}
+
 TEST_F(Standard, PageZeroRows)
 {
     tPTControl &c = pt_control;

@@ -261,10 +261,11 @@ TEST_F(UARTTest, ClearingTheInputClearsA16550sFIFOButNeverAn8250s)
         PTComClearInbound(h);
         PTComClearOutbound(h);
         const auto fcr = Writes(WORD(wBase + 2));
+        // Output is thrown away from the ring alone: the transmit FIFO holds what is as
+        // good as sent, and clearing it could cut a control sequence.
         if (c.bPresent) {
-            ASSERT_EQ(fcr.size(), 2u) << int(port);
+            ASSERT_EQ(fcr.size(), 1u) << int(port);
             EXPECT_EQ(fcr[0].value, c.btFIFO | 0x02);
-            EXPECT_EQ(fcr[1].value, c.btFIFO | 0x04);
         } else {
             EXPECT_TRUE(fcr.empty()) << int(port);
         }

@@ -167,11 +167,12 @@ TEST(CmdLineExit, MissingValueNamesTheOptionAsTypedAndEndsWithCode1)
     }
 }
 
-TEST(CmdLineExit, HelpPrintsEveryLineAndEndsWithCode1)
+// Help was asked for: no failure, whatever the errorlevel table says.
+TEST(CmdLineExit, HelpPrintsEveryLineAndEndsWithCode0)
 {
     const char szHelp[] =
-        "AVALIABLE COMMAND LINE OPTIONS (Some can be overriden by config/drop file)\n"
-        " -C or -CONFIG    - Specfies configuration filename.\n"
+        "AVAILABLE COMMAND LINE OPTIONS (Some can be overridden by config/drop file)\n"
+        " -C or -CONFIG    - Specifies configuration filename.\n"
         " -L or -LOCAL     - Causes door to operate in local mode, without requiring a\n"
         "                    door information (drop) file.\n"
         " -D or -DROPFILE  - Door information file directory and/or filename.\n"
@@ -179,7 +180,7 @@ TEST(CmdLineExit, HelpPrintsEveryLineAndEndsWithCode1)
         " -B x or -BPS x   - Sets the serial port <---> modem bps (baud) rate to use.\n"
         " -P x or -PORT x  - Sets serial port to use. For COM1: use -P 0 or -P COM1, for\n"
         "                    COM2: use -P 1 or -P COM2, etc.\n"
-        " -ADDRESS x       - Sets serial port address in HEXIDECIMAL (if no FOSSIL).\n"
+        " -ADDRESS x       - Sets serial port address in HEXADECIMAL (if no FOSSIL).\n"
         " -IRQ x           - Sets the serial port IRQ line (if FOSSIL is not used).\n"
         " -NOFOSSIL        - Disables use of FOSSIL driver, even if available.\n"
         " -NOFIFO          - Disables use of 16550 FIFO buffers (only if no FOSSIL).\n"
@@ -197,7 +198,7 @@ TEST(CmdLineExit, HelpPrintsEveryLineAndEndsWithCode1)
     for (const char* pszOption : {"/?", "-h", "-Help", "--help"}) {
         const SessionChild r = ParseInChild({"-N", "2", pszOption, "-N"});
         ASSERT_TRUE(r.exited);
-        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.out, szHelp) << pszOption;
     }
 }
@@ -231,9 +232,10 @@ TEST(CmdLineExit, WithAnErrorlevelTableTheHelpNamesItAndAMissingValueIsAStartUpF
     EXPECT_EQ(missing.out, "Missing parameter for option: -N\n");
 
     const SessionChild help = ParseInChild({"-?"});
-    EXPECT_EQ(help.exit_code, 1);
+    EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find(" -?, -H or -HELP  - Displays command-line help and exits.\n"
                             "ERRORLEVELS (a door that ends by itself gives its own, usually 0)\n"
+                            "   0              - This help or the version was shown.\n"
                             "   7              - The door could not start (no drop file, no line, ...).\n"
                             "   1              - The caller dropped carrier.\n"),
               std::string::npos)
@@ -246,8 +248,8 @@ TEST(CmdLineExit, ProgramsOwnHelpTextIsPrintedAsItStands)
 {
     pt_control.pt_cmd_line_help = "%s%n -X  my option\n";
     const SessionChild r = ParseInChild({"-?"});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "AVALIABLE COMMAND LINE OPTIONS %s%n -X  my option\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "AVAILABLE COMMAND LINE OPTIONS %s%n -X  my option\n");
 }
 
 TEST(CmdLine, GarbageArgumentsAreWordsAndNeverOverrunAField)

@@ -106,6 +106,31 @@ TEST_F(Door32Test, LocalCallOpensNoLineAndTheFileIsNeverWrittenBack)
     EXPECT_EQ(ReadFile("DOOR32.SYS"), before);
 }
 
+// The sysop who names a line (PORTICO_COM1, -P or -B) has a caller on it, whatever the
+// BBS wrote on line 1.
+TEST_F(Door32Test, ALocalCallGivesWayToTheSysopsLine)
+{
+    WriteLines("DOOR32.SYS", Door32("0", "0"));
+    Sockets named;
+    pc_dos_setenv("PORTICO_COM1", ("fd:" + std::to_string(named.door)).c_str());
+    ASSERT_TRUE(PTReadDropFile());
+    EXPECT_EQ(+pt_control.port, 0);
+    EXPECT_EQ(+pt_control.baud, 38400u);
+    EXPECT_EQ(SentThroughCom1(named), "|hi");
+    pc_dos_setenv("PORTICO_COM1", nullptr);
+    pc_line_attach(0, nullptr);
+
+    for (WORD wPreSet : {kPTPreSetPort, kPTPreSetBPS}) {
+        wPreSetInfo = wPreSet;
+        pt_control.port = 1;
+        ASSERT_TRUE(PTReadDropFile());
+        EXPECT_EQ(+pt_control.port, wPreSet == kPTPreSetPort ? 1 : 0) << wPreSet;
+        EXPECT_NE(+pt_control.baud, 0u) << wPreSet;
+        EXPECT_EQ(pc_line_get(0), nullptr) << "no handle of the BBS's is plugged in";
+    }
+    wPreSetInfo = 0;
+}
+
 TEST_F(Door32Test, TheHandleBecomesCom1SpeakingTelnetOnlyForATelnetCall)
 {
     struct Case {

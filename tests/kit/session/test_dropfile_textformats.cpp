@@ -241,6 +241,26 @@ TEST_F(TextFormatTest, DorinfoCom0IsLocalAndEmptyLastNamesAddNothing)
     EXPECT_EQ(+pt_control.user_ansi, 0);
 }
 
+// Line 4 names the port: "COMn", a number, or nothing. Anything else is a damaged file,
+// not a local call that nobody can type in.
+TEST_F(TextFormatTest, DorinfoPortLineThatIsNoPortIsADamagedFile)
+{
+    struct Case { const char *pszLine; bool bRead; INT16 nPort; };
+    const Case cases[] = {
+        {"COM2", true, 1}, {"com1 ", true, 0}, {"COM0", true, -1}, {"", true, -1},
+        {"0", true, -1},   {"XYZ", false, 0},  {"../../x", false, 0}, {"COM", false, 0},
+        {"COM1x", false, 0}, {"COM\x1b[2J", false, 0},
+    };
+    for (const Case &c : cases) {
+        auto lines = kDorinfo;
+        lines[3] = c.pszLine;
+        Read("DORINFO1.DEF", lines, c.bRead ? TRUE : FALSE);
+        if (c.bRead) {
+            EXPECT_EQ(+pt_control.port, c.nPort) << c.pszLine;
+        }
+    }
+}
+
 TEST_F(TextFormatTest, LongNamesAreCutToTheirFields)
 {
     std::string longWord(300, 'X');
@@ -254,6 +274,27 @@ TEST_F(TextFormatTest, LongNamesAreCutToTheirFields)
     EXPECT_EQ(+pt_control.baud, 2400u);
     EXPECT_EQ(+pt_control.user_security, static_cast<WORD>(70000));
     EXPECT_EQ(+pt_control.user_timelimit, static_cast<INT16>(99999));
+}
+
+// A caller's name and location, typed by users of the BBS, are drawn by doors: an
+// escape or another control byte in them is taken as a space, and the lines the session
+// did not change still go back to the BBS as it wrote them.
+TEST_F(TextFormatTest, ControlBytesInTheCallersTextAreTakenAsSpaces)
+{
+    std::vector<std::string> lines = kDoorSys52;
+    lines[9] = "JOHN\x1b[2JSMITH";
+    lines[10] = "Spring\x1b]52;c;aGk=\x07" "field\x7f";
+    lines[34] = "Sam\tSysop";
+    pt_control.user_timelimit = 0;
+    Read("door.sys", lines);
+    EXPECT_STREQ(pt_control.user_name, "John [2jsmith");
+    EXPECT_STREQ(pt_control.user_location, "Spring ]52;c;aGk= field ");
+    EXPECT_STREQ(pt_control.sysop_name, "Sam Sysop");
+    PTDropFileMarkUnchanged();
+    std::vector<std::string> back = WrittenBack("door.sys");
+    EXPECT_EQ(back[9], lines[9]);
+    EXPECT_EQ(back[10], lines[10]);
+    EXPECT_EQ(back[34], lines[34]);
 }
 
 TEST_F(TextFormatTest, DoorSysTimeFieldsFollowTheTimeLeft)
@@ -282,6 +323,27 @@ TEST_F(TextFormatTest, DoorSysOf40LinesKeepsAllItsLines)
 TEST_F(TextFormatTest, DoorSysEndingInsideTheMandatoryLinesFails)
 {
     Read("DOOR.SYS", std::vector<std::string>(kDoorSys52.begin(), kDoorSys52.begin() + 30), FALSE);
+    Read("DOOR.SYS", std::vector<std::string>(kDoorSys52.begin(), kDoorSys52.begin() + 31));
+    EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS);
+}
+
+// A Linux BBS writes line 1 without the colon: 31 lines or more are the long form
+// whatever line 1 looks like, and "COMn" names the port; the line goes back as it was.
+TEST_F(TextFormatTest, DoorSysLongFormIsToldByItsLength)
+{
+    for (const char *pszLine1 : {"COM1", "COM2:", "com2", "junk"}) {
+        auto lines = kDoorSys52;
+        lines[0] = pszLine1;
+        Read("door.sys", lines);
+        EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS_LONG) << pszLine1;
+        EXPECT_STREQ(pt_control.user_name, "John Smith") << pszLine1;
+        EXPECT_EQ(+pt_control.user_timelimit, 45) << pszLine1;
+        if (std::string(pszLine1) == "COM1") {
+            EXPECT_EQ(+pt_control.port, 0);
+        }
+        PTDropFileMarkUnchanged();
+        EXPECT_EQ(WrittenBack("door.sys")[0], pszLine1);
+    }
     Read("DOOR.SYS", std::vector<std::string>(kDoorSys52.begin(), kDoorSys52.begin() + 31));
     EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR_SYS);
 }

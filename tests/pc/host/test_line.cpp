@@ -206,6 +206,32 @@ TEST_F(LineTest, TelnetInputLosesCommandsAndKeepsData)
     EXPECT_EQ(ReadLine(line, 1), "w");
 }
 
+// However long a subnegotiation is, and however it is split across reads, none of it is
+// data: 100 KB of one (a doubled IAC in it) leave only what follows IAC SE.
+TEST_F(LineTest, TelnetSubnegotiationsOfAnyLengthAreDroppedWhole)
+{
+    Pair p;
+    Make("fd:" + std::to_string(p.door) + ",telnet");
+    ASSERT_TRUE(line.open(line.ctx));
+    Drain(p.peer);
+    std::string wire = std::string{'a', IAC, SB, 24, 0};
+    for (int i = 0; i < 100000; ++i)
+        wire += i % 1000 == 999 ? std::string{IAC, IAC} : std::string(1, char('a' + i % 26));
+    wire += std::string{IAC, SE, 'b', IAC, SB, 31, 0, 80, IAC, SE, 'c'};
+    std::thread peer([&] { Send(p.peer, wire); });
+    std::string got;
+    uint8_t buf[512];
+    for (int pass = 0; pass < 2000000 && got.size() < 3; ++pass) {
+        const long n = line.read(line.ctx, buf, sizeof buf);
+        if (n < 0) break;
+        got.append(reinterpret_cast<char*>(buf), size_t(n));
+        if (n == 0) std::this_thread::yield();
+    }
+    peer.join();
+    got += ReadLine(line, 1);
+    EXPECT_EQ(got, "abc");
+}
+
 TEST_F(LineTest, TelnetOutputDoublesIAC)
 {
     Pair p;
