@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <portico/portico.h>
 #include "kit/kernel/ptutil.h"
@@ -142,7 +143,8 @@ static constexpr INT16 kTerminalRefused = 8;
 
 void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue)
 {
-    if (!QuoteConfigKeyword(pszKeyword, pszValue) && !SpellConfigKeyword(pszKeyword, pszValue))
+    if (!QuoteConfigKeyword(pszKeyword, pszValue) && !TaglineConfigKeyword(pszKeyword, pszValue) &&
+        !SpellConfigKeyword(pszKeyword, pszValue))
         pt_config_report("not a keyword:", pszKeyword);
 }
 
@@ -174,6 +176,16 @@ int QuilletMain(int argc, char *argv[])
     pt_control.pt_after_shell = nullptr;
 
     SpellMessageFiles();
+    // The BBS's message files are read and replaced only where the BBS keeps them: a link
+    // to another owner's file (or to no plain file) is refused.
+    const std::pair<const char *, const char *> aFiles[] = {{pszMessageFilename, "MSGTMP"},
+                                                            {pszInfoFilename, "MSGINF"}};
+    for (const auto &[pszName, pszShown] : aFiles) {
+        if (const char *pszWhy = pc_crt_link_refusal(pszName)) {
+            const std::string sWhy = std::string(pszShown) + " is " + pszWhy + "; refused";
+            pt_start_failure(sWhy.c_str());
+        }
+    }
     EditFile(pszMessageFilename);
 
     pt_exit(0, FALSE);
@@ -262,7 +274,8 @@ static BOOL SendMessage(void)
 {
     if (pszEditText == nullptr)
         return TRUE;
-    const int nError = SaveMessage(pszEditFilename, pszEditText);
+    const std::string sMessage = MessageToSend(pszEditText);
+    const int nError = SaveMessage(pszEditFilename, sMessage.c_str());
     if (nError == 0)
         return TRUE;
     const std::string sWhy = std::string("Unable to save the message: ") + pc_crt_error_text(nError) + ".";
@@ -290,6 +303,56 @@ static tPTEditMenuResult EditKey(tPTEditState *pEditor, const tPTInputEvent *pEv
     if (pEvent->nType == kPTEventCharacter && pEvent->chCode == 0x17)
         SpellCheck(pEditor);
     return EDIT_MENU_DO_NOTHING;
+}
+
+// Smallest window the editor is drawn for.
+static constexpr int kLeastColumns = 80;
+static constexpr int kLeastRows = 24;
+
+static bool WindowLargeEnough(void)
+{
+    return pt_control.pt_term_columns >= kLeastColumns && pt_control.pt_term_rows >= kLeastRows;
+}
+
+// A smaller window is told so once, in lines that fit it; the editor goes on at Enter,
+// or as soon as the window has grown large enough.
+static void AskForLargerWindow(void)
+{
+    if (WindowLargeEnough())
+        return;
+    char szNotice[160];
+    snprintf(szNotice, sizeof szNotice,
+             "Your screen is %u x %u; this editor needs %d x %d. Make the window larger, or "
+             "press Enter to go on.",
+             (unsigned)pt_control.pt_term_columns, (unsigned)pt_control.pt_term_rows,
+             kLeastColumns, kLeastRows);
+    pt_clr_scr();
+    // Words to a line, short of the last column so that no terminal wraps on its own.
+    const size_t unWidth = pt_control.pt_term_columns > 1 ? pt_control.pt_term_columns - 1u : 79u;
+    std::string sLine;
+    const auto Flush = [&sLine] {
+        sLine += "\r\n";
+        pt_disp_str(sLine.c_str());
+        sLine.clear();
+    };
+    for (const char *psz = szNotice; *psz != '\0';) {
+        const char *pszEnd = strchr(psz, ' ');
+        const size_t unWord = pszEnd != nullptr ? (size_t)(pszEnd - psz) : strlen(psz);
+        if (!sLine.empty() && sLine.size() + 1 + unWord > unWidth)
+            Flush();
+        if (!sLine.empty())
+            sLine += ' ';
+        sLine.append(psz, unWord);
+        psz += unWord;
+        while (*psz == ' ')
+            ++psz;
+    }
+    Flush();
+    tPTInputEvent Event;
+    while (!WindowLargeEnough()) {
+        if (pt_get_input(&Event, 250, 0) && Event.nType == kPTEventCharacter && Event.chCode == '\r')
+            break;
+    }
 }
 
 void EditFile(const char *pszFilename)
@@ -335,6 +398,7 @@ void EditFile(const char *pszFilename)
         return;
     }
 
+    AskForLargerWindow();
     DrawHeader();
     pt_set_attrib(btTextColor);
     if (bTextTooLong)
@@ -351,7 +415,8 @@ void EditFile(const char *pszFilename)
     EditOptions.TextFormat = FORMAT_PARAGRAPH_BREAKS;
     EditOptions.pfMenuCallback = MenuFunction;
     EditOptions.pfBufferRealloc = EditRealloc;
-    EditOptions.dwEditFlags = 0;
+    EditOptions.dwEditFlags = EDIT_FLAG_FIND | EDIT_FLAG_UNDO | EDIT_FLAG_CHARACTERS;
+    EditOptions.nPromptRow = 6;   // the separator row under the header
     EditOptions.pfKeyCallback = EditKey;
     if (bStartInWindow)
         EditOptions.pfStartCallback = OpenQuoteWindow;
@@ -542,31 +607,35 @@ static void OnlineHelp(void)
         INT16 nRow;
         const char *pszText;
     } aHelpLines[] = {
-        {4, "`red on white`Use the following keys to compose your message:"},
-        {6, "   [CTRL]-[Y]: Deletes the current line."},
-        {7, "        [INS]: Toggles insert or overwrite mode."},
-        {8, "[CURSOR KEYS]: You can move around in the file using arrow keys,"},
-        {9, "               [PAGE UP], [PAGE DOWN], [HOME] and [END]. If your"},
-        {10, "               terminal doesn't support these keys, you can also"},
-        {11, "               ^E for up, ^S for left, ^D for right, ^X for down."},
-        {12, "     [DELETE]: Deletes text to the right of the cursor. If your"},
-        {13, "               terminal doesn't support this key, you can also use"},
-        {14, "               ^G."},
-        {15, "  [BACKSPACE]: Moves cursor left, deleting characters."},
-        {16, "        [TAB]: Advances cursor to next tab stop."},
-        {17, "     [ESCAPE]: Activates menu. ^Z can be used as an alternative."},
-        {18, "   [CTRL]-[Q]: Quote window: lines of the message you answer."},
-        {19, "   [CTRL]-[W]: Checks the spelling of the message."},
+        {3, "`red on white`Use the following keys to compose your message:"},
+        {4, "   [CTRL]-[Y]: Deletes the current line."},
+        {5, "        [INS]: Toggles insert or overwrite mode."},
+        {6, "[CURSOR KEYS]: You can move around in the file using arrow keys,"},
+        {7, "               [PAGE UP], [PAGE DOWN], [HOME] and [END]. If your"},
+        {8, "               terminal doesn't support these keys, you can also"},
+        {9, "               ^E for up, ^S for left, ^D for right, ^X for down."},
+        {10, "     [DELETE]: Deletes text to the right of the cursor. If your"},
+        {11, "               terminal doesn't support this key, you can also use"},
+        {12, "               ^G."},
+        {13, "  [BACKSPACE]: Moves cursor left, deleting characters."},
+        {14, "        [TAB]: Advances cursor to next tab stop."},
+        {15, "   [CTRL]-[F]: Finds text. [CTRL]-[N] finds the same text again."},
+        {16, "   [CTRL]-[R]: Replaces text, asking at each place or all at once."},
+        {17, "   [CTRL]-[U]: Undoes the last change. [CTRL]-[O] redoes it."},
+        {18, "   [CTRL]-[P]: Types any character from a table of them."},
+        {19, "   [CTRL]-[Q]: Quote window: lines of the message you answer."},
+        {20, "   [CTRL]-[W]: Checks the spelling of the message."},
+        {21, "     [ESCAPE]: Activates menu. ^Z can be used as an alternative."},
     };
 
-    tPTWindowRecord *pWindow = pt_window_create(5, 3, 75, 22, " Quillet 1.00 Help ", 0x70, 0x7F, 0x70, 0);
+    // The window takes the rows above the status line, so that every key fits.
+    tPTWindowRecord *pWindow = pt_window_create(5, 2, 75, 23, " Quillet 1.00 Help ", 0x70, 0x7F, 0x70, 0);
     for (const auto &line : aHelpLines) {
         pt_set_cursor(line.nRow, 7);
         pt_printf("%s", line.pszText);
     }
-    pt_set_cursor(21, 7);
+    pt_set_cursor(22, 7);
     pt_printf("%s", "Quillet 1.00 for the RA BBS system. By the Quillet developers.");
-    pt_set_cursor(20, 7);
     pt_get_answer("\n\r\x1b");
     pt_window_remove(pWindow);
 }

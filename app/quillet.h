@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <portico/portico.h>
 
@@ -58,3 +59,24 @@ void FullScreenChat(void);
 void ChatNewLine(void);
 void DisplayShellWindow(void);
 void RemoveShellWindow(void);
+
+// ---- Taglines and the signature ---------------------------------------------------------
+// The files the configuration names: TaglineFile and SignatureFile are taken (TRUE).
+extern std::string sTaglineFile;
+extern std::string sSignatureFile;
+BOOL TaglineConfigKeyword(const char *pszKeyword, const char *pszValue);
+// One tagline per line, control characters taken out, blank lines skipped; at most 5,000.
+std::vector<std::string> LoadTaglines(const std::string &sFile);
+// Up to 10 lines, control characters taken out, %NAME% the caller's name; "" for none.
+std::string LoadSignature(const std::string &sFile, const char *pszName);
+bool HasTagline(const std::string &sText);
+bool HasSignature(const std::string &sText, const std::string &sSignature);
+// The text with the signature after a blank line and then "... " and the tagline after
+// another, each only when given and not there already.
+std::string ComposeMessage(const std::string &sText, const std::string &sSignature, const std::string &sTagline);
+// "Add a tagline? [Y/n/R]": 'Y', 'N' or 'R'.
+char AskAddTagline(void);
+// The list window: the tagline picked, or -1 for none.
+int PickTagline(const std::vector<std::string> &asTaglines);
+// What Send saves: the text, signed and with a tagline as the caller chooses.
+std::string MessageToSend(const char *pszText);

@@ -1,7 +1,8 @@
 // The multi-line editor over a slow line: fixed keystroke scripts for an ANSI and an
 // AVATAR caller. Counters per script: bytes sent to the caller per keystroke, bytes per
 // screen cell that changed, and CPU time per keystroke (mean and the slowest key) on a
-// text of 60,000 characters.
+// text of 60,000 characters. Each script runs with the undo history off (the editor as it
+// was) and on ("/undo"), so that the cost of keeping it per key shows beside the editor's own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -188,9 +189,10 @@ void PressTimed(tPTEditState *pState, const std::vector<Key> &Keys, double *pdSl
     }
 }
 
-bool Begin(Run &R, const std::string &Text)
+bool Begin(Run &R, const std::string &Text, DWORD dwFlags = 0)
 {
     R.Options = tPTEditOptions{};
+    R.Options.dwEditFlags = dwFlags;
     R.Options.nAreaLeft = 1;
     R.Options.nAreaTop = 7;
     R.Options.nAreaRight = 80;
@@ -219,7 +221,7 @@ std::string AreaCells(void)
     return std::string(reinterpret_cast<const char *>(pbtVideo) + 6 * 160, 17 * 160);
 }
 
-void BM_EditorScript(benchmark::State &BenchState, Script (*pfScript)(void), Term Kind)
+void BM_EditorScript(benchmark::State &BenchState, Script (*pfScript)(void), Term Kind, DWORD dwFlags)
 {
     UseTerminal(Kind);
     const Script S = pfScript();
@@ -229,7 +231,7 @@ void BM_EditorScript(benchmark::State &BenchState, Script (*pfScript)(void), Ter
     double dBytes = 0, dCells = 0;
     {
         Run R;
-        if (!Begin(R, Text)) {
+        if (!Begin(R, Text, dwFlags)) {
             BenchState.SkipWithError("the editor refused the text");
             return;
         }
@@ -250,7 +252,7 @@ void BM_EditorScript(benchmark::State &BenchState, Script (*pfScript)(void), Ter
     for (auto _ : BenchState) {
         BenchState.PauseTiming();
         Run R;
-        Begin(R, Text);
+        Begin(R, Text, dwFlags);
         for (Key K : S.Setup) Press(&R.State, K);
         BenchState.ResumeTiming();
         PressTimed(&R.State, S.Keys, &dSlowest);
@@ -293,7 +295,7 @@ std::string ShapedText(Shape TextShape, size_t nParagraph)
 
 // Types 200 characters of prose into the middle of the text, cursor and view set there
 // directly; CPU time per key. The caller is ANSI, its line takes everything at once.
-void BM_TypingInTheMiddle(benchmark::State &BenchState, Shape TextShape, size_t nParagraph)
+void BM_TypingInTheMiddle(benchmark::State &BenchState, Shape TextShape, size_t nParagraph, DWORD dwFlags)
 {
     UseTerminal(Term::kAnsi);
     const std::string Text = ShapedText(TextShape, nParagraph);
@@ -302,7 +304,7 @@ void BM_TypingInTheMiddle(benchmark::State &BenchState, Shape TextShape, size_t 
     for (auto _ : BenchState) {
         BenchState.PauseTiming();
         Run R;
-        Begin(R, Text);
+        Begin(R, Text, dwFlags);
         R.State.unCursorLine = static_cast<WORD>(R.State.unLineCount / 2);
         R.State.unCursorColumn = 10;
         R.State.unFirstShownLine = static_cast<WORD>(R.State.unCursorLine - 8);
@@ -334,9 +336,11 @@ int main(int argc, char **argv)
                            Entry{"rewrapping", Rewrapping}, Entry{"deleting_lines", DeletingLines}}) {
         for (Term Kind : {Term::kAnsi, Term::kAnsiScroll, Term::kAvatar}) {
             const char *pszTerm = Kind == Term::kAnsi ? "/ansi" : Kind == Term::kAnsiScroll ? "/ansi_scroll" : "/avatar";
-            const std::string Name = std::string("editor/") + E.pszName + pszTerm;
-            benchmark::RegisterBenchmark(Name.c_str(), BM_EditorScript, E.pfScript, Kind)
-                ->Unit(benchmark::kMicrosecond);
+            for (DWORD dwFlags : {DWORD(0), DWORD(EDIT_FLAG_UNDO)}) {
+                const std::string Name = std::string("editor/") + E.pszName + pszTerm + (dwFlags ? "/undo" : "");
+                benchmark::RegisterBenchmark(Name.c_str(), BM_EditorScript, E.pfScript, Kind, dwFlags)
+                    ->Unit(benchmark::kMicrosecond);
+            }
         }
     }
     struct ShapeEntry {
@@ -346,10 +350,12 @@ int main(int argc, char **argv)
     for (const ShapeEntry &E : {ShapeEntry{"prose", Shape::kProse}, ShapeEntry{"unbroken", Shape::kUnbroken},
                                 ShapeEntry{"short_lines", Shape::kShortLines}}) {
         for (size_t nParagraph : {size_t(1000), size_t(60000)}) {
-            const std::string Name = std::string("editor/middle_of_paragraph/") + E.pszName + "/" +
-                                     std::to_string(nParagraph);
-            benchmark::RegisterBenchmark(Name.c_str(), BM_TypingInTheMiddle, E.TextShape, nParagraph)
-                ->Unit(benchmark::kMicrosecond);
+            for (DWORD dwFlags : {DWORD(0), DWORD(EDIT_FLAG_UNDO)}) {
+                const std::string Name = std::string("editor/middle_of_paragraph/") + E.pszName + "/" +
+                                         std::to_string(nParagraph) + (dwFlags ? "/undo" : "");
+                benchmark::RegisterBenchmark(Name.c_str(), BM_TypingInTheMiddle, E.TextShape, nParagraph, dwFlags)
+                    ->Unit(benchmark::kMicrosecond);
+            }
         }
     }
     benchmark::Initialize(&argc, argv);

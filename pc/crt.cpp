@@ -364,3 +364,14 @@ const char* pc_crt_error_text(int error)
     default: return "the file could not be written";
     }
 }
+
+const char* pc_crt_link_refusal(const char* dos_name)
+{
+    std::string host;
+    if (!host_name(dos_name, &host) || pc_sys().link_check == nullptr) return nullptr;
+    switch (pc_sys().link_check(host)) {
+    case kPcSysLinkOtherOwner: return "a link to a file of another owner";
+    case kPcSysLinkNotAFile: return "a link to something that is not a plain file";
+    default: return nullptr;
+    }
+}

@@ -34,3 +34,9 @@ void pc_crt_remove_stale_temporaries(const char* dos_name);
 
 // Why a file could not be written, in plain words for a user ("the disk is full").
 const char* pc_crt_error_text(int error);
+
+// A file that must not be reached through a link that leads elsewhere (the BBS's message
+// and drop files): null when the DOS name may be opened, else why not, in words
+// ("a link to a file of another owner"). A link is followed only to a plain file of its
+// own owner.
+const char* pc_crt_link_refusal(const char* dos_name);

@@ -102,9 +102,18 @@ void notice_end(bool call_came)
     notice.row = nullptr;
 }
 
-constexpr pc_line_waiting kWaiting = {notice_begin, notice_go_on, notice_end};
+uint32_t g_caller_wait = 0;
+
+uint32_t notice_wait_seconds(void) { return g_caller_wait; }
+
+constexpr pc_line_waiting kWaiting = {notice_begin, notice_go_on, notice_end, notice_wait_seconds};
 
 }  // namespace
+
+void pc_line_set_caller_wait(uint32_t seconds)
+{
+    g_caller_wait = seconds;
+}
 
 void pc_line_plug_maker(const pc_line_maker* maker)
 {
@@ -190,13 +199,26 @@ uint8_t pc_line_modem_lines(pc_line* line)
     return uint8_t(kPcLineCTS | kPcLineDSR | (carrier ? kPcLineDCD : 0));
 }
 
-bool pc_line_get_terminal(uint8_t port, pc_line_terminal* out)
+bool pc_line_get_terminal(uint8_t port, bool ansi, pc_line_terminal* out)
 {
     *out = pc_line_terminal{};
     pc_line* line = pc_line_get(port);
     if (line == nullptr || line->terminal == nullptr) return false;
-    line->terminal(line->ctx, out);
+    line->terminal(line->ctx, ansi, out);
     out->type[sizeof out->type - 1] = '\0';
+    if (!pc_line_window_sound(out->rows, out->columns)) out->rows = out->columns = 0;
+    return true;
+}
+
+bool pc_line_get_window(uint8_t port, uint8_t* rows, uint8_t* columns)
+{
+    pc_line* line = pc_line_get(port);
+    uint8_t r = 0, c = 0;
+    if (line == nullptr || line->window == nullptr || !line->window(line->ctx, &r, &c)
+        || !pc_line_window_sound(r, c))
+        return false;
+    *rows = r;
+    *columns = c;
     return true;
 }
 

@@ -13,7 +13,19 @@ struct pc_line_terminal {
     bool utf8;        // the line translates code page 437 to UTF-8 and back
     bool can_scroll;  // has scroll regions and insert/delete line
     char type[41];    // the name it gave for itself (TELNET TERMINAL-TYPE), "" if none
+    uint8_t rows;     // the caller's window (TELNET NAWS, or the cursor position at row
+    uint8_t columns;  // 999, column 999); 0 when unknown
 };
+
+// A window of fewer columns or rows, or more, is taken for a wrong answer and ignored.
+inline constexpr int kPcLineMinColumns = 20;
+inline constexpr int kPcLineMinRows = 10;
+inline constexpr int kPcLineMaxSize = 255;
+inline constexpr bool pc_line_window_sound(int rows, int columns)
+{
+    return rows >= kPcLineMinRows && rows <= kPcLineMaxSize && columns >= kPcLineMinColumns
+           && columns <= kPcLineMaxSize;
+}
 
 struct pc_line {
     void* ctx;
@@ -50,8 +62,13 @@ struct pc_line {
     // The UART's request-to-send output (a real RTS line on a serial device).
     void (*set_rts)(void* ctx, bool high);
     // The caller's terminal, as the line's value forces it or the line finds it out from
-    // the caller (once, waiting a moment for the answers). Call after open().
-    void (*terminal)(void* ctx, pc_line_terminal* out);
+    // the caller (once, waiting a moment for the answers). Call after open(). `ansi`: the
+    // caller is known to take ANSI codes, so a BBS terminal may be asked where its
+    // cursor goes too (a VT-class one always may).
+    void (*terminal)(void* ctx, bool ansi, pc_line_terminal* out);
+    // The caller's window as it is now (a TELNET client tells every resize): false when
+    // it is not known.
+    bool (*window)(void* ctx, uint8_t* rows, uint8_t* columns);
     // Translation to and from UTF-8 on or off (off for a caller whose codes carry bytes
     // that must arrive as they are).
     void (*set_utf8)(void* ctx, bool on);
@@ -75,7 +92,13 @@ struct pc_line_waiting {
     bool (*go_on)(void);
     // The wait is over, with or without a call.
     void (*end)(bool call_came);
+    // How many seconds a line whose value does not say (,wait=SECONDS) waits for its
+    // caller before it gives up; 0 for as long as it takes.
+    uint32_t (*wait_seconds)(void);
 };
+// The sysop's wait for a caller (the configuration's CallerWait), in seconds; 0 for as
+// long as it takes.
+void pc_line_set_caller_wait(uint32_t seconds);
 // Makes the lines that PORTICO_COM<n> values (and drop files) name.
 struct pc_line_maker {
     // Fills *line for the value; false (and *why) when the value is not understood.
@@ -116,7 +139,9 @@ void pc_line_set_error(const char* why);
 
 // The caller's terminal on the line in a port; false (and *out cleared) when the port
 // has no line or the line knows nothing of it.
-bool pc_line_get_terminal(uint8_t port, pc_line_terminal* out);
+bool pc_line_get_terminal(uint8_t port, bool ansi, pc_line_terminal* out);
+// The caller's window on the line in a port now; false when not known.
+bool pc_line_get_window(uint8_t port, uint8_t* rows, uint8_t* columns);
 // Switches the UTF-8 translation of the line in a port on or off.
 void pc_line_set_utf8(uint8_t port, bool on);
 

@@ -87,6 +87,16 @@ struct pc_system {
     int (*replace_commit)(pc_sys_replacement* replacement);
     void (*replace_cancel)(pc_sys_replacement* replacement);
     void (*replace_clean)(const std::string& path);
+
+    // Whether a path that is a symbolic link may be followed: kPcSysLinkFine (also for a
+    // path that is no link, or does not exist), or why not.
+    int (*link_check)(const std::string& path);
+};
+
+enum : int {
+    kPcSysLinkFine = 0,
+    kPcSysLinkOtherOwner,   // the link and the file it leads to have different owners
+    kPcSysLinkNotAFile,     // it leads to something that is not a plain file, or nowhere
 };
 
 // Plugs the system in (the table is not copied: it must outlive its use).

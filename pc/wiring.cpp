@@ -58,6 +58,7 @@ constexpr pc_system kHostSystem = {
     pc_host_replace_commit,
     pc_host_replace_cancel,
     pc_host_replace_clean,
+    pc_host_link_check,
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "pc/clock.h"
 #include "pc/env.h"
 #include "pc/keyboard.h"
+#include "pc/line.h"
 
 BOOL bKernelActive;
 tPTTimer RunKernelTimer;
@@ -352,6 +353,12 @@ void pt_kernel(void)
             if (btByte == 0x7F && c.pt_term_vt)
                 btByte = 8;
             PTKrnlQueueKey((char)btByte, TRUE);
+        }
+        // A TELNET client tells every change of its window.
+        BYTE btRows = 0, btColumns = 0;
+        if (pc_line_get_window(hSerialPort->btPort, &btRows, &btColumns)) {
+            c.pt_term_rows = btRows;
+            c.pt_term_columns = btColumns;
         }
     }
 

@@ -12,6 +12,7 @@
 #include "pc/clock.h"
 #include "pc/crt.h"
 #include "pc/dos.h"
+#include "pc/line.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ enum tCfgKeyword : int {
     kCfgTransmitBuffer, kCfgPagePromptColour, kCfgLocalMode, kCfgPopupMenuTitleColour,
     kCfgPopupMenuBorderColour, kCfgPopupMenuTextColour, kCfgPopupMenuKeyColour,
     kCfgPopupMenuHighlightColour, kCfgPopupMenuHighKeyColour, kCfgNoFIFO,
-    kCfgFIFOTriggerSize, kCfgDisableDTR, kCfgNoDTRDisable,
+    kCfgFIFOTriggerSize, kCfgDisableDTR, kCfgNoDTRDisable, kCfgCallerWait,
 };
-static_assert(kCfgNoDTRDisable == kPTNumCfgText - 1);
+static_assert(kCfgCallerWait == kPTNumCfgText - 1);
 
 // Indexes into pt_cfg_lines: what one line of a custom drop file holds.
 enum tCfgLineType : BYTE {
@@ -475,6 +476,11 @@ void Apply(int nKeyword, const char *pszValue)
             nForcedPort = nPort;   // -P wins
         break;
     }
+    case kCfgCallerWait:
+        // A telnet: or listen: line gives up after this many seconds without a caller.
+        if (TakeNumber(pszValue, 0, 86400L, &lValue))
+            pc_line_set_caller_wait(static_cast<uint32_t>(lValue));
+        break;
     case kCfgCustomFileName:
         TakeText(Cfg.szCustomFile, pszValue);
         break;

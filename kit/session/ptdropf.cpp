@@ -28,6 +28,7 @@ BYTE btDoorSYSLock;
 BOOL bIsSysop;
 BOOL bIsCoSysop;
 char szDropFileLine[256];
+BOOL bDropFileScreenLength;
 
 namespace {
 
@@ -75,6 +76,8 @@ BOOL LoadFileLines(const char *pszPath)
     asFileLines.clear();
     sFileTail.clear();
     nNextFileLine = 0;
+    if (PTDropFileLinkRefused(pszPath))
+        return FALSE;
     FILE *pf = pc_crt_fopen(pszPath, "rb");
     if (pf == nullptr)
         return FALSE;
@@ -456,6 +459,8 @@ BOOL TakeLine(const tTake &Take)
         break;
     case kTakeNumber:
         StoreNumber(Take.Member, LineNumber());
+        if (Take.Member.nOffset == offsetof(tPTControl, user_screen_length))
+            bDropFileScreenLength = TRUE;
         break;
     case kTakeTrue:
         StoreNumber(Take.Member, FirstUpper() == 'T' ? 1 : 0);
@@ -520,6 +525,7 @@ void PutLine(tDropLines &out, const tDropLine &Line, int nSlot)
 // or a line makes the file unusable.
 BOOL ReadTable(const tDropFormat &Format)
 {
+    bDropFileScreenLength = FALSE;
     nNextFileLine = 0;
     nLinesRead = 0;
     size_t nRow = 0;
@@ -1350,4 +1356,18 @@ BOOL PTWriteDropFile(BOOL bHangUp)
     SplitFileLines(sFile);
     asWrittenAsRead = asNow;
     return bWritten;
+}
+
+BOOL PTDropFileLinkRefused(const char *pszPath)
+{
+    const char *pszWhy = pc_crt_link_refusal(pszPath);
+    if (pszWhy == nullptr)
+        return FALSE;
+    const char *pszName = pszPath;
+    for (const char *pch = pszPath; *pch != '\0'; ++pch)
+        if (*pch == '\\' || *pch == '/' || *pch == ':')
+            pszName = pch + 1;
+    const std::string sNote = std::string(pszName) + " is " + pszWhy + "; refused";
+    PTStartUpNote(sNote.c_str());
+    return TRUE;
 }

@@ -13,6 +13,7 @@ extern BYTE btDoorSYSLock;            // DOOR.SYS line 5: 0 a number, 1 "N", 2 "
 extern BOOL bIsSysop;                 // CHAIN.TXT sysop flags, kept for writing back
 extern BOOL bIsCoSysop;
 extern char szDropFileLine[256];      // line buffer of the readers
+extern BOOL bDropFileScreenLength;    // the file read had the caller's screen length
 
 // Start-up: find the drop file and read it. TRUE on success; on failure pt_info_type is
 // left as start-up set it.
@@ -30,6 +31,9 @@ BOOL PTWriteDropFile(BOOL bHangUp = FALSE);
 // it; start-up again once it has filled in its defaults), so that only what the session
 // changes from here is written back.
 void PTDropFileMarkUnchanged(void);
+// A drop file reached through a link that leads elsewhere (to another owner's file, or
+// to no plain file) is refused: TRUE, and the sysop is told which and why.
+BOOL PTDropFileLinkRefused(const char *pszPath);
 
 // Searches info_path, the current directory and the directories named by the RA, QUICK,
 // PCB and BBS environment variables for the names; returns the index of the file found

@@ -477,6 +477,8 @@ BOOL PTReadExitInfo(void)
     char szPath[kPTMaxPath];
     if (PTMakeFilename(szPath, szExitinfoBBSPath, "EXITINFO.BBS", sizeof(szPath)) != kPTRCSuccess)
         return FALSE;
+    if (PTDropFileLinkRefused(szPath))
+        return FALSE;
     FILE *pf = pc_crt_fopen(szPath, "rb");
     if (pf == nullptr)
         return FALSE;

@@ -217,7 +217,15 @@ void LearnCallerTerminal(BYTE btPort)
 {
     tPTControl &c = pt_control;
     pc_line_terminal Terminal;
-    if (!pc_line_get_terminal(btPort, &Terminal))
+    const BOOL bFromLine = pc_line_get_terminal(btPort, c.user_ansi != 0, &Terminal);
+    // The window as the line found it out, else the drop file's screen length.
+    if (bFromLine && Terminal.rows != 0) {
+        c.pt_term_rows = Terminal.rows;
+        c.pt_term_columns = Terminal.columns;
+    } else if (bDropFileScreenLength && pc_line_window_sound(c.user_screen_length, 80)) {
+        c.pt_term_rows = static_cast<BYTE>(c.user_screen_length);
+    }
+    if (!bFromLine)
         return;
     c.pt_term_vt = Terminal.vt;
     c.pt_term_can_scroll = Terminal.can_scroll;
@@ -389,6 +397,8 @@ void StartSession(void)
     if (dwForcedBPS != 1 && ((c.pt_disable & PT_FORCED_BPS_ALWAYS) || c.baud != 0))
         c.baud = dwForcedBPS;
 
+    c.pt_term_rows = 25;
+    c.pt_term_columns = 80;
     if (c.baud != 0)
         OpenSerialPort();
     else

@@ -16,7 +16,7 @@
 #include "kit/widgets/ptedit.h"
 
 tPTEditOptions PTEditDefaultOptions = {1, 1, 80, 23, FORMAT_PARAGRAPH_BREAKS, nullptr,
-                                       nullptr, 0, nullptr, 0, nullptr, nullptr};
+                                       nullptr, 0, nullptr, 0, nullptr, nullptr, 0};
 
 // The break strings that learning picks from.
 static const char szBreakCR[] = "\r";
@@ -74,7 +74,7 @@ static void PTEditLearnBreak(tPTEditState *pState, char chFirst, char chSecond)
 
 // The editor's own changes to the text: at offset dwAt, dwRemoved characters were
 // replaced by dwInserted ones.
-static void PTEditNoteChange(tPTEditState *pState, DWORD dwAt, DWORD dwRemoved, DWORD dwInserted)
+void PTEditNoteChange(tPTEditState *pState, DWORD dwAt, DWORD dwRemoved, DWORD dwInserted)
 {
     const INT32 nMove = static_cast<INT32>(dwInserted) - static_cast<INT32>(dwRemoved);
     DWORD dwTo = dwAt + dwInserted;
@@ -236,6 +236,7 @@ static void PTEditMovePlainRun(tPTEditState *pState)
 // FTSC line feeds and soft carriage returns leave the text as the index is built.
 static void PTEditRemoveChar(tPTEditState *pState, tPTEditBuild *pBuild, char *pch)
 {
+    PTEditUndoNote(pState, static_cast<DWORD>(pch - pState->pchText), pch, 1, nullptr, 0);
     memmove(pch, pch + 1, strlen(pch));
     PTEditNoteChange(pState, static_cast<DWORD>(pch - pState->pchText), 1, 0);
     pBuild->pchNextSpecial = nullptr;   // the text moved under it
@@ -783,6 +784,7 @@ INT16 PTEditMakeRoom(tPTEditState *pState, WORD unLine, WORD unColumn, WORD unLe
     char *pchAt = pState->pchText + nAt;
     memmove(pchAt + dwGap, pchAt, nTextLength - nAt + 1);
     memset(pchAt, ' ', dwGap);
+    PTEditUndoNote(pState, static_cast<DWORD>(nAt), nullptr, 0, pchAt, dwGap);
     PTEditNoteChange(pState, static_cast<DWORD>(nAt), 0, dwGap);
     return kPTEditOK;
 }
@@ -790,7 +792,7 @@ INT16 PTEditMakeRoom(tPTEditState *pState, WORD unLine, WORD unColumn, WORD unLe
 // Puts the cursor on the screen line that holds a text offset, keeping the line the
 // index gave it when that line already holds the offset (the end of a wrapped line and
 // the start of the next one are the same offset).
-static void PTEditCursorToOffset(tPTEditState *pState, size_t nOffset)
+void PTEditCursorToOffset(tPTEditState *pState, size_t nOffset)
 {
     const char *pchTarget = pState->pchText + nOffset;
     const WORD unLine = pState->unCursorLine;
@@ -817,7 +819,7 @@ static void PTEditCursorToOffset(tPTEditState *pState, size_t nOffset)
 }
 
 // After a change: bring the cursor's line into view, then draw what changed.
-static void PTEditShowChange(tPTEditState *pState)
+void PTEditShowChange(tPTEditState *pState)
 {
     const INT32 nRow = static_cast<INT32>(pState->unCursorLine) - pState->unFirstShownLine;
     const INT32 nHeight = pState->unAreaHeight;
@@ -876,6 +878,7 @@ INT16 PTEditPutText(tPTEditState *pState, const char *pszText, BOOL bOpenRoom)
     }
 
     char *pchAt = PTEditLineStart(pState, pState->unCursorLine, pState->unCursorColumn);
+    PTEditUndoNote(pState, static_cast<DWORD>(pchAt - pState->pchText), pchAt, unLength, pszText, unLength);
     memcpy(pchAt, pszText, unLength);
     PTEditNoteChange(pState, static_cast<DWORD>(pchAt - pState->pchText), unLength, unLength);
     const size_t nAfter = static_cast<size_t>(pchAt - pState->pchText) + unLength;
@@ -909,6 +912,7 @@ static INT16 PTEditDeleteAtOffset(tPTEditState *pState, size_t nOffset)
         pt_putch('\a');
         return kPTEditOK;
     }
+    PTEditUndoNote(pState, static_cast<DWORD>(nOffset), pchAt, 1, nullptr, 0);
     memmove(pchAt, pchAt + 1, strlen(pchAt));
     PTEditNoteChange(pState, static_cast<DWORD>(nOffset), 1, 0);
     if (!PTEditReflow(pState)) return kPTEditIndexFailed;
@@ -932,7 +936,9 @@ INT16 PTEditDeleteLine(tPTEditState *pState)
     char *pchStart = pState->apchLineStart[unLine];
     const DWORD dwStart = static_cast<DWORD>(pchStart - pState->pchText);
     if (unLine + 1 >= pState->unLineCount) {
-        PTEditNoteChange(pState, dwStart, static_cast<DWORD>(strlen(pchStart)), 0);
+        const DWORD dwLength = static_cast<DWORD>(strlen(pchStart));
+        PTEditUndoNote(pState, dwStart, pchStart, dwLength, nullptr, 0);
+        PTEditNoteChange(pState, dwStart, dwLength, 0);
         *pchStart = '\0';
     } else {
         // Up to the end of the line's own break, so that hidden kludge lines after it stay.
@@ -946,6 +952,7 @@ INT16 PTEditDeleteLine(tPTEditState *pState)
             const char chFirst = *pchEnd++;
             if (*pchEnd != chFirst && *pchEnd != '\0' && PTEditIsBreak(pState, *pchEnd)) ++pchEnd;
         }
+        PTEditUndoNote(pState, dwStart, pchStart, static_cast<DWORD>(pchEnd - pchStart), nullptr, 0);
         memmove(pchStart, pchEnd, strlen(pchEnd) + 1);
         PTEditNoteChange(pState, dwStart, static_cast<DWORD>(pchEnd - pchStart), 0);
     }
@@ -955,6 +962,33 @@ INT16 PTEditDeleteLine(tPTEditState *pState)
     PTEditCursorToOffset(pState, nOffset);
     PTEditShowChange(pState);
     return kPTEditOK;
+}
+
+INT16 PTEditReplaceText(tPTEditState *pState, DWORD dwAt, DWORD dwRemove, const char *pchInsert,
+                        DWORD dwInsert)
+{
+    const size_t nLength = strlen(pState->pchText);
+    if (dwAt > nLength) dwAt = static_cast<DWORD>(nLength);
+    if (dwRemove > nLength - dwAt) dwRemove = static_cast<DWORD>(nLength - dwAt);
+    dwInsert = static_cast<DWORD>(strnlen(pchInsert, dwInsert));   // a NUL would end the text
+    const size_t nNeeded = nLength - dwRemove + dwInsert + 1;
+    if (nNeeded > pState->unTextSize) {
+        const INT16 nGrow = PTEditGrowText(pState, static_cast<DWORD>(nNeeded));
+        if (nGrow != kPTEditOK) return nGrow;
+    }
+    char *pchAt = pState->pchText + dwAt;
+    PTEditUndoNote(pState, dwAt, pchAt, dwRemove, pchInsert, dwInsert);
+    memmove(pchAt + dwInsert, pchAt + dwRemove, nLength - dwAt - dwRemove + 1);
+    memcpy(pchAt, pchInsert, dwInsert);
+    PTEditNoteChange(pState, dwAt, dwRemove, dwInsert);
+    return PTEditReflow(pState) ? kPTEditOK : kPTEditIndexFailed;
+}
+
+DWORD PTEditCursorOffset(const tPTEditState *pState)
+{
+    const WORD unLength = PTEditLineLength(pState, pState->unCursorLine);
+    const WORD unColumn = pState->unCursorColumn < unLength ? pState->unCursorColumn : unLength;
+    return static_cast<DWORD>(pState->apchLineStart[pState->unCursorLine] + unColumn - pState->pchText);
 }
 
 // ---- Cursor movement -----------------------------------------------------------------
@@ -1107,14 +1141,77 @@ static INT16 PTEditExtendedKey(tPTEditState *pState, const tPTInputEvent *pEvent
     return -1;
 }
 
+// Which kind of undo step a key's change belongs to; 0 for a key that changes nothing.
+static BYTE PTEditChangeKind(const tPTEditState *pState, const tPTInputEvent *pEvent)
+{
+    const BYTE chCode = pEvent->chCode;
+    if (pEvent->nType == kPTEventExtendedKey) return chCode == kPTKeyDelete ? kPTUndoErasing : 0;
+    if (pEvent->nType != kPTEventCharacter) return 0;
+    switch (chCode) {
+    case 0x19:   // Ctrl-Y
+    case 0x0D:   // Enter
+        return kPTUndoLine;
+    case 0x08:
+        return kPTUndoErasing;
+    case 0x09:
+        return pState->bInsertMode ? kPTUndoTyping : 0;
+    default:
+        return (chCode >= 0x20 && chCode <= 0x7E) || (chCode >= 0x80 && chCode <= 0xFE) ? kPTUndoTyping : 0;
+    }
+}
+
+static BOOL PTEditFlag(const tPTEditState *pState, DWORD dwFlag)
+{
+    return (pState->pOptions->dwEditFlags & dwFlag) != 0;
+}
+
+// Ctrl-P: the character picked is typed as a key would type it.
+static INT16 PTEditTypePicked(tPTEditState *pState)
+{
+    const BYTE chPicked = PTEditPickCharacter(pState);
+    if (chPicked == 0) {
+        PTEditPlaceCursor(pState);
+        return -1;
+    }
+    PTEditUndoStart(pState, kPTUndoTyping);
+    const char szText[2] = {static_cast<char>(chPicked), '\0'};
+    const INT16 nResult = PTEditPutText(pState, szText, pState->bInsertMode);
+    PTEditPlaceCursor(pState);
+    return PTEditLoopResult(nResult);
+}
+
 INT16 PTEditHandleEvent(tPTEditState *pState, const tPTInputEvent *pEvent)
 {
+    if (pState->bMatchShown) PTEditHideMatch(pState);
+    if (pState->pUndo != nullptr) PTEditUndoStart(pState, PTEditChangeKind(pState, pEvent));
     if (pEvent->nType == kPTEventExtendedKey) return PTEditExtendedKey(pState, pEvent);
     if (pEvent->nType != kPTEventCharacter) return -1;
 
     const BYTE chCode = pEvent->chCode;
     const WORD unLast = static_cast<WORD>(pState->unLineCount - 1);
     switch (chCode) {
+    // The commands a door switched on; otherwise the keys are the door's, as other
+    // control characters are.
+    case 0x06:   // Ctrl-F
+        if (!PTEditFlag(pState, EDIT_FLAG_FIND)) return PTEditOfferKey(pState, pEvent);
+        return PTEditLoopResult(PTEditFindCommand(pState));
+    case 0x0E:   // Ctrl-N
+        if (!PTEditFlag(pState, EDIT_FLAG_FIND)) return PTEditOfferKey(pState, pEvent);
+        if (pState->szFind[0] == '\0') return PTEditLoopResult(PTEditFindCommand(pState));
+        PTEditFindNext(pState);
+        return -1;
+    case 0x12:   // Ctrl-R
+        if (!PTEditFlag(pState, EDIT_FLAG_FIND)) return PTEditOfferKey(pState, pEvent);
+        return PTEditLoopResult(PTEditReplaceCommand(pState));
+    case 0x15:   // Ctrl-U
+        if (!PTEditFlag(pState, EDIT_FLAG_UNDO)) return PTEditOfferKey(pState, pEvent);
+        return PTEditLoopResult(PTEditUndo(pState));
+    case 0x0F:   // Ctrl-O
+        if (!PTEditFlag(pState, EDIT_FLAG_UNDO)) return PTEditOfferKey(pState, pEvent);
+        return PTEditLoopResult(PTEditRedo(pState));
+    case 0x10:   // Ctrl-P
+        if (!PTEditFlag(pState, EDIT_FLAG_CHARACTERS)) return PTEditOfferKey(pState, pEvent);
+        return PTEditTypePicked(pState);
     case 0x19:   // Ctrl-Y
         return PTEditLoopResult(PTEditDeleteLine(pState));
     case 0x1A:   // Ctrl-Z
@@ -1226,11 +1323,12 @@ INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize
     if (pOptions->nAreaTop == 0) pOptions->nAreaTop = 1;
     if (pOptions->nAreaRight == 0) pOptions->nAreaRight = 80;
     if (pOptions->nAreaBottom == 0) pOptions->nAreaBottom = 23;
+    if (pOptions->nPromptRow == 0) pOptions->nPromptRow = pOptions->nAreaBottom;
     // An area off the 80 x 25 screen, or too narrow to hold a character, is refused.
     if (pOptions->TextFormat < FORMAT_PARAGRAPH_BREAKS || pOptions->TextFormat > FORMAT_NO_WORDWRAP ||
         pOptions->nAreaLeft < 1 || pOptions->nAreaTop < 1 || pOptions->nAreaRight > 80 ||
         pOptions->nAreaBottom > 25 || pOptions->nAreaRight <= pOptions->nAreaLeft ||
-        pOptions->nAreaBottom < pOptions->nAreaTop)
+        pOptions->nAreaBottom < pOptions->nAreaTop || pOptions->nPromptRow < 1 || pOptions->nPromptRow > 25)
         return 3;
     pState->unAreaWidth = static_cast<WORD>(pOptions->nAreaRight - pOptions->nAreaLeft + 1);
     pState->unAreaHeight = static_cast<WORD>(pOptions->nAreaBottom - pOptions->nAreaTop + 1);
@@ -1257,7 +1355,8 @@ INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize
     pState->nFullAreaBottom = pOptions->nAreaBottom;
     PTEditSetScrollStep(pState);
 
-    if (!PTEditReflow(pState)) {
+    // What the first build removed from the text is no change of the caller's to undo.
+    if (!PTEditReflow(pState) || ((pOptions->dwEditFlags & EDIT_FLAG_UNDO) && !PTEditUndoCreate(pState))) {
         PTEditEnd(pState);
         return 1;
     }
@@ -1269,6 +1368,7 @@ void PTEditEnd(tPTEditState *pState)
     free(pState->apchLineStart);
     free(pState->pchScreenCopy);
     free(pState->apchNewLines);
+    PTEditUndoFree(pState);
     pState->apchLineStart = nullptr;
     pState->pchScreenCopy = nullptr;
     pState->apchNewLines = nullptr;
@@ -1333,7 +1433,10 @@ INT16 pt_edit_insert_lines(tPTEditState *pState, const char *pszLines)
     if (sInsert.empty()) return kPTEditOK;
 
     PTEditCursorToOffset(pState, nAt);
-    return PTEditPutText(pState, sInsert.c_str(), TRUE);
+    PTEditBeginChange(pState);
+    const INT16 nResult = PTEditPutText(pState, sInsert.c_str(), TRUE);
+    PTEditEndChange(pState);
+    return nResult;
 }
 
 void pt_edit_limit_area(tPTEditState *pState, INT16 nBottom)
@@ -1364,21 +1467,13 @@ INT16 pt_edit_replace(tPTEditState *pState, DWORD dwAt, DWORD dwRemove, const ch
     PTEditTakeSnapshot(pState);
     const size_t nLength = strlen(pState->pchText);
     if (dwAt > nLength) dwAt = static_cast<DWORD>(nLength);
-    if (dwRemove > nLength - dwAt) dwRemove = static_cast<DWORD>(nLength - dwAt);
     const DWORD dwInsert = static_cast<DWORD>(strlen(pszInsert));
-    const size_t nNeeded = nLength - dwRemove + dwInsert + 1;
-    if (nNeeded > pState->unTextSize) {
-        const INT16 nGrow = PTEditGrowText(pState, static_cast<DWORD>(nNeeded));
-        if (nGrow != kPTEditOK) {
-            if (nGrow == kPTEditNoRoom) PTEditRefuseFull(pState);
-            return nGrow;
-        }
-    }
-    char *pchAt = pState->pchText + dwAt;
-    memmove(pchAt + dwInsert, pchAt + dwRemove, nLength - dwAt - dwRemove + 1);
-    memcpy(pchAt, pszInsert, dwInsert);
-    PTEditNoteChange(pState, dwAt, dwRemove, dwInsert);
-    if (!PTEditReflow(pState)) return kPTEditIndexFailed;
+    // One step for undo, whatever the editor was doing before.
+    PTEditBeginChange(pState);
+    const INT16 nResult = PTEditReplaceText(pState, dwAt, dwRemove, pszInsert, dwInsert);
+    PTEditEndChange(pState);
+    if (nResult == kPTEditNoRoom) PTEditRefuseFull(pState);
+    if (nResult != kPTEditOK) return nResult;
     PTEditCursorToOffset(pState, dwAt + dwInsert);
     PTEditShowChange(pState);
     return kPTEditOK;

@@ -44,6 +44,13 @@ struct tPTEditState {
     // dwPlainTo 0 when none is known. A change inside it is looked at, not the run.
     DWORD dwPlainFrom;
     DWORD dwPlainTo;
+    struct tPTEditUndo *pUndo;   // the undo history; null when undo is off
+    char szFind[61];             // the last text looked for, and what replaced it
+    char szReplace[61];
+    // A match shown highlighted until the next key: its text offset and length.
+    BOOL bMatchShown;
+    DWORD dwMatchAt;
+    WORD unMatchLength;
     INT16 nFullAreaBottom;   // the area's last row as the door gave it (pt_edit_limit_area)
 };
 
@@ -81,6 +88,65 @@ BOOL PTEditStepLeft(tPTEditState *pState);
 struct tPTInputEvent;
 INT16 PTEditHandleEvent(tPTEditState *pState, const tPTInputEvent *pEvent);
 INT16 PTEditRun(tPTEditState *pState);
+// Where the cursor stands in the text (a column past the end of a line counts as the end);
+// the cursor put at a text offset; the view brought to the cursor and what changed drawn.
+DWORD PTEditCursorOffset(const tPTEditState *pState);
+void PTEditCursorToOffset(tPTEditState *pState, size_t nOffset);
+void PTEditShowChange(tPTEditState *pState);
+// Notes for the index that at dwAt, dwRemoved characters were replaced by dwInserted.
+void PTEditNoteChange(tPTEditState *pState, DWORD dwAt, DWORD dwRemoved, DWORD dwInserted);
+// Replaces dwRemove characters at dwAt by dwInsert from pchInsert as one editing change
+// (kept for undo, the index rebuilt; nothing drawn). kPTEditNoRoom when the text cannot
+// grow to take it.
+INT16 PTEditReplaceText(tPTEditState *pState, DWORD dwAt, DWORD dwRemove, const char *pchInsert,
+                        DWORD dwInsert);
+
+// ---- Undo and redo (PTEDUNDO) ---------------------------------------------------------
+// A step is a run of typing or of deleting characters (ended by any other key, or by a
+// pause of a second), one inserted or deleted line, or a compound change. Steps are kept
+// up to kPTEditUndoLimit bytes; the oldest go first.
+constexpr DWORD kPTEditUndoLimit = 1024 * 1024;
+enum : BYTE {
+    kPTUndoTyping   = 1,
+    kPTUndoErasing  = 2,
+    kPTUndoLine     = 3,
+    kPTUndoCompound = 4,
+};
+BOOL PTEditUndoCreate(tPTEditState *pState);
+void PTEditUndoFree(tPTEditState *pState);
+// Before a change of this kind: it joins the run going on, or starts a step.
+void PTEditUndoStart(tPTEditState *pState, BYTE btKind);
+// A key that is not a change ends the run going on.
+void PTEditUndoBreak(tPTEditState *pState);
+// Every change to the text: called before the characters removed are gone and once the
+// inserted ones can be read (both may be read at the call).
+void PTEditUndoNote(tPTEditState *pState, DWORD dwAt, const char *pchRemoved, DWORD dwRemoved,
+                    const char *pchInserted, DWORD dwInserted);
+// Everything changed between these two (a quote inserted, a spelling corrected, a
+// replace-all) is one undo step. They nest; with undo off they do nothing.
+void PTEditBeginChange(tPTEditState *pState);
+void PTEditEndChange(tPTEditState *pState);
+// Ctrl-U and Ctrl-O: the text as before the last step (or after the next), drawn, the
+// cursor where the change was. A BEL when there is nothing to undo or redo.
+INT16 PTEditUndo(tPTEditState *pState);
+INT16 PTEditRedo(tPTEditState *pState);
+DWORD PTEditUndoBytes(const tPTEditState *pState);
+WORD PTEditUndoSteps(const tPTEditState *pState);
+WORD PTEditRedoSteps(const tPTEditState *pState);
+
+// ---- Find, replace and the character window (PTEDFIND) --------------------------------
+// The first match of pszNeedle (case ignored) at or after dwFrom and starting before
+// dwStop, that the caller can see; FALSE when there is none.
+BOOL PTEditFindFrom(const tPTEditState *pState, const char *pszNeedle, DWORD dwFrom, DWORD dwStop,
+                    DWORD *pdwAt);
+// The next match after the cursor, wrapping to the top once: the cursor goes there and
+// the match is shown until the next key. FALSE ("Not found." told) when there is none.
+BOOL PTEditFindNext(tPTEditState *pState);
+INT16 PTEditFindCommand(tPTEditState *pState);      // Ctrl-F
+INT16 PTEditReplaceCommand(tPTEditState *pState);   // Ctrl-R
+void PTEditHideMatch(tPTEditState *pState);
+// Ctrl-P: the character picked (128 to 255), or 0 when the window was closed.
+BYTE PTEditPickCharacter(tPTEditState *pState);
 // Prepares the state for a call (0, or the pt_error code of the failure) and releases
 // the editor's own storage again; the text block stays the caller's.
 INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize,

@@ -181,3 +181,11 @@ std::vector<std::string> pc_host_environment(void)
     return strings;
 }
 
+int pc_host_link_check(const std::string& path)
+{
+    struct stat link;
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return kPcSysLinkFine;
+    struct stat target;
+    if (stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return kPcSysLinkNotAFile;
+    return target.st_uid == link.st_uid ? kPcSysLinkFine : kPcSysLinkOtherOwner;
+}

@@ -40,3 +40,7 @@ const char* pc_host_getenv(const char* name);
 void pc_host_setenv(const char* name, const char* value);   // null value removes it
 // Every "NAME=value" string of the environment, in the host's order.
 std::vector<std::string> pc_host_environment(void);
+
+// Whether a symbolic link may be followed (kPcSysLinkFine ...): only to a plain file of
+// the link's own owner, as the kernel's protected-symlinks rule has it.
+int pc_host_link_check(const std::string& path);

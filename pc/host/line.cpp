@@ -3,6 +3,8 @@
 // (line_telnet.cpp) and the terminal questions (line_terminal.cpp) sit on top.
 #include "pc/host/line.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -251,7 +253,11 @@ bool open_listen(HostLine* l)
         l->host.find(':') != std::string::npos ? "[" + l->host + "]:" + l->service : where;
     int cfd = -1;
     int accept_errno = 0;
-    bool gave_up = false;
+    bool gave_up = false, timed_out = false;
+    const long seconds = l->wait_seconds >= 0 ? l->wait_seconds
+                         : waiting->wait_seconds != nullptr ? long(waiting->wait_seconds())
+                                                            : 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
     // The wait is reported to the PC, which tells the sysop and watches for Escape.
     waiting->begin(shown.c_str());
     pc_idle_add_fd(lfd);
@@ -259,6 +265,11 @@ bool open_listen(HostLine* l)
         cfd = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
         accept_errno = errno;
         if (cfd >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
+        if (seconds > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if ((timed_out = left.count() <= 0)) break;
+            pc_idle_wake_within(uint32_t(std::min<long long>(left.count(), kPcIdleLongestWaitMs)));
+        }
         if ((gave_up = !waiting->go_on())) break;
     }
     pc_idle_remove_fd(lfd);
@@ -266,6 +277,11 @@ bool open_listen(HostLine* l)
     close(lfd);
     if (gave_up) {
         fail("the sysop gave up waiting for a caller on " + shown);
+        return false;
+    }
+    if (timed_out) {
+        fail("no caller on " + shown + " within " + std::to_string(seconds)
+             + (seconds == 1 ? " second" : " seconds"));
         return false;
     }
     if (cfd < 0) {
@@ -626,7 +642,8 @@ bool split_host_port(std::string_view rest, HostLine* l, std::string* why)
     return true;
 }
 
-// The options after the line's kind: ",telnet", ",vt" or ",bbs", ",utf8" or ",cp437".
+// The options after the line's kind: ",telnet", ",vt" or ",bbs", ",utf8" or ",cp437",
+// ",wait=SECONDS".
 bool parse_options(std::string_view options, HostLine* l, bool* telnet, std::string* why)
 {
     for (bool more = true; more;) {
@@ -640,6 +657,19 @@ bool parse_options(std::string_view options, HostLine* l, bool* telnet, std::str
             *telnet = true;
             continue;
         }
+        if (option.starts_with("wait=")) {
+            const std::string digits(option.substr(5));
+            char* end = nullptr;
+            errno = 0;
+            const long n = digits.empty() ? -1 : std::strtol(digits.c_str(), &end, 10);
+            if (digits.empty() || *end != '\0' || errno != 0 || n < 0 || n > 86400
+                || !std::isdigit(static_cast<unsigned char>(digits[0]))) {
+                *why = "expected \",wait=SECONDS\" with SECONDS from 0 to 86400";
+                return false;
+            }
+            l->wait_seconds = n;
+            continue;
+        }
         if (option == "vt" || option == "bbs") {
             setting = &l->force_vt;
             value = option == "vt";
@@ -648,7 +678,7 @@ bool parse_options(std::string_view options, HostLine* l, bool* telnet, std::str
             value = option == "utf8";
         } else {
             *why = "unknown line option \"," + std::string(option)
-                   + "\" (telnet, vt, bbs, utf8 or cp437)";
+                   + "\" (telnet, vt, bbs, utf8, cp437 or wait=SECONDS)";
             return false;
         }
         if (*setting >= 0 && *setting != value) {
@@ -741,6 +771,7 @@ bool pc_host_line_make(const char* value, pc_line* line, std::string* why)
     line->modem_lines = line_modem_lines;
     line->set_rts = line_set_rts;
     line->terminal = line_terminal;
+    line->window = line_window;
     line->set_utf8 = line_set_utf8;
     line->unsent = line_unsent;
     return true;

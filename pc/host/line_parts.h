@@ -44,6 +44,7 @@ struct HostLine {
     bool telnet = false;
     std::string host, service, path;
     int given_fd = -1;
+    long wait_seconds = -1;     // ,wait=SECONDS for a caller (-1: as the PC says)
 
     int fd_in = -1, fd_out = -1;
     bool socket = false;
@@ -65,6 +66,10 @@ struct HostLine {
     std::string ttype;
     Ask ttype_ask = Ask::none;
     Clock::time_point ttype_deadline{};
+    // The caller's window: TELNET NAWS (every later report a resize), else the cursor
+    // position at row 999, column 999 asked once at the start; 0 x 0 while unknown.
+    Ask naws_ask = Ask::none;
+    int rows = 0, columns = 0;
     int refusal_scan = 0;       // where watch_refusal is in the TELNET command stream
     int sub_scan = 0;           // where the subnegotiation cutter is in it
     size_t sub_length = 0;      // bytes of the subnegotiation passed on so far
@@ -97,7 +102,8 @@ void send_out(HostLine* l, const char* bytes, size_t len);
 // ---- line_terminal.cpp: the caller's terminal ----------------------------------------
 // A data byte from the caller on its way to the reader.
 void take_input(HostLine* l, uint8_t b);
-void line_terminal(void* ctx, pc_line_terminal* out);
+void line_terminal(void* ctx, bool ansi, pc_line_terminal* out);
+bool line_window(void* ctx, uint8_t* rows, uint8_t* columns);
 void line_set_utf8(void* ctx, bool on);
 
 }  // namespace pc_host_line

@@ -14,6 +14,7 @@ constexpr telnet_telopt_t kTelopts[] = {
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
     {-1, 0, 0},
 };
 
@@ -44,19 +45,32 @@ void on_telnet(telnet_t*, telnet_event_t* ev, void* user)
             l->ttype_ask = Ask::answered;
         }
         break;
+    case TELNET_EV_SUBNEGOTIATION:
+        // NAWS: columns and rows, 16 bits each; a size out of reason is ignored.
+        if (ev->sub.telopt == TELNET_TELOPT_NAWS && ev->sub.size == 4) {
+            const auto* b = reinterpret_cast<const uint8_t*>(ev->sub.buffer);
+            const int columns = b[0] << 8 | b[1];
+            const int rows = b[2] << 8 | b[3];
+            if (l->naws_ask != Ask::refused) l->naws_ask = Ask::answered;
+            if (pc_line_window_sound(rows, columns)) {
+                l->rows = rows;
+                l->columns = columns;
+            }
+        }
+        break;
     default:
         break;   // other options, sub-negotiations, commands, warnings: taken out
     }
 }
 
 // libtelnet reports no refusal of an option that was asked for, so the peer's WONT
-// TERMINAL-TYPE is looked for in the raw bytes (commands, sub-negotiations and doubled
+// TERMINAL-TYPE (and WONT NAWS) is looked for in the raw bytes (commands, sub-negotiations and doubled
 // IAC followed as TELNET has them).
 void watch_refusal(HostLine* l, const uint8_t* raw, size_t n)
 {
     enum { kData, kIac, kWont, kOption, kSub, kSubIac };
     int& state = l->refusal_scan;
-    for (size_t i = 0; i < n && l->ttype_ask == Ask::asked; ++i) {
+    for (size_t i = 0; i < n && (l->ttype_ask == Ask::asked || l->naws_ask == Ask::asked); ++i) {
         const uint8_t b = raw[i];
         switch (state) {
         case kData: state = b == TELNET_IAC ? kIac : kData; break;
@@ -67,7 +81,8 @@ void watch_refusal(HostLine* l, const uint8_t* raw, size_t n)
                                                                              : kData;
             break;
         case kWont:
-            if (b == TELNET_TELOPT_TTYPE) l->ttype_ask = Ask::refused;
+            if (b == TELNET_TELOPT_TTYPE && l->ttype_ask == Ask::asked) l->ttype_ask = Ask::refused;
+            if (b == TELNET_TELOPT_NAWS && l->naws_ask == Ask::asked) l->naws_ask = Ask::refused;
             state = kData;
             break;
         case kOption: state = kData; break;
@@ -147,6 +162,10 @@ bool telnet_start(HostLine* l)
     telnet_negotiate(l->tn, TELNET_WILL, TELNET_TELOPT_BINARY);
     telnet_negotiate(l->tn, TELNET_DO, TELNET_TELOPT_BINARY);
     telnet_negotiate(l->tn, TELNET_DO, TELNET_TELOPT_SGA);
+    // The window size comes before the terminal type's answer, so the wait for that
+    // one covers both.
+    telnet_negotiate(l->tn, TELNET_DO, TELNET_TELOPT_NAWS);
+    l->naws_ask = Ask::asked;
     // The answer comes after those to the options above, so by then the client
     // also sends each key as it is typed. The question follows the DO at once: a
     // client that has the option on already (a BBS asked before handing the call

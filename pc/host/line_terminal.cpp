@@ -138,34 +138,68 @@ bool is_vt_name(const std::string& name)
     return false;
 }
 
-// Asks the terminal whether it takes UTF-8 (see kCharsetProbe).
-bool probe_utf8(HostLine* l)
+// The answer to kSizeProbe: where the cursor stopped is the window's last cell.
+constexpr char kSizeProbe[] = "\x1b[999;999H\x1b[6n";
+
+// Asks the terminal whether it takes UTF-8 (see kCharsetProbe) and, with `size`, its
+// window's size, in one go; the cursor is put back where it was. True when the terminal
+// takes UTF-8.
+bool probe(HostLine* l, bool charset, bool size)
 {
     l->probing = true;
     l->reports.clear();
-    send_out(l, kCharsetProbe, sizeof kCharsetProbe - 1);
-    wait_for_answers(l, Clock::now() + kAnswerWait, [l] { return l->reports.size() >= 2; });
+    // The size question needs to know where to put the cursor back; the charset
+    // question's first report says so already.
+    std::string ask = charset ? kCharsetProbe : "\x1b[6n";
+    // Kept too, for a terminal that moves without answering.
+    if (size) ask = (l->vt ? "\x1b" "7" : "\x1b[s") + ask + kSizeProbe;
+    const size_t wanted = (charset ? 2u : 1u) + (size ? 1u : 0u);
+    send_out(l, ask.data(), ask.size());
+    wait_for_answers(l, Clock::now() + kAnswerWait, [l, wanted] { return l->reports.size() >= wanted; });
     l->probing = false;
     flush_report(l);
-    send_out(l, kProbeCleanUp, sizeof kProbeCleanUp - 1);
+    if (size && l->reports.size() >= wanted) {
+        const auto [rows, columns] = l->reports[wanted - 1];
+        if (pc_line_window_sound(rows, columns)) {
+            l->rows = rows;
+            l->columns = columns;
+        }
+    }
+    std::string clean_up;
+    if (size && !l->reports.empty()) {
+        const auto [row, column] = l->reports[0];
+        clean_up = "\x1b[" + std::to_string(row) + ";" + std::to_string(charset ? 1 : column) + "H";
+        if (charset) clean_up += "\x1b[K";
+    } else if (size) {
+        clean_up = l->vt ? "\x1b" "8" : "\x1b[u";
+        if (charset) clean_up += kProbeCleanUp;
+    } else if (charset) {
+        clean_up = kProbeCleanUp;
+    }
+    send_out(l, clean_up.data(), clean_up.size());
     flush_pending(l);
-    return l->reports.size() >= 2 && l->reports[0].first == l->reports[1].first
+    return charset && l->reports.size() >= 2 && l->reports[0].first == l->reports[1].first
            && l->reports[1].second - l->reports[0].second == 1;
 }
 
 // Finds out, once, what the caller's terminal is: the kind from the line's value or the
 // TELNET terminal type (no answer is a BBS terminal), the character set from the value
-// or, for a VT-class terminal, from asking it (no answer is code page 437).
-void settle(HostLine* l)
+// or, for a VT-class terminal, from asking it (no answer is code page 437); the window
+// from TELNET NAWS or, for a VT-class or ANSI terminal, from asking it with the same
+// question.
+void settle(HostLine* l, bool ansi)
 {
     if (l->settled) return;
     l->settled = true;
-    const bool may_probe = l->force_utf8 < 0 && l->force_vt != 0;
-    if (l->tn != nullptr && l->ttype_ask == Ask::asked && (l->force_vt < 0 || may_probe))
-        wait_for_answers(l, l->ttype_deadline, [l] { return l->ttype_ask != Ask::asked; });
+    const auto answered = [l] { return l->ttype_ask != Ask::asked && l->naws_ask != Ask::asked; };
+    if (l->tn != nullptr && (l->ttype_ask == Ask::asked || l->naws_ask == Ask::asked))
+        wait_for_answers(l, l->ttype_deadline, answered);
     l->vt = l->force_vt >= 0 ? l->force_vt == 1 : is_vt_name(l->ttype);
-    if (l->force_utf8 >= 0 || !l->vt || l->gone) return;
-    if (!probe_utf8(l)) return;
+    if (l->gone) return;
+    const bool charset = l->force_utf8 < 0 && l->vt;
+    const bool size = l->rows == 0 && (l->vt || ansi);
+    if (!charset && !size) return;
+    if (!probe(l, charset, size)) return;
     // What the caller typed meanwhile was kept as it came: decode it now.
     std::string typed;
     typed.swap(l->held);
@@ -175,10 +209,10 @@ void settle(HostLine* l)
 
 }  // namespace
 
-void line_terminal(void* ctx, pc_line_terminal* out)
+void line_terminal(void* ctx, bool ansi, pc_line_terminal* out)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
-    settle(l);
+    settle(l, ansi);
     *out = pc_line_terminal{};
     out->vt = l->vt;
     out->utf8 = l->utf8;
@@ -187,6 +221,17 @@ void line_terminal(void* ctx, pc_line_terminal* out)
     const size_t n = l->ttype.size() < sizeof out->type - 1 ? l->ttype.size() : sizeof out->type - 1;
     std::memcpy(out->type, l->ttype.data(), n);
     out->type[n] = '\0';
+    out->rows = static_cast<uint8_t>(l->rows);
+    out->columns = static_cast<uint8_t>(l->columns);
+}
+
+bool line_window(void* ctx, uint8_t* rows, uint8_t* columns)
+{
+    const HostLine* l = static_cast<const HostLine*>(ctx);
+    if (l->rows == 0) return false;
+    *rows = static_cast<uint8_t>(l->rows);
+    *columns = static_cast<uint8_t>(l->columns);
+    return true;
 }
 
 void line_set_utf8(void* ctx, bool on)

@@ -308,6 +308,17 @@ TEST_F(SpellSessionTest, EachKeyOfTheWindowDoesWhatItSays)
     EXPECT_NE(second.out.find("Spell check done: 0 words changed."), std::string::npos);
 }
 
+TEST_F(SpellSessionTest, EachCorrectionIsOneStepThatUndoTakesBack)
+{
+    ASSERT_TRUE(SpellReady());
+    const std::string sFirst = SpellSuggest("Teh").at(0);
+    WriteBytes("MSGTMP", "Teh wrold end\r\n");
+    // Two corrections, then Ctrl-U once: the second is taken back whole, the first stays.
+    SessionChild child = RunQuillet("\x17" "1" "E\b\b\b\b\bworld\r" "\r" "\x15" "\x1A" "S");
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(ReadBytes("MSGTMP"), sFirst + " wrold end\r\n");
+}
+
 TEST_F(SpellSessionTest, TheMenuChecksTooAndAReplacementIsWrappedAsTypingWould)
 {
     // A row of 78 characters, the most a row holds: the longer word sends "end" on.

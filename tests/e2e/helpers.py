@@ -43,7 +43,7 @@ EDITING = "[ESC] for Quillet menu"
 COLS, ROWS = 80, 25
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
-OPT_BINARY, OPT_ECHO, OPT_SGA, OPT_TTYPE = 0, 1, 3, 24
+OPT_BINARY, OPT_ECHO, OPT_SGA, OPT_TTYPE, OPT_NAWS = 0, 1, 3, 24, 31
 
 
 def wait_for(condition, timeout=10.0, interval=0.02):
@@ -222,18 +222,22 @@ class BBSScreen(pyte.Screen):
 
 
 class Caller:
-    """A caller on a telnet: (telnet=True) or listen: line. What arrives goes into an
-    80x25 terminal emulator; `raw` keeps the data bytes as received. With `ttype` the
-    caller answers TELNET TERMINAL-TYPE with that name; without, it refuses."""
+    """A caller on a telnet: (telnet=True) or listen: line. What arrives goes into a
+    terminal emulator of `size` (columns, rows; 80x25); `raw` keeps the data bytes as
+    received. With `ttype` the caller answers TELNET TERMINAL-TYPE with that name;
+    without, it refuses. With `naws` it tells its size by TELNET NAWS (and `resize`
+    tells a new one); with `answers` it reports where its cursor is when asked."""
 
-    def __init__(self, port, host="127.0.0.1", telnet=True, ttype=None):
+    def __init__(self, port, host="127.0.0.1", telnet=True, ttype=None, size=(COLS, ROWS),
+                 naws=False, answers=False):
         self.host, self.port, self.telnet = host, port, telnet
         self.ttype = ttype
+        self.naws, self.answers = naws, answers
         self.sock = None
         self.closed = False
         self.raw = bytearray()
         self.options_seen = []      # (command, option) pairs the door sent
-        self.screen = BBSScreen(COLS, ROWS)
+        self.screen = BBSScreen(*size)
         self.stream = pyte.Stream(self.screen)
         self._pending = bytearray()  # an unfinished TELNET command
 
@@ -267,7 +271,8 @@ class Caller:
     def _answer(self, command, option):
         self.options_seen.append((command, option))
         if command == DO:
-            wanted = (OPT_BINARY, OPT_SGA) + ((OPT_TTYPE,) if self.ttype else ())
+            wanted = ((OPT_BINARY, OPT_SGA) + ((OPT_TTYPE,) if self.ttype else ())
+                      + ((OPT_NAWS,) if self.naws else ()))
             reply = WILL if option in wanted else WONT
         elif command == WILL:
             reply = DO if option in (OPT_BINARY, OPT_ECHO, OPT_SGA) else DONT
@@ -277,6 +282,18 @@ class Caller:
             self.sock.send(bytes([IAC, reply, option]))
         except OSError:
             pass
+        if command == DO and option == OPT_NAWS and self.naws:
+            self.send_bytes(self._naws_report())
+
+    def _naws_report(self):
+        size = struct.pack(">HH", self.screen.columns, self.screen.lines)
+        return bytes([IAC, SB, OPT_NAWS]) + size.replace(b"\xff", b"\xff\xff") + bytes([IAC, SE])
+
+    def resize(self, columns, rows):
+        """The caller's window changes: the emulator takes the new size, and the door is
+        told by TELNET NAWS."""
+        self.screen.resize(rows, columns)
+        self.send_bytes(self._naws_report())
 
     def _decode(self, data):
         """Takes TELNET commands out; returns the data bytes."""
@@ -336,7 +353,15 @@ class Caller:
             data = self._decode(chunk) if self.telnet else chunk
             self.raw += data
             # A BBS terminal takes form feed as "clear the screen and home the cursor".
-            self.stream.feed(data.decode("cp437").replace("\x0c", "\x1b[2J\x1b[H"))
+            text = data.decode("cp437").replace("\x0c", "\x1b[2J\x1b[H")
+            if not self.answers:
+                self.stream.feed(text)
+                continue
+            pieces = text.split("\x1b[6n")
+            for n, piece in enumerate(pieces):
+                self.stream.feed(piece)
+                if n + 1 < len(pieces):
+                    self.send("\x1b[%d;%dR" % (self.screen.cursor.y + 1, self.screen.cursor.x + 1))
 
     def wait_for_text(self, text, timeout=10.0):
         return wait_for(lambda: (self.pump() or True) and text in self.text(), timeout)
@@ -344,8 +369,10 @@ class Caller:
     def wait_closed(self, timeout=10.0):
         return wait_for(lambda: (self.pump() or True) and self.closed, timeout)
 
-    def rows(self, first=1, last=ROWS):
-        """Screen rows first..last (1-based), trailing blanks removed."""
+    def rows(self, first=1, last=None):
+        """Screen rows first..last (1-based; the last row of the screen), trailing blanks
+        removed."""
+        last = self.screen.lines if last is None else last
         return [self.screen.display[r - 1].rstrip() for r in range(first, last + 1)]
 
     def text(self):

@@ -4,6 +4,7 @@ background of a terminal, and what reaches the caller's terminal from other user
 text."""
 
 import os
+import subprocess
 
 import helpers as e2e
 from helpers import DOOR_SYS_52, HEADER, QUOTE, Board, Scratch, dorinfo, dos, on_line
@@ -349,3 +350,67 @@ def test_a_damaged_port_line_is_a_damaged_drop_file():
                 r.check(name + ": errorlevel 7", board.errorlevel() == 7, (board.errorlevel(), text))
                 r.check(name + ": the usual message",
                         "Quillet: Unable to read door information (drop) file." in text, text)
+
+
+def test_a_listening_line_waits_only_as_long_as_it_is_told():
+    # No console, and nobody calls: the line option, or the configuration, ends the wait.
+    with Checks() as r:
+        for name, suffix, config in (("wait=1", ",wait=1", b""),
+                                     ("CallerWait 1", "", b"CallerWait 1\r\n")):
+            with Scratch() as scratch:
+                port = e2e.free_port()
+                scratch.write("quillet.cfg", config + b"LogFileName node1.log\r\n")
+                env = dict(os.environ, PORTICO_CONSOLE="none",
+                           PORTICO_COM1="telnet:127.0.0.1:%d%s" % (port, suffix))
+                proc = subprocess.Popen([QUILLET, "-C", "quillet.cfg", "-B", "38400", "-P", "0",
+                                         "-USERNAME", "Ada", "Lovelace"], cwd=scratch.dir,
+                                        env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                try:
+                    _, err = proc.communicate(timeout=20)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    _, err = proc.communicate()
+                why = b"no caller on 127.0.0.1:%d within 1 second" % port
+                r.check(name + ": the start-up failure's errorlevel", proc.returncode == 7,
+                        (proc.returncode, err))
+                r.check(name + ": standard error says why", why in err, err)
+                r.check(name + ": the log has the start-up failure",
+                        b"Could not start" in (scratch.read("node1.log") or b""),
+                        scratch.read("node1.log"))
+                r.check(name + ": the message files are as they were",
+                        scratch.read("MSGTMP") == e2e.SCRATCH_QUOTE, scratch.read("MSGTMP"))
+
+
+@e2e.needs_root("to give a file to another owner")
+def test_links_to_another_owners_file_are_refused():
+    with Checks() as r:
+        for name, make in (("MSGTMP", "msg"), ("MSGINF", "msg"), ("DORINFO1.DEF", "drop")):
+            with Scratch() as scratch:
+                elsewhere = os.path.join(scratch.dir, "elsewhere")
+                os.mkdir(elsewhere)
+                target = os.path.join(elsewhere, "secret")
+                e2e.write(target, b"another user's file\r\n")
+                os.chown(target, e2e.OTHER_UID, e2e.OTHER_GID)
+                link = os.path.join(scratch.dir, name)
+                if os.path.exists(link):
+                    os.unlink(link)
+                os.symlink(target, link)
+                args = ["-L"] if make == "msg" else ["-D", "DORINFO1.DEF"]
+                env = dict(os.environ, PORTICO_CONSOLE="none")
+                env.pop("PORTICO_COM1", None)
+                proc = subprocess.Popen([QUILLET] + args + ["-USERNAME", "Ada", "Lovelace"],
+                                        cwd=scratch.dir, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                try:
+                    _, err = proc.communicate(timeout=20)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    _, err = proc.communicate()
+                why = b"%s is a link to a file of another owner; refused" % name.encode()
+                r.check(name + ": the start-up failure's errorlevel", proc.returncode == 7,
+                        (proc.returncode, err))
+                r.check(name + ": the sysop is told why", why in err, err)
+                r.check(name + ": the other owner's file is untouched",
+                        e2e.read(target) == b"another user's file\r\n" and os.path.islink(link),
+                        e2e.read(target))

@@ -138,6 +138,30 @@ TEST_F(CrtTest, BinaryStreamsSeekAndUpdateInPlace)
     EXPECT_EQ(ReadRaw("EXITINFO.BBS").size(), 100u);
 }
 
+// A link is followed only to a plain file of the link's own owner.
+TEST_F(CrtTest, LinksThatLeadElsewhereAreRefused)
+{
+    WriteRaw("own.txt", "mine");
+    MakeDir("adir");
+    ASSERT_EQ(symlink("own.txt", Path("MSGTMP").c_str()), 0);
+    ASSERT_EQ(symlink("adir", Path("MSGINF").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", Path("DOOR.SYS").c_str()), 0);
+    EXPECT_EQ(pc_crt_link_refusal("MSGTMP."), nullptr);
+    EXPECT_EQ(pc_crt_link_refusal("own.txt"), nullptr);
+    EXPECT_EQ(pc_crt_link_refusal("ABSENT.TXT"), nullptr);
+    EXPECT_STREQ(pc_crt_link_refusal("MSGINF."), "a link to something that is not a plain file");
+    EXPECT_STREQ(pc_crt_link_refusal("door.sys"), "a link to something that is not a plain file");
+    if (geteuid() == 0) {
+        WriteRaw("theirs.txt", "another user's");
+        ASSERT_EQ(chown(Path("theirs.txt").c_str(), 4321, 4321), 0);
+        ASSERT_EQ(symlink("theirs.txt", Path("CHAIN.TXT").c_str()), 0);
+        EXPECT_STREQ(pc_crt_link_refusal("CHAIN.TXT"), "a link to a file of another owner");
+        // The link's owner is what counts: one of theirs to their own file is fine.
+        ASSERT_EQ(lchown(Path("CHAIN.TXT").c_str(), 4321, 4321), 0);
+        EXPECT_EQ(pc_crt_link_refusal("CHAIN.TXT"), nullptr);
+    }
+}
+
 TEST_F(CrtTest, OpeningFailsCleanly)
 {
     MakeDir("ADIR");

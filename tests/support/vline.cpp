@@ -111,9 +111,19 @@ void v_set_rts(void* ctx, bool high)
     v->rts = high;
 }
 
-void v_terminal(void* ctx, pc_line_terminal* out)
+void v_terminal(void* ctx, bool ansi, pc_line_terminal* out)
 {
+    of(ctx)->terminal_asked_ansi = ansi ? 1 : 0;
     *out = of(ctx)->terminal;
+}
+
+bool v_window(void* ctx, uint8_t* rows, uint8_t* columns)
+{
+    const VLine* v = of(ctx);
+    if (v->terminal.rows == 0) return false;
+    *rows = v->terminal.rows;
+    *columns = v->terminal.columns;
+    return true;
 }
 
 void v_set_utf8(void* ctx, bool on)
@@ -141,6 +151,7 @@ void vline_attach(VLine* line, uint8_t port)
     l.modem_lines = v_modem_lines;
     l.set_rts = v_set_rts;
     l.terminal = v_terminal;
+    l.window = v_window;
     l.set_utf8 = v_set_utf8;
     l.unsent = v_unsent;
     pc_line_attach(port, &l);

@@ -32,7 +32,9 @@ struct VLine {
     bool ri = false;
     bool rts = true;               // the UART's RTS as last set
     int rts_drops = 0;
-    pc_line_terminal terminal{};   // what the line says of the caller's terminal
+    pc_line_terminal terminal{};   // what the line says of the caller's terminal; its
+                                   // rows and columns are the window now (a resize)
+    int terminal_asked_ansi = -1;  // what the kit said of ANSI when it asked, -1 if never
     int utf8_set = -1;             // the last translation switch the kit made, -1 if none
     // A caller that reads read_bps bytes a second of the virtual clock and holds at most
     // window bytes sent and not yet read (0: the far end takes everything at once). A

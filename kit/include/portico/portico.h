@@ -69,7 +69,7 @@ enum : WORD {
 
 // Sizes of the record's tables.
 constexpr int kPTNumColorNames     = 12;
-constexpr int kPTNumCfgText        = 49;
+constexpr int kPTNumCfgText        = 50;
 constexpr int kPTNumCfgLines       = 25;
 constexpr int kPTNumLogMessages    = 14;
 constexpr int kPTCfgEntryLength    = 33;
@@ -351,6 +351,11 @@ struct tPTControl {
     BOOL   pt_term_utf8;        // takes UTF-8: code page 437 text is sent translated
     BOOL   pt_term_can_scroll;  // has scroll regions and insert/delete line
     char   pt_term_type[41];    // the name it gave for itself (TELNET TERMINAL-TYPE), "" if none
+    // Its window, as TELNET NAWS, the cursor position at row 999, column 999 or the
+    // drop file's screen length gave it (80 x 25 when none did); a resize during the
+    // call changes them
+    BYTE   pt_term_rows;
+    BYTE   pt_term_columns;
 };
 #pragma pack(pop)
 
@@ -394,7 +399,7 @@ constexpr const char *kPTDefaultCfgText[kPTNumCfgText] = {
     "ReceiveBuffer", "TransmitBuffer", "PagePromptColour", "LocalMode",
     "PopupMenuTitleColour", "PopupMenuBorderColour", "PopupMenuTextColour",
     "PopupMenuKeyColour", "PopupMenuHighlightColour", "PopupMenuHighKeyColour", "NoFIFO",
-    "FIFOTriggerSize", "DisableDTR", "NoDTRDisable",
+    "FIFOTriggerSize", "DisableDTR", "NoDTRDisable", "CallerWait",
 };
 constexpr const char *kPTDefaultCfgLines[kPTNumCfgLines] = {
     "Ignore", "ComPort", "FossilPort", "ModemBPS", "LocalMode", "UserName",
@@ -666,6 +671,14 @@ enum tPTEditMenuResult : INT16 {
     EDIT_MENU_EXIT_EDITOR = 1,
 };
 
+// Option bits of dwEditFlags: the commands a door switches on (keys that are off are
+// ignored, as every other control character is).
+enum : DWORD {
+    EDIT_FLAG_FIND       = 0x0001,   // Ctrl-F find, Ctrl-N find again, Ctrl-R replace
+    EDIT_FLAG_UNDO       = 0x0002,   // Ctrl-U undo, Ctrl-O redo
+    EDIT_FLAG_CHARACTERS = 0x0004,   // Ctrl-P: any code page 437 character from a window
+};
+
 struct tPTEditState;   // the editor at work, handed to the door's callbacks
 
 // The menu callback's argument is the editor that called it (a tPTEditState), for the
@@ -693,6 +706,7 @@ struct tPTEditOptions {
     WORD unFinalBufferSize;               // written on return: the size passed in
     tPTEditKeyProc pfKeyCallback;         // null: such keys are dropped
     tPTEditStartProc pfStartCallback;     // null: none
+    INT16 nPromptRow;                     // where the editor asks ("Find:"); 0: the area's last row
 };
 
 // Returns 1 when the user ended the editor, 0 on failure (pt_control.pt_error set).
@@ -715,10 +729,15 @@ INT16 pt_edit_insert_lines(tPTEditState *pEditor, const char *pszLines);
 // again and draws what changed in the rows it gets back (against what they showed when
 // they were taken away, which is what a window that covered them puts back).
 void pt_edit_limit_area(tPTEditState *pEditor, INT16 nBottom);
+// Everything the door changes between these two (with undo on: EDIT_FLAG_UNDO) is one
+// step that Ctrl-U undoes at once; they nest.
+void pt_edit_begin_change(tPTEditState *pEditor);
+void pt_edit_end_change(tPTEditState *pEditor);
 // Replaces dwRemove characters of the text at offset dwAt with pszInsert, as one change:
 // the paragraph is wrapped again as typing would wrap it, the cursor ends after the new
-// text and what changed is drawn. The one way a door's callback changes words of the text
-// (a spelling corrected). Results as pt_edit_insert_lines.
+// text and what changed is drawn; with undo on it is one step. The one way a door's
+// callback changes words of the text (a spelling corrected). Results as
+// pt_edit_insert_lines.
 INT16 pt_edit_replace(tPTEditState *pEditor, DWORD dwAt, DWORD dwRemove, const char *pszInsert);
 // Puts the cursor at text offset dwAt, brought into view, and draws the unLength
 // characters from there again (those on the cursor's line) in nColor; with kPTNoColor in

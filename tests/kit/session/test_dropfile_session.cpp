@@ -6,6 +6,8 @@
 #include <portico/portico.h>
 #include "kit/session/ptinex.h"
 #include "pc/clock.h"
+#include "pc/line.h"
+#include "support/vline.h"
 #include "support/vpc_drop.h"
 
 namespace {
@@ -59,6 +61,38 @@ TEST_F(SessionDropFileTest, DoorSysTimeAfterMaximumTimeAndSysopChange)
     EXPECT_EQ(lines[17], "2280");
     EXPECT_EQ(lines[0], "COM0:");
     EXPECT_EQ(lines[4], "0");
+}
+
+TEST_F(SessionDropFileTest, TheCallersWindowFromTheLineElseTheScreenLength)
+{
+    struct Case {
+        uint8_t line_rows, line_columns;   // what the line found out (0: nothing)
+        const char *screen_length;         // DOOR.SYS line 21
+        int rows, columns;
+    } const cases[] = {
+        {0, 0, "50", 50, 80},
+        {60, 132, "50", 60, 132},
+        {0, 0, "5", 25, 80},     // out of reason: the default
+        {0, 0, "300", 25, 80},
+        {24, 80, "23", 24, 80},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> lines = kLocalDoorSys;
+        lines[0] = "COM1:";
+        lines[1] = "38400";
+        lines[4] = "38400";
+        lines[20] = c.screen_length;
+        WriteLines("DOOR.SYS", lines);
+        VLine line;
+        line.terminal = {false, false, false, "ansi-bbs", c.line_rows, c.line_columns};
+        vline_attach(&line, 0);
+        pt_init();
+        EXPECT_EQ(+pt_control.pt_term_rows, c.rows) << c.screen_length;
+        EXPECT_EQ(+pt_control.pt_term_columns, c.columns) << c.screen_length;
+        EXPECT_EQ(line.terminal_asked_ansi, 1) << "a caller in colour is asked its size";
+        pt_exit(0, FALSE);
+        pc_line_attach(0, nullptr);
+    }
 }
 
 TEST_F(SessionDropFileTest, UntouchedSessionWritesTheSameDoorSys)

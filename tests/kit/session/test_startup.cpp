@@ -439,7 +439,7 @@ TEST_F(Startup, CustomDropFileFromAReaderSkipsTheSearchAndTheCallerDefaults)
 
 TEST_F(Startup, TheCallersTerminalComesFromTheLine)
 {
-    line.terminal = {true, true, true, "XTERM-256COLOR"};
+    line.terminal = {true, true, true, "XTERM-256COLOR", 0, 0};
     StartRemote();
     EXPECT_TRUE(pt_control.pt_term_vt);
     EXPECT_TRUE(pt_control.pt_term_utf8);
@@ -448,9 +448,24 @@ TEST_F(Startup, TheCallersTerminalComesFromTheLine)
     EXPECT_EQ(line.utf8_set, -1) << "an ANSI caller keeps the translation";
 }
 
+TEST_F(Startup, TheCallersWindowComesFromTheLineAndFollowsItsResizes)
+{
+    line.terminal = {false, false, false, "ansi-bbs", 0, 0};
+    StartRemote();
+    EXPECT_EQ(+pt_control.pt_term_rows, 25);
+    EXPECT_EQ(+pt_control.pt_term_columns, 80);
+    EXPECT_EQ(line.terminal_asked_ansi, 0);
+    line.terminal.rows = 40;
+    line.terminal.columns = 100;
+    pt_control.user_timelimit = 60;
+    pt_kernel();
+    EXPECT_EQ(+pt_control.pt_term_rows, 40);
+    EXPECT_EQ(+pt_control.pt_term_columns, 100);
+}
+
 TEST_F(Startup, ABbsTerminalLeavesTheFlagsClear)
 {
-    line.terminal = {false, false, false, "ansi-bbs"};
+    line.terminal = {false, false, false, "ansi-bbs", 0, 0};
     StartRemote();
     EXPECT_FALSE(pt_control.pt_term_vt);
     EXPECT_FALSE(pt_control.pt_term_utf8);
@@ -462,7 +477,7 @@ TEST_F(Startup, AnAvatarCallerStaysWithCodePage437)
 {
     // AVATAR codes carry attributes and counts as bytes of any value.
     vline_attach(&line, 0);
-    line.terminal = {true, true, true, "xterm"};
+    line.terminal = {true, true, true, "xterm", 0, 0};
     pt_control.pt_info_type = INFO_CUSTOM_FILE;
     pt_control.port = 0;
     pt_control.baud = 38400;

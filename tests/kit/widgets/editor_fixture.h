@@ -45,6 +45,8 @@ protected:
     bool bStarted = false;
     bool bBegun = false;
     std::string InitialSent;   // what the first drawing of the area sent
+    DWORD dwEditFlags = 0;     // the commands Begin switches on
+    INT16 nPromptRow = 0;
 
     void Start(VpcTerm Term = VpcTerm::kAnsi, bool bRemote = true)
     {
@@ -69,6 +71,8 @@ protected:
         Options.nAreaBottom = nBottom;
         Options.TextFormat = Format;
         Options.pfBufferRealloc = vpc_editor_realloc;
+        Options.dwEditFlags = dwEditFlags;
+        Options.nPromptRow = nPromptRow;
         if (nSize == 0) nSize = Text.size() + 1;
         char *pchText = vpc_editor_heap_text(Text, nSize);
         ASSERT_EQ(PTEditBegin(&State, pchText, static_cast<WORD>(nSize), &Options), 0);

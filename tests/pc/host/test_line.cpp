@@ -95,6 +95,10 @@ TEST(HostLineParse, AcceptsEveryKindAndRejectsTheRest)
         {"fd:", false},                   {"fd:x3", false},
         {"fd:-1", false},                 {"fd:99999999999", false},
         {"stdio2", false},                {"modem:ATDT", false},
+        {"telnet:127.0.0.1:2323,wait=30", true}, {"listen:h:1,vt,wait=0", true},
+        {"telnet:h:1,wait=", false},      {"telnet:h:1,wait=x", false},
+        {"telnet:h:1,wait=-1", false},    {"telnet:h:1,wait=+5", false},
+        {"telnet:h:1,wait=99999", false},
     };
     for (const Case& c : cases) {
         pc_line l{};

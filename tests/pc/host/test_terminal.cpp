@@ -3,6 +3,7 @@
 // a socket pair whose far end answers as a real terminal does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -30,6 +31,7 @@
 namespace {
 
 constexpr char TTYPE = 24;
+constexpr char NAWS = 31;
 
 // A caller's terminal on the far end: it answers the terminal-type question (or refuses
 // it, or says nothing) and cursor-position requests, with the column its cursor is in,
@@ -42,6 +44,8 @@ struct FakeTerminal {
     bool option_on_already = false;   // a BBS asked before: a second DO draws no answer
     bool utf8 = true;
     std::string typed_with_the_answer;   // typed just before the first position report
+    int rows = 25, columns = 80;  // its window; the cursor stays inside it
+    bool naws = false;            // tells its window's size when asked (TELNET NAWS)
 
     std::mutex mutex;
     std::string received;        // the data bytes that reached it
@@ -72,6 +76,21 @@ struct FakeTerminal {
 private:
     int row = 1, column = 1;
     std::string in;
+
+public:
+    // A client's report of its window: columns and rows, 16 bits each, IAC doubled.
+    static std::string NawsReport(int columns, int rows)
+    {
+        std::string s{IAC, SB, NAWS};
+        for (int v : {columns >> 8, columns & 0xFF, rows >> 8, rows & 0xFF}) {
+            s.push_back(static_cast<char>(v));
+            if (static_cast<char>(v) == IAC) s.push_back(IAC);
+        }
+        return s + std::string{IAC, SE};
+    }
+    void Type(const std::string& s) { Send(s); }
+
+private:
 
     void Send(const std::string& s) { send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
 
@@ -111,6 +130,10 @@ private:
                 Send(std::string{IAC, SB, TTYPE, 0} + ttype + std::string{IAC, SE});
             return end + 2 - i;
         }
+        if (cmd == DO && in[i + 2] == NAWS) {
+            if (naws) Send(std::string{IAC, WILL, NAWS} + NawsReport(columns, rows));
+            else Send({IAC, WONT, NAWS});
+        }
         if (cmd == DO && in[i + 2] == TTYPE && !option_on_already) {
             if (refuse) Send({IAC, WONT, TTYPE});
             else if (!ttype.empty()) Send({IAC, WILL, TTYPE});
@@ -130,6 +153,14 @@ private:
             while (j < in.size() && (in[j] < 0x40 || in[j] > 0x7E)) ++j;
             if (j >= in.size()) return 0;
             const std::string seq = in.substr(i, j + 1 - i);
+            if (seq.back() == 'H') {
+                // Cursor position: stops at the window's edges.
+                const size_t semi = seq.find(';');
+                const int r = std::atoi(seq.c_str() + 2);
+                const int c = semi == std::string::npos ? 1 : std::atoi(seq.c_str() + semi + 1);
+                row = std::min(std::max(r, 1), rows);
+                column = std::min(std::max(c, 1), columns);
+            }
             if (seq == "\x1b[6n") {
                 std::lock_guard<std::mutex> lock(mutex);
                 if (position_requests++ == 0) Send(typed_with_the_answer);
@@ -181,10 +212,10 @@ struct Call {
         l = std::make_unique<Line>("fd:" + std::to_string(p.door) + options);
         return l->line.open(l->line.ctx);
     }
-    pc_line_terminal Terminal()
+    pc_line_terminal Terminal(bool ansi = false)
     {
         pc_line_terminal t{};
-        l->line.terminal(l->line.ctx, &t);
+        l->line.terminal(l->line.ctx, ansi, &t);
         return t;
     }
 };
@@ -196,7 +227,7 @@ TEST(HostTerminal, TheKindAndTheCharacterSetAsFoundOrForced)
         const char* ttype;
         bool refuse;
         bool utf8_terminal;
-        bool vt, utf8, can_scroll, asked_charset;
+        bool vt, utf8, can_scroll, asked_position;   // a VT-class terminal: its charset and window
         const char* type;      // nullptr: not looked at
     } const cases[] = {
         {",telnet", "XTERM-256COLOR", false, true, true, true, true, true, "XTERM-256COLOR"},
@@ -206,7 +237,7 @@ TEST(HostTerminal, TheKindAndTheCharacterSetAsFoundOrForced)
         {",telnet", "SyncTERM", false, true, false, false, true, false, "SyncTERM"},
         {",telnet", "", true, true, false, false, false, false, ""},
         {",telnet,bbs", "xterm", false, true, false, false, false, false, nullptr},
-        {",telnet,cp437", "linux", false, true, true, false, true, false, "linux"},
+        {",telnet,cp437", "linux", false, true, true, false, true, true, "linux"},
         {",telnet,vt", "ansi", false, true, true, true, true, true, "ansi"},
         {",telnet,utf8", "", true, false, false, true, false, false, ""},
         {"", "", false, true, false, false, false, false, ""},
@@ -229,16 +260,84 @@ TEST(HostTerminal, TheKindAndTheCharacterSetAsFoundOrForced)
         if (c.type != nullptr) {
             EXPECT_STREQ(t.type, c.type) << name;
         }
-        EXPECT_EQ(far.PositionRequests() > 0, c.asked_charset) << name;
-        if (c.asked_charset) {
-            // The question's traces are taken off the caller's line afterwards.
-            for (int pass = 0; pass < 2000 && far.Received().find("\r\x1b[K") == std::string::npos; ++pass)
+        EXPECT_EQ(far.PositionRequests() > 0, c.asked_position) << name;
+        if (c.asked_position) {
+            // The question's traces are taken off the caller's line afterwards, the cursor
+            // back on its row.
+            for (int pass = 0; pass < 2000 && far.Received().find("\x1b[1;1H") == std::string::npos; ++pass)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            EXPECT_NE(far.Received().find("\r\x1b[K"), std::string::npos) << name;
+            EXPECT_NE(far.Received().find("\x1b[1;1H"), std::string::npos) << name;
         }
         // Asked once: the answer stays.
         EXPECT_EQ(call.Terminal().utf8, t.utf8) << name;
     }
+}
+
+TEST(HostTerminal, TheWindowFromNawsOrFromWhereTheCursorStops)
+{
+    struct Case {
+        const char* options;
+        const char* ttype;
+        bool naws;
+        int columns, rows;      // the far end's window
+        bool ansi;              // the kit knows the caller takes ANSI
+        int want_columns, want_rows;
+        int position_requests;
+    } const cases[] = {
+        // NAWS answers: no position asked for it (a VT caller is asked its charset only).
+        {",telnet", "ansi-bbs", true, 132, 50, true, 132, 50, 0},
+        {",telnet", "xterm", true, 40, 20, false, 40, 20, 2},
+        // No NAWS: a VT-class or ANSI terminal is asked where row 999, column 999 is.
+        {",telnet", "xterm", false, 100, 40, false, 100, 40, 3},
+        {",telnet", "ansi-bbs", false, 80, 24, true, 80, 24, 2},
+        {",telnet", "ansi-bbs", false, 80, 24, false, 0, 0, 0},
+        {",vt", "", false, 60, 20, false, 60, 20, 3},
+        {"", "", false, 132, 60, true, 132, 60, 2},
+        // Sizes out of reason are no answer.
+        {",telnet", "ansi-bbs", true, 15, 8, false, 0, 0, 0},
+        {",vt,utf8", "", false, 19, 30, false, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.options) + " " + c.ttype + " " +
+                                 std::to_string(c.columns) + "x" + std::to_string(c.rows);
+        Call call;
+        call.far.ttype = c.ttype;
+        call.far.naws = c.naws;
+        call.far.columns = c.columns;
+        call.far.rows = c.rows;
+        ASSERT_TRUE(call.Open(c.options)) << name;
+        const pc_line_terminal t = call.Terminal(c.ansi);
+        EXPECT_EQ(t.columns, c.want_columns) << name;
+        EXPECT_EQ(t.rows, c.want_rows) << name;
+        EXPECT_EQ(call.far.PositionRequests(), c.position_requests) << name;
+        if (c.position_requests > 0) {
+            // The cursor goes back to where it was: the far end's first row here.
+            for (int pass = 0; pass < 2000 && call.far.Received().find("\x1b[1;1H") == std::string::npos
+                               && call.far.Received().find("\r\x1b[K") == std::string::npos; ++pass)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const std::string got = call.far.Received();
+            EXPECT_TRUE(got.find("\x1b[1;1H") != std::string::npos || got.ends_with("\r\x1b[K")) << name;
+        }
+        uint8_t rows = 0, columns = 0;
+        EXPECT_EQ(call.l->line.window(call.l->line.ctx, &rows, &columns), c.want_rows != 0) << name;
+    }
+}
+
+TEST(HostTerminal, EveryLaterNawsReportIsAResize)
+{
+    Call call;
+    call.far.ttype = "ansi-bbs";
+    call.far.naws = true;
+    ASSERT_TRUE(call.Open(",telnet"));
+    ASSERT_EQ(call.Terminal().rows, 25);
+    // Typed keys around the reports reach the reader; the reports do not.
+    call.far.Type("a" + FakeTerminal::NawsReport(255, 60) + "b" + FakeTerminal::NawsReport(300, 70)
+                  + FakeTerminal::NawsReport(0, 0) + "c");
+    EXPECT_EQ(call.l->Read(3), "abc");
+    uint8_t rows = 0, columns = 0;
+    ASSERT_TRUE(call.l->line.window(call.l->line.ctx, &rows, &columns));
+    EXPECT_EQ(rows, 60);
+    EXPECT_EQ(columns, 255);
 }
 
 TEST(HostTerminal, AClientThatHasTheOptionOnAlreadyIsAskedAnyway)
