@@ -6,6 +6,7 @@
 #include "app/spellcheck.h"
 #include "app/quote.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -14,8 +15,12 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <portico/portico.h>
+#include "app/draft.h"
+#include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptplat.h"
 #include "kit/kernel/ptutil.h"
 #include "kit/personality/ptstat.h"
 #include "pc/clock.h"
@@ -112,6 +117,9 @@ static constexpr size_t kMaxTextLength = 65534;
 BOOL bTextTooLong;
 BOOL bTextHadNul;
 
+BOOL bConfirmCancel = TRUE;
+std::string sOriginalText;
+
 // What MSGINF held: each of the six lines whole (and whether it was there at all), what
 // the header globals made of them, and whatever follows line 6. A line whose field the
 // session did not change is written back exactly as the BBS wrote it.
@@ -141,11 +149,212 @@ static constexpr BYTE abtErrorLevels[8] = {1, 7, 1, 2, 3, 4, 5, 6};
 // the BBS must not take the call for a sent or cancelled message.
 static constexpr INT16 kTerminalRefused = 8;
 
+
+
+// ---- Quillet's own configuration keywords ----------------------------------------------
+
+// The drafts' and Cancel's keywords; FALSE for a keyword that is none of them.
+static BOOL DraftConfigKeyword(const char *pszKeyword, const char *pszValue)
+{
+    auto Is = [pszKeyword](const char *pszName) {
+        for (const char *pch = pszKeyword;; ++pch, ++pszName) {
+            if (toupper((unsigned char)*pch) != toupper((unsigned char)*pszName)) return false;
+            if (*pch == '\0') return true;
+        }
+    };
+    long lValue = 0;
+    if (Is("ConfirmCancel")) {
+        pt_config_flag(pszValue, &bConfirmCancel);
+    } else if (Is("DraftDirectory")) {
+        // Empty keeps no drafts; a relative name would depend on where the BBS starts us.
+        if (pszValue[0] != '\0' && pszValue[0] != '/')
+            pt_config_report("expects a full directory name (from /), or nothing to keep no drafts, not", pszValue);
+        else
+            sDraftDirectory = pszValue;
+    } else if (Is("DraftDays")) {
+        if (pt_config_number(pszValue, 0, 3650, &lValue))
+            nDraftDays = (INT16)lValue;
+    } else if (Is("DraftInterval")) {
+        if (pt_config_number(pszValue, 1, 3600, &lValue))
+            nDraftInterval = (INT16)lValue;
+    } else {
+        return FALSE;
+    }
+    return TRUE;
+}
+
 void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue)
 {
     if (!QuoteConfigKeyword(pszKeyword, pszValue) && !TaglineConfigKeyword(pszKeyword, pszValue) &&
-        !SpellConfigKeyword(pszKeyword, pszValue))
+        !DraftConfigKeyword(pszKeyword, pszValue) && !SpellConfigKeyword(pszKeyword, pszValue))
         pt_config_report("not a keyword:", pszKeyword);
+}
+
+// ---- Drafts ---------------------------------------------------------------------------
+
+// The file being edited, and its text as the editor holds it now (the editor may move
+// the block as the text grows). Send saves from the menu, so that when the save fails
+// the caller is still in the editor, the cursor where it was; drafts are taken from it.
+static const char *pszEditFilename;
+static char *pszEditText;
+
+namespace {
+std::string sDraftPath;       // this caller's draft; empty: none are kept
+std::string sLastDraft;       // the text the draft file holds, as far as this run knows
+BOOL bDraftOnDisk;            // a draft of this caller's is kept (the file is there)
+BOOL bDraftSettled;           // sent or cancelled: the draft is gone and stays gone
+tPTTimer DraftTimer;
+tPTHookProc pfDoorKernelHook;
+tPTHookProc pfDoorBeforeExit;
+}  // namespace
+
+void QuilletKeepDraft(void)
+{
+    if (sDraftPath.empty() || pszEditText == nullptr || bDraftSettled)
+        return;
+    if (sOriginalText == pszEditText || (bDraftOnDisk && sLastDraft == pszEditText))
+        return;
+    tDraft Draft;
+    Draft.nSaved = pc_clock_unix_time();
+    pc_dos_datetime Local{};
+    if (pc_clock_local(Draft.nSaved, &Local)) {
+        char szSaved[48];
+        snprintf(szSaved, sizeof szSaved, "%04u-%02u-%02u %02u:%02u", (unsigned)Local.year,
+                 (unsigned)Local.month, (unsigned)Local.day, (unsigned)Local.hour, (unsigned)Local.minute);
+        PTStringCopy(Draft.szSaved, szSaved, sizeof Draft.szSaved);
+    }
+    Draft.asHeader = HeaderFile.asLine;
+    Draft.sText = pszEditText;
+    // A draft that cannot be written now (a full disk) is tried again at the next turn.
+    if (DraftWrite(sDraftPath, Draft) == 0) {
+        sLastDraft = Draft.sText;
+        bDraftOnDisk = TRUE;
+    }
+}
+
+// Sent, or cancelled when asked: the draft has done its work.
+static void SettleDraft(void)
+{
+    if (!sDraftPath.empty() && bDraftOnDisk)
+        DraftRemove(sDraftPath);
+    bDraftOnDisk = FALSE;
+    bDraftSettled = TRUE;
+}
+
+static void DraftKernelHook(void)
+{
+    if (pfDoorKernelHook != nullptr)
+        pfDoorKernelHook();
+    DraftEndingSignalPending();
+    if (pszEditText == nullptr || !PTTimerElapsed(&DraftTimer))
+        return;
+    PTTimerStart(&DraftTimer, (tPTMilliSec)nDraftInterval * 1000);
+    QuilletKeepDraft();
+}
+
+static void DraftBeforeExit(void)
+{
+    QuilletKeepDraft();
+    if (pfDoorBeforeExit != nullptr)
+        pfDoorBeforeExit();
+}
+
+// Text from a file shown to the caller: its control characters as '?'.
+static std::string Shown(const std::string &s, size_t nMax)
+{
+    std::string sShown = s.substr(0, nMax);
+    for (char &ch : sShown)
+        if ((unsigned char)ch < 0x20 || ch == 0x7F)
+            ch = '?';
+    return sShown;
+}
+
+// A question in a window across the middle of the screen, its words wrapped to the
+// window. y or Y answers yes, n or N no, Enter gives bEnter; any other key gives
+// bOthers, or with bOthersIgnored is waited past (Escape is no then).
+static BOOL AskQuestion(const std::string &sQuestion, BOOL bEnter, BOOL bOthers, BOOL bOthersIgnored)
+{
+    constexpr size_t kWidth = 70;
+    std::vector<std::string> asLines;
+    std::string sRest = sQuestion;
+    while (!sRest.empty()) {
+        size_t nCut = sRest.size();
+        if (nCut > kWidth) {
+            nCut = sRest.rfind(' ', kWidth);
+            if (nCut == std::string::npos || nCut == 0)
+                nCut = kWidth;
+        }
+        asLines.push_back(sRest.substr(0, nCut));
+        sRest.erase(0, nCut);
+        if (!sRest.empty() && sRest[0] == ' ')
+            sRest.erase(0, 1);
+    }
+    size_t nWidth = 0;
+    for (const std::string &sLine : asLines)
+        nWidth = std::max(nWidth, sLine.size());
+    const INT16 nTop = (INT16)(11 - asLines.size() / 2);
+    const INT16 nLeft = (INT16)((80 - (nWidth + 4)) / 2 + 1);
+    const INT16 nOldAttrib = pt_control.pt_cur_attrib;
+    tPTWindowRecord *pWindow =
+        pt_window_create(nLeft, nTop, (INT16)(nLeft + nWidth + 3), (INT16)(nTop + asLines.size() + 1), nullptr,
+                         pt_control.pt_menu_border_col, pt_control.pt_menu_title_col, pt_control.pt_menu_text_col, 0);
+    pt_set_attrib(pt_control.pt_menu_text_col);
+    for (size_t i = 0; i < asLines.size(); ++i) {
+        pt_set_cursor((INT16)(nTop + 1 + i), (INT16)(nLeft + 2));
+        pt_disp(asLines[i].c_str(), (INT16)asLines[i].size(), TRUE);
+    }
+    BOOL bAnswer = bOthers;
+    for (;;) {
+        tPTInputEvent Event{};
+        if (!pt_get_input(&Event, kPTNoTimeout, 0)) {
+            if (hPTInputQueue == nullptr)
+                break;   // the session ended meanwhile
+            continue;
+        }
+        const BOOL bCharacter = Event.nType == kPTEventCharacter;
+        const BYTE ch = Event.chCode;
+        if (bCharacter && (ch == 'y' || ch == 'Y')) {
+            bAnswer = TRUE;
+            break;
+        }
+        if (bCharacter && (ch == 'n' || ch == 'N' || (bOthersIgnored && ch == 0x1B))) {
+            bAnswer = FALSE;
+            break;
+        }
+        if (bCharacter && ch == '\r') {
+            bAnswer = bEnter;
+            break;
+        }
+        if (!bOthersIgnored) {
+            bAnswer = bOthers;
+            break;
+        }
+    }
+    if (pWindow != nullptr)
+        pt_window_remove(pWindow);
+    pt_set_attrib(nOldAttrib);
+    return bAnswer;
+}
+
+// Before editing: a draft this caller left is offered. TRUE with its text in *psText
+// when the caller takes it.
+static BOOL OfferDraft(std::string *psText)
+{
+    tDraft Draft;
+    if (sDraftPath.empty() || !DraftRead(sDraftPath, &Draft))
+        return FALSE;
+    bDraftOnDisk = TRUE;
+    const WORD wLines = DraftLineCount(Draft.sText);
+    char szLines[24];
+    snprintf(szLines, sizeof szLines, wLines == 1 ? "(%u line)" : "(%u lines)", (unsigned)wLines);
+    const std::string sQuestion = "You have an unsent message to " + Shown(Draft.asHeader[1], 35) + ", \"" +
+                                  Shown(Draft.asHeader[2], 72) + "\", from " + Shown(Draft.szSaved, 16) + " " +
+                                  szLines + ". Restore it? [Y/n]";
+    if (!AskQuestion(sQuestion, TRUE, FALSE, TRUE))
+        return FALSE;
+    sLastDraft = Draft.sText;
+    *psText = std::move(Draft.sText);
+    return TRUE;
 }
 
 int QuilletMain(int argc, char *argv[])
@@ -162,6 +371,7 @@ int QuilletMain(int argc, char *argv[])
     // quillet.cfg (or the file -C names) may change these, the chat colours among them.
     pt_control.pt_config_file = pt_read_config_file;
     pt_control.pt_config_function = QuilletConfigKeyword;
+    sDraftDirectory = DraftDefaultDirectory();
     pt_control.pt_chat_color1 = abtWindowColor[1];
     pt_control.pt_chat_color2 = abtWindowColor[0];
     pt_init();
@@ -174,6 +384,16 @@ int QuilletMain(int argc, char *argv[])
     pt_control.pt_cafter_shell = RemoveShellWindow;
     pt_control.pt_before_shell = nullptr;
     pt_control.pt_after_shell = nullptr;
+
+    // Every way the call can end keeps the caller's draft: the kit's own ends (carrier,
+    // SIGHUP from the BBS while a caller is on the line, time, inactivity, the sysop's
+    // keys) through the before-exit hook; SIGTERM, and SIGHUP in local mode, which are
+    // only noted when they come, at the next kernel run.
+    pfDoorKernelHook = pt_control.pt_ker_exec;
+    pt_control.pt_ker_exec = DraftKernelHook;
+    pfDoorBeforeExit = pt_control.pt_before_exit;
+    pt_control.pt_before_exit = DraftBeforeExit;
+    DraftCatchEndingSignals(QuilletKeepDraft, pt_control.baud == 0);
 
     SpellMessageFiles();
     // The BBS's message files are read and replaced only where the BBS keeps them: a link
@@ -254,12 +474,6 @@ static int SaveMessage(const char *pszFilename, const char *pszText)
     return pc_crt_commit_replacements();
 }
 
-// The file being edited, and its text as the editor holds it now (the editor may move
-// the block as the text grows). Send saves from the menu, so that when the save fails
-// the caller is still in the editor, the cursor where it was.
-static const char *pszEditFilename;
-static char *pszEditText;
-
 static void *EditRealloc(void *pBlock, size_t unSize)
 {
     void *pNew = realloc(pBlock, unSize);
@@ -276,8 +490,10 @@ static BOOL SendMessage(void)
         return TRUE;
     const std::string sMessage = MessageToSend(pszEditText);
     const int nError = SaveMessage(pszEditFilename, sMessage.c_str());
-    if (nError == 0)
+    if (nError == 0) {
+        SettleDraft();
         return TRUE;
+    }
     const std::string sWhy = std::string("Unable to save the message: ") + pc_crt_error_text(nError) + ".";
     pt_show_notice(sWhy.c_str());
     return FALSE;
@@ -377,6 +593,31 @@ void EditFile(const char *pszFilename)
         BufferSize = 0;
     }
 
+    // The text as the editor starts with it, before a draft: what Cancel compares with.
+    sOriginalText = pszBuffer != nullptr && BufferSize != 0 ? pszBuffer : "";
+    sDraftPath.clear();
+    sLastDraft.clear();
+    bDraftOnDisk = FALSE;
+    bDraftSettled = FALSE;
+    if (!sDraftDirectory.empty()) {
+        sDraftPath = sDraftDirectory + "/" + DraftFileName(pt_control.user_name);
+        DraftTidy(sDraftPath, nDraftDays, pc_clock_unix_time());
+    }
+    std::string sDraftText;
+    BOOL bRestored = FALSE;
+    if ((pt_control.user_ansi || pt_control.user_avatar) && OfferDraft(&sDraftText)) {
+        char *pszDraft = (char *)malloc(sDraftText.size() + 1);
+        if (pszDraft != nullptr) {
+            memcpy(pszDraft, sDraftText.c_str(), sDraftText.size() + 1);
+            free(pszBuffer);
+            pszBuffer = pszDraft;
+            BufferSize = sDraftText.size();
+            bTextTooLong = FALSE;   // the draft is the caller's own text: no word on the BBS's
+            bTextHadNul = FALSE;
+            bRestored = TRUE;
+        }
+    }
+
     // A BBS may leave an empty file for a new message: that is a new message too.
     if (pszBuffer != nullptr && BufferSize == 0) {
         free(pszBuffer);
@@ -418,12 +659,14 @@ void EditFile(const char *pszFilename)
     EditOptions.dwEditFlags = EDIT_FLAG_FIND | EDIT_FLAG_UNDO | EDIT_FLAG_CHARACTERS;
     EditOptions.nPromptRow = 6;   // the separator row under the header
     EditOptions.pfKeyCallback = EditKey;
-    if (bStartInWindow)
+    // A restored draft is the caller's own text again; the quote window stays a key away.
+    if (bStartInWindow && !bRestored)
         EditOptions.pfStartCallback = OpenQuoteWindow;
 
     pszEditFilename = pszFilename;
     pszEditText = pszBuffer;
     EditArea = {EditOptions.nAreaLeft, EditOptions.nAreaTop, EditOptions.nAreaRight, EditOptions.nAreaBottom};
+    PTTimerStart(&DraftTimer, (tPTMilliSec)nDraftInterval * 1000);
     pt_multiline_edit(pszBuffer, (WORD)BufferSize, &EditOptions);
     pszEditFilename = nullptr;
     pszEditText = nullptr;
@@ -651,8 +894,15 @@ tPTEditMenuResult MenuFunction(void *pEditor)
         return EDIT_MENU_EXIT_EDITOR;
     }
     if (nChoice == 2) {
-        bSave = FALSE;
-        return EDIT_MENU_EXIT_EDITOR;
+        // Only a cancel that loses nothing goes without asking: the text as it started
+        // and no draft kept.
+        const BOOL bChanged = pszEditText != nullptr && sOriginalText != pszEditText;
+        if (!bConfirmCancel || (!bChanged && !bDraftOnDisk) ||
+            AskQuestion("Cancel this message and lose your changes? [y/N]", FALSE, FALSE, FALSE)) {
+            bSave = FALSE;
+            SettleDraft();
+            return EDIT_MENU_EXIT_EDITOR;
+        }
     }
     if (nChoice == 3)
         OnlineHelp();

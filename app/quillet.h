@@ -30,6 +30,11 @@ extern BOOL bSave;
 extern char szLine[300];
 extern BOOL bTextTooLong;
 extern BOOL bTextHadNul;
+// Cancel asks first when it would lose the caller's changes (ConfirmCancel).
+extern BOOL bConfirmCancel;
+// The text as the BBS left it in the message file (a reply's quoted text), whatever the
+// editor holds now.
+extern std::string sOriginalText;
 
 extern BYTE btCursorWindow;
 extern int anCursorCol[2], anCursorLine[2], anWordLength[2];
@@ -54,6 +59,9 @@ void DisplayPrivateFlag(void);
 tPTEditMenuResult MenuFunction(void *pEditor);
 // Quillet's own quillet.cfg keywords (the kit's reader hands over those it does not know).
 void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue);
+// Writes the caller's draft now, unless the message was sent or cancelled or the text is
+// as it started. Safe to call from any ending of the call that runs in the main flow.
+void QuilletKeepDraft(void);
 
 void FullScreenChat(void);
 void ChatNewLine(void);

@@ -463,8 +463,9 @@ std::string SpellWordListPath(void)
 {
     std::string sName;
     for (const char *pch = pt_control.user_name; *pch != '\0'; ++pch) {
-        const BYTE ch = static_cast<BYTE>(*pch);
-        const bool bKept = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || IsDigit(ch);
+        // In lower case, as the caller's draft is named: the BBS's names ignore case.
+        const BYTE ch = (*pch >= 'A' && *pch <= 'Z') ? static_cast<BYTE>(*pch - 'A' + 'a') : static_cast<BYTE>(*pch);
+        const bool bKept = (ch >= 'a' && ch <= 'z') || IsDigit(ch);
         sName.push_back(bKept ? static_cast<char>(ch) : '_');
     }
     if (sName.find_first_not_of('_') == std::string::npos)

@@ -52,6 +52,6 @@ void SpellIgnore(const std::string &sWord);
 // it is); the word is known for this call then.
 BOOL SpellAddWord(const std::string &sWord);
 
-// The caller's word list file: the directory, then the caller's name with everything
-// but letters, digits and '_' made '_'. Empty when the caller has no name.
+// The caller's word list file: the directory, then the caller's name in lower case with
+// everything but letters, digits and '_' made '_'. Empty when the caller has no name.
 std::string SpellWordListPath(void);

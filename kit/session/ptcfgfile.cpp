@@ -883,3 +883,12 @@ BOOL pt_config_colour(const char *pszValue, BYTE *pbtColour)
     Report("expects a colour such as \"bright white on blue\", not", pszValue);
     return FALSE;
 }
+
+BOOL pt_config_number(const char *pszValue, long lMin, long lMax, long *plValue)
+{
+    if (ParseNumber(pszValue, lMin, lMax, plValue)) return TRUE;
+    char szWhat[80];
+    std::snprintf(szWhat, sizeof szWhat, "expects a number from %ld to %ld, not", lMin, lMax);
+    Report(szWhat, pszValue);
+    return FALSE;
+}

@@ -71,6 +71,9 @@ void DiscardCallerInput()
     if (pt_control.baud == 0 || hSerialPort == nullptr)
         return;
     for (int nRound = 0; nRound < 1024; ++nRound) {
+        // The line is read only once a wait has found input on it: look, without waiting.
+        PTPlatWakeWithin(0);
+        PTPlatYield();
         WORD wInbound = 0;
         PTComInbound(hSerialPort, &wInbound);
         if (wInbound == 0)

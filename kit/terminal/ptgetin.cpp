@@ -191,6 +191,29 @@ static void PTMakeKeyEvent(tPTInputEvent *pEvent, BYTE chScanCode, BOOL bRemote)
     pEvent->chCode = chScanCode;
 }
 
+BYTE PTAltScanCode(char ch)
+{
+    // The PC keyboard's rows: Alt with a key gives the key's position, not its letter.
+    static constexpr const char *apszRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    static constexpr BYTE abtRowStart[] = {0x10, 0x1E, 0x2C};
+    if (ch >= '1' && ch <= '9') return static_cast<BYTE>(0x78 + (ch - '1'));
+    if (ch == '0') return 0x81;
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    for (size_t nRow = 0; nRow < 3; ++nRow) {
+        const char *pch = ch != '\0' ? strchr(apszRows[nRow], ch) : nullptr;
+        if (pch != nullptr) return static_cast<BYTE>(abtRowStart[nRow] + (pch - apszRows[nRow]));
+    }
+    return 0;
+}
+
+// ESC and a letter or digit that came with it: a terminal's Alt key (VT-class terminals
+// send Alt as ESC before the key). The classic table's ESC-letter keys stay theirs.
+static BOOL PTGatheredAltKey(void)
+{
+    return nSequenceLength >= 2 && szKeySequence[0] == 0x1b && nSequenceMatch == kNoMatch &&
+           nIgnoreLength == 0 && PTAltScanCode(szKeySequence[1]) != 0;
+}
+
 // Puts events back in front of the replay, keeping their order.
 static void PTReplayFront(const tReplayed *pEvents, size_t nCount)
 {
@@ -233,6 +256,10 @@ static tDecode PTFlush(tPTInputEvent *pOut, const tReplayed *pBreaking, BOOL bTi
         PTMakeKeyEvent(pOut, aKeySequences[nSequenceMatch].chScanCode,
                        abSequenceRemote[nMatchLength - 1]);
         nUsed = nMatchLength;
+    } else if (PTGatheredAltKey()) {
+        // ESC O, which an SS3 key would have gone on from.
+        PTMakeKeyEvent(pOut, PTAltScanCode(szKeySequence[1]), abSequenceRemote[1]);
+        nUsed = 2;
     } else if (nIgnoreLength > 0) {
         nUsed = nIgnoreLength;
         bDelivered = FALSE;
@@ -335,6 +362,11 @@ static tDecode PTDecodeEvent(const tPTInputEvent &Event, BOOL bStale, tPTInputEv
     if (bLonger || Control == tControl::kPrefix) {
         PTStartLatency(bStale);
         return tDecode::kMore;
+    }
+    if (nSequenceLength == 2 && PTGatheredAltKey()) {
+        PTMakeKeyEvent(pOut, PTAltScanCode(szKeySequence[1]), Event.bRemote);
+        PTGetInputReset();
+        return tDecode::kDeliver;
     }
     return PTFlush(pOut, nullptr, FALSE);
 }

@@ -14,6 +14,8 @@ struct tPTKeySequence {
 constexpr INT16 kPTKeySequenceCount = 79;
 extern const tPTKeySequence aKeySequences[kPTKeySequenceCount];
 
+// The PC's scan code of Alt with the letter (either case) or digit; 0 for other characters.
+BYTE PTAltScanCode(char ch);
 void PTGetInputReset(void);
 // Throws away input that was taken from the queue but not yet decoded again.
 void PTGetInputDiscard(void);

@@ -386,7 +386,7 @@ TEST_F(QuilletTest, CancellingLeavesTheFilesAsTheBbsWroteThem)
     const std::string sText = "> quoted\r\n> text\r\n\x1Atrailer";
     WriteBytes("MSGTMP", sText);
     WriteBytes("MSGINF", kHeader);
-    SessionChild child = RunQuillet("more words\r\x1A" "c");
+    SessionChild child = RunQuillet("more words\r\x1A" "cy");
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.exit_code, 0);
     EXPECT_EQ(ReadBytes("MSGTMP"), sText);
@@ -436,7 +436,7 @@ TEST_F(QuilletTest, AFailedSaveIsToldAndTheTextStaysToSendAgainOrCancel)
         // Send (refused: told, Enter), more words, Send again, then Cancel if still refused.
         SessionChild child = session_run_child([&] {
             g_line = VLine{};
-            g_line.typed = std::string("Kept text") + "\x1AS" + "\r" + " and more" + "\x1AS" + "\r\x1A" "C";
+            g_line.typed = std::string("Kept text") + "\x1AS" + "\r" + " and more" + "\x1AS" + "\r\x1A" "Cy";
             vline_attach(&g_line, 0);
             pt_control.pt_ker_exec = RemoveDirectoryOnceTold;
             SessionArgs argv({"-B", "38400", "-P", "0"});
@@ -704,6 +704,7 @@ TEST_F(QuilletTest, ASlowCallerPagingGetsEveryByteAndTheSysopsScreen)
     const std::string sSent = Unhex(Row(slow, "SENT"));
     ASSERT_GT(sSent.size(), 5 * kSlowWindow) << slow.out;
 
+    std::filesystem::remove_all(session_dir() + ".state");   // the draft the hang-up kept
     SessionChild fast = RunPagingCaller(0);
     EXPECT_EQ(Hex(sSent), Row(fast, "SENT"));
 
@@ -778,6 +779,7 @@ TEST_F(QuilletTest, AHastySlowCallersScreenIsTheSysopsOnAnsiAndAvatar)
 {
     for (const char *pszEmulation : {"1", "2"}) {
         const bool bAvatar = pszEmulation[0] == '2';
+        std::filesystem::remove_all(session_dir() + ".state");   // the draft the last hang-up kept
         SessionChild child = RunHastyCaller(pszEmulation);
         ASSERT_TRUE(child.exited);
         const std::string sSent = Unhex(Row(child, "SENT"));

@@ -150,7 +150,7 @@ TEST_F(SpellTest, AWordAddedIsInTheCallersOwnFileAndKnownOnTheNextCall)
     ASSERT_TRUE(SpellAddWord("caf\x82"));
     EXPECT_TRUE(Unknown("zorbly caf\x82").empty());
 
-    const std::string path = session_dir() + "/words/Ada_Lovelace";
+    const std::string path = session_dir() + "/words/ada_lovelace";
     EXPECT_EQ(SpellWordListPath(), path);
     EXPECT_EQ(ReadBytes(path), "zorbly\ncaf\xC3\xA9\n");   // UTF-8 on disk
     EXPECT_EQ(Mode(path), 0600u);
@@ -172,7 +172,7 @@ TEST_F(SpellTest, AWordAddedIsInTheCallersOwnFileAndKnownOnTheNextCall)
 TEST_F(SpellTest, AListThatIsThereKeepsItsModeAndItsLines)
 {
     std::filesystem::create_directories(session_dir() + "/words");
-    const std::string path = session_dir() + "/words/Ada_Lovelace";
+    const std::string path = session_dir() + "/words/ada_lovelace";
     WriteBytes(path, "blorf\r\n\nzorbly");
     chmod(path.c_str(), 0640);
     ASSERT_TRUE(SpellReady());
@@ -185,7 +185,7 @@ TEST_F(SpellTest, AListThatIsThereKeepsItsModeAndItsLines)
 TEST_F(SpellTest, ADamagedOrHugeListIsReadAsFarAsItMakesSenseAndNothingOfItIsLost)
 {
     std::filesystem::create_directories(session_dir() + "/words");
-    const std::string path = session_dir() + "/words/Ada_Lovelace";
+    const std::string path = session_dir() + "/words/ada_lovelace";
     const std::string sGarbage = std::string("blorf\n\xFF\xFE\x00\x01zz\n") + std::string(500, 'q') + "\n\x1b[2Jzorbly\n";
     WriteBytes(path, sGarbage);
     ASSERT_TRUE(SpellReady());
@@ -211,10 +211,11 @@ TEST_F(SpellTest, ADamagedOrHugeListIsReadAsFarAsItMakesSenseAndNothingOfItIsLos
 TEST_F(SpellTest, TheListsNameIsMadeOnlyOfLettersDigitsAndUnderscores)
 {
     const std::pair<const char *, std::string> aCases[] = {
-        {"Ada Lovelace", "Ada_Lovelace"},
+        {"Ada Lovelace", "ada_lovelace"},
         {"../../etc/passwd", "______etc_passwd"},
-        {"C:\\DOS\\x", "C__DOS_x"},
-        {"Ren\x82 O'Neil 2", "Ren__O_Neil_2"},
+        {"C:\\DOS\\x", "c__dos_x"},
+        {"Ren\x82 O'Neil 2", "ren__o_neil_2"},
+        {"ADA LOVELACE", "ada_lovelace"},
         {"", ""},
         {"../", ""},
     };
@@ -228,10 +229,10 @@ TEST_F(SpellTest, TheDefaultDirectoryIsTheUsersStateDirectory)
 {
     szSpellWordsDirectory[0] = '\0';
     pc_dos_setenv("XDG_STATE_HOME", "/var/state");
-    EXPECT_EQ(SpellWordListPath(), "/var/state/quillet/Ada_Lovelace");
+    EXPECT_EQ(SpellWordListPath(), "/var/state/quillet/ada_lovelace");
     pc_dos_setenv("XDG_STATE_HOME", nullptr);
     pc_dos_setenv("HOME", "/home/ada");
-    EXPECT_EQ(SpellWordListPath(), "/home/ada/.local/state/quillet/Ada_Lovelace");
+    EXPECT_EQ(SpellWordListPath(), "/home/ada/.local/state/quillet/ada_lovelace");
 }
 
 TEST_F(SpellTest, WithoutADictionaryNothingIsCheckedAndTheReasonIsGiven)
@@ -293,7 +294,7 @@ TEST_F(SpellSessionTest, EachKeyOfTheWindowDoesWhatItSays)
     EXPECT_EQ(ReadBytes("MSGTMP"),
               sFirst + " world is a wonderfull place,\r\n CB> teh quote\r\nzorbly zorbly blorf.\r\n");
     EXPECT_NE(first.out.find("Spell check done: 2 words changed."), std::string::npos);
-    EXPECT_EQ(ReadBytes(session_dir() + "/words/Ada_Lovelace"), "blorf\n");
+    EXPECT_EQ(ReadBytes(session_dir() + "/words/ada_lovelace"), "blorf\n");
     for (const char *pszAsked : {"Teh", "wrold", "wonderfull", "zorbly", "blorf"})
         EXPECT_NE(first.out.find(std::string("Not in the dictionary: ") + pszAsked), std::string::npos) << pszAsked;
     EXPECT_EQ(first.out.find("Not in the dictionary: teh"), std::string::npos);   // the quote

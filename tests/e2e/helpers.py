@@ -12,6 +12,7 @@ The binaries are taken from PORTICO_BUILD_DIR (CTest sets it), else from build/ 
 source tree.
 """
 
+import atexit
 import os
 import random
 import re
@@ -41,6 +42,12 @@ QUILLET = os.path.join(BUILD, "quillet")
 EDITING = "[ESC] for Quillet menu"
 
 COLS, ROWS = 80, 25
+
+# Quillet keeps callers' drafts under XDG_STATE_HOME: the doors the tests run keep theirs
+# in directories of this run's own, never in the home of whoever runs the tests.
+STATE_HOME = tempfile.mkdtemp(prefix="portico-e2e-state-")
+os.environ["XDG_STATE_HOME"] = STATE_HOME
+atexit.register(shutil.rmtree, STATE_HOME, True)
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 OPT_BINARY, OPT_ECHO, OPT_SGA, OPT_TTYPE, OPT_NAWS = 0, 1, 3, 24, 31
@@ -144,6 +151,8 @@ class Tmux:
                 "-c", self.cwd]
         # A UTF-8 terminal unless a test says otherwise, whatever the locale of the run.
         env = {"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "", "LC_CTYPE": ""}
+        # Each program a state directory of its own: no draft one test left meets another.
+        env["XDG_STATE_HOME"] = tempfile.mkdtemp(prefix="run-", dir=STATE_HOME)
         env.update(self.env)
         for key, value in env.items():
             args += ["-e", "%s=%s" % (key, value)]
@@ -921,6 +930,13 @@ def open_menu_and(t, key):
     t.send_keys("Escape")
     pane_has(t, "Quillet Menu")
     t.send_keys(key)
+
+
+def cancel_message(t):
+    """Chooses Cancel and, when it asks because the text changed, answers y."""
+    open_menu_and(t, "c")
+    if pane_has(t, "lose your changes", 5):
+        t.send_keys("y")
 
 
 def send_message(t, typed):

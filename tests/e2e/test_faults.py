@@ -20,7 +20,7 @@ import pytest
 import helpers as e2e
 from helpers import (
     AS_NOBODY, BIG_QUOTE, EDITING, HEADER, OTHER_GID, OTHER_UID, PAGE, QUILLET, TmpfsMount,
-    editor, message_files, needs_root, open_menu_and, pane_has, program_pid, read, send_message,
+    cancel_message, editor, message_files, needs_root, open_menu_and, pane_has, program_pid, read, send_message,
     signal_after, temporaries, write)
 
 
@@ -88,7 +88,7 @@ def test_full_disk(how):
                             and read(os.path.join(disk.dir, "MSGTMP")) == b"Z" + BIG_QUOTE), \
                         name + ": sent once there is room: %s" % (status,)
                 else:
-                    open_menu_and(t, "c")
+                    cancel_message(t)
                     status = t.wait_exit(15)
                     assert status == 0, name + ": cancelled with errorlevel 0: %s" % (status,)
             if how != "send again":
@@ -114,7 +114,7 @@ def test_read_only():
                 "read-only disk: told: %s" % (t.text(),)
             t.send_keys("Enter")
             pane_has(t, EDITING)
-            open_menu_and(t, "c")
+            cancel_message(t)
             assert t.wait_exit(15) == 0, "read-only disk: cancelled with errorlevel 0"
         assert (read(os.path.join(disk.dir, "MSGINF")) == HEADER
                 and read(os.path.join(disk.dir, "MSGTMP")).startswith(b" CB> Could")), \
@@ -256,7 +256,7 @@ def test_signals_during_a_save():
                 # The next run of the editor clears what a killed save left.
                 with editor(directory) as t:
                     pane_has(t, EDITING)
-                    open_menu_and(t, "c")
+                    cancel_message(t)
                     t.wait_exit(15)
                 assert temporaries(directory) == [], \
                     (name + ": no temporary left after the next start: %s"

@@ -414,3 +414,50 @@ def test_links_to_another_owners_file_are_refused():
                 r.check(name + ": the other owner's file is untouched",
                         e2e.read(target) == b"another user's file\r\n" and os.path.islink(link),
                         e2e.read(target))
+
+
+def test_the_demo_reads_as_it_should():
+    with Checks() as r:
+        demo = os.path.join(e2e.SOURCE, "app", "demo.sh")
+        with e2e.Tmux(["sh", demo, QUILLET], cwd=e2e.SOURCE) as t:
+            instruction = "Write a reply on the first line, then press Escape and S"
+            r.check("demo: the instruction is shown before the editor",
+                    e2e.pane_has(t, "Press Enter to start the editor.") and instruction in t.text(),
+                    t.text())
+            t.send_keys("Enter")
+            r.check("demo: the editor starts", e2e.pane_has(t, EDITING), t.text())
+            t.send_keys("Un café, Charles?", literal=True)
+            e2e.pane_has(t, "Un caf")
+            t.send_keys("Escape")
+            e2e.pane_has(t, "Quillet Menu")
+            t.send_keys("s")
+            t.wait_exit(15)
+            text = t.text()
+            r.check("demo: ends with errorlevel 0", t.exit_status() == 0, text)
+            r.check("demo: the instruction is still there to read", instruction in text, text)
+            r.check("demo: the saved reply shows its accented letters, above the quote",
+                    "--- MSGTMP\nUn café, Charles?\n CB> Could the engine compose music" in text, text)
+
+
+def test_the_demo_with_a_caller():
+    # make demo-caller: a sample node, Quillet waiting on a telnet: line, the command to
+    # run in another terminal.
+    with Checks() as r:
+        port = e2e.free_port()
+        demo = os.path.join(e2e.SOURCE, "app", "demo.sh")
+        with e2e.Tmux(["sh", demo, QUILLET, str(port)], cwd=e2e.SOURCE) as t:
+            r.check("demo-caller: says what to run in another terminal",
+                    e2e.pane_has(t, "telnet 127.0.0.1 %d" % port), t.text())
+            t.send_keys("Enter")
+            c = e2e.Caller(port)
+            ok = c.connect() and c.wait_for_text(EDITING, 15)
+            r.check("demo-caller: the caller reaches the editor", ok, (c.text(), t.text()))
+            if not ok:
+                return
+            r.check("demo-caller: the sample node's caller is on the status line",
+                    e2e.pane_has(t, "Ada Lovelace of London, England"), t.text())
+            send_message(c, "From the other terminal.\r")
+            t.wait_exit(15)
+            c.close()
+            r.check("demo-caller: the reply is shown when it ends",
+                    e2e.pane_has(t, "--- MSGTMP\nFrom the other terminal.\n\n CB> Could"), t.text())

@@ -100,6 +100,9 @@ def test_caller_cancel_and_carrier_loss():
                 caller.send("\x1a")
                 caller.wait_for_text("Quillet Menu")
                 caller.send("c")
+                assert caller.wait_for_text("Cancel this message and lose your changes? [y/N]"), \
+                    "telnet cancel: asks first, the text having changed: %s" % caller.text()
+                caller.send("y")
                 expected = 0
             else:
                 caller.close()

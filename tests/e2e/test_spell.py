@@ -64,8 +64,8 @@ def test_the_window_on_both_screens_and_its_keys():
         assert tmux.wait_exit() == 0, tmux.exit_status()
         assert scratch.read("MSGTMP") == b"A world of wonderful zorbly engines.\r\n CB> teh quote stays\r\n", \
             scratch.read("MSGTMP")
-        words = os.path.join(scratch.dir, "words", "Ada_Lovelace")
-        assert scratch.read("words/Ada_Lovelace") == b"zorbly\n", scratch.read("words/Ada_Lovelace")
+        words = os.path.join(scratch.dir, "words", "ada_lovelace")
+        assert scratch.read("words/ada_lovelace") == b"zorbly\n", scratch.read("words/ada_lovelace")
         assert stat.S_IMODE(os.stat(words).st_mode) == 0o600, oct(os.stat(words).st_mode)
         caller.close()
 

@@ -54,6 +54,8 @@ void session_enter_dir(void)
     g_dir = mkdtemp(pattern);
     g_previous = std::filesystem::current_path();
     std::filesystem::current_path(g_dir);
+    // Quillet keeps drafts under XDG_STATE_HOME: a directory of the test's own, beside it.
+    setenv("XDG_STATE_HOME", (g_dir + ".state").c_str(), 1);
     for (const char* name : {"TASK", "RA", "QUICK", "PCB", "BBS"})
         pc_dos_setenv(name, nullptr);
     pc_clock_use_virtual(1766400000);   // a fixed wall time
@@ -65,6 +67,7 @@ void session_leave_dir(void)
     std::error_code ec;
     std::filesystem::current_path(g_previous, ec);
     std::filesystem::remove_all(g_dir, ec);
+    std::filesystem::remove_all(g_dir + ".state", ec);
 }
 
 const std::string& session_dir(void)

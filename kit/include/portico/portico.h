@@ -467,6 +467,8 @@ void pt_read_config_file(void);
 void pt_config_report(const char *pszWhat, const char *pszValue);
 BOOL pt_config_flag(const char *pszValue, BOOL *pbValue);        // Yes or No
 BOOL pt_config_colour(const char *pszValue, BYTE *pbtColour);    // "bright white on blue"
+// A whole decimal number from lMin to lMax.
+BOOL pt_config_number(const char *pszValue, long lMin, long lMax, long *plValue);
 
 // The log file: one line per event of a call, appended to pt_logfile_name. A door turns
 // it on by installing it before pt_init:
@@ -625,6 +627,8 @@ enum : WORD {
     kPTGetInNoControlKeys = 2,  // Ctrl-E, Ctrl-X, Ctrl-S, Ctrl-D, Ctrl-G, Ctrl-V stay characters
 };
 
+// An ESC followed within the latency by a letter or digit (not one of the table's own
+// ESC-letter keys) is that key with Alt: an extended key with the PC's Alt scan code.
 BOOL pt_get_input(tPTInputEvent *pInputEvent, tPTMilliSec TimeToWait, WORD wFlags);
 // Keys, undecoded: the next character of the input queue.
 char pt_get_key(BOOL bWait);

@@ -113,6 +113,29 @@ INSTANTIATE_TEST_SUITE_P(Keys, SysopExitKeys,
                              return std::string(info.param.name);
                          });
 
+TEST_F(RemoteKernel, TheCallersAltKeysAreNeverSysopKeys)
+{
+    // Alt-H hang-up, Alt-L lock-out, Alt-D back to the BBS, Alt-C chat, Alt-K keyboard off,
+    // Alt-N sysop next, Alt-J shell: as ESC and the letter from a VT caller's Alt key.
+    const struct {
+        char chLetter;
+        BYTE btScan;
+    } aKeys[] = {{'h', 0x23}, {'l', 0x26}, {'d', 0x20}, {'c', 0x2E}, {'k', 0x25}, {'n', 0x31}, {'j', 0x24}};
+    for (const auto &key : aKeys) {
+        vline_type(&line, std::string("\x1b") + key.chLetter);
+        tPTInputEvent Event{};
+        ASSERT_TRUE(pt_get_input(&Event, 0, 0)) << key.chLetter;
+        EXPECT_EQ(Event.nType, kPTEventExtendedKey);
+        EXPECT_EQ(Event.chCode, key.btScan) << key.chLetter;
+        EXPECT_TRUE(Event.bRemote);
+    }
+    pt_kernel();
+    EXPECT_EQ(vpc_kernel_exit().calls, 0);
+    EXPECT_TRUE(pt_control.pt_user_keyboard_on);
+    EXPECT_FALSE(pt_control.pt_chat_active);
+    EXPECT_EQ(line.dtr_lowered, 0);
+}
+
 TEST_F(RemoteKernel, CallerBytesBecomeRemoteEventsUnlessTheKeyboardIsOff)
 {
     vline_type(&line, "hi");

@@ -155,10 +155,18 @@ TEST_F(ConfigFile, TheSampleFileReadsCleanlyWithEverySettingTakenIn)
             strText.replace(at + 1, from.size(), session_dir() + to);
     }
     vline_attach(&line, 0);
-    // Keywords of the door's own (Quillet's quoting) are its hook's to take and to test.
-    pt_control.pt_config_function = [](const char *, const char *) {};
+    // Keywords of the door's own are its hook's to take and to test; Quillet's drafts'
+    // are among them.
+    static std::vector<std::string> asDoorKeywords;
+    asDoorKeywords.clear();
+    pt_control.pt_config_function = [](const char *pszKeyword, const char *) {
+        asDoorKeywords.push_back(pszKeyword);
+    };
     EXPECT_EQ(Start(strText), "");
-    EXPECT_GE(nSettings, kPTNumCfgText - 2);   // the seven paging days count one each
+    for (const char *pszDraftKeyword : {"ConfirmCancel", "DraftDirectory", "DraftDays", "DraftInterval"})
+        EXPECT_NE(std::find(asDoorKeywords.begin(), asDoorKeywords.end(), pszDraftKeyword), asDoorKeywords.end())
+            << pszDraftKeyword;
+    EXPECT_GE(nSettings - (int)asDoorKeywords.size(), kPTNumCfgText - 2);   // the seven paging days count one each
     EXPECT_EQ(+pt_control.pt_info_type, INFO_CUSTOM_FILE);
     EXPECT_STREQ(pt_control.user_name, "Ada Lovelace");
     EXPECT_EQ(+pt_control.pt_inactivity, 300);

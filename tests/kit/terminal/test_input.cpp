@@ -122,14 +122,62 @@ TEST_F(InputTest, APendingEscapeSurvivesCallsThatDoNotWait)
 
 TEST_F(InputTest, EscapeThenAnUnknownCharacterGivesBoth)
 {
-    vpc_terminal_queue("\x1bx");
+    vpc_terminal_queue("\x1b,");
     const uint64_t msBefore = pc_clock_ms();
-    EXPECT_EQ(Get(0), Char(0x1b)) << "ESC x begins no entry: no wait for the latency";
-    EXPECT_EQ(Get(0), Char('x'));
+    EXPECT_EQ(Get(0), Char(0x1b)) << "ESC , begins no entry: no wait for the latency";
+    EXPECT_EQ(Get(0), Char(','));
     EXPECT_EQ(pc_clock_ms(), msBefore);
     vpc_terminal_queue("\x1b\x1b[B");
     EXPECT_EQ(Get(0), Char(0x1b));
     EXPECT_EQ(Get(0), Key(0x50)) << "the second ESC began a sequence of its own";
+}
+
+TEST_F(InputTest, EscapeWithALetterOrDigitInOneBurstIsAnAltKey)
+{
+    struct Case {
+        const char *pszBytes;
+        int nScan;
+    } const aCases[] = {
+        {"\x1b" "c", 0x2E}, {"\x1b" "q", 0x10}, {"\x1b" "p", 0x19}, {"\x1b" "a", 0x1E},
+        {"\x1b" "l", 0x26}, {"\x1b" "z", 0x2C}, {"\x1b" "m", 0x32}, {"\x1b" "h", 0x23},
+        {"\x1b" "j", 0x24}, {"\x1b" "X", 0x2D}, {"\x1b" "1", 0x78}, {"\x1b" "9", 0x80},
+        {"\x1b" "0", 0x81},
+        // The classic table's own ESC-letter keys stay the keys they are.
+        {"\x1b" "C", 0x4D}, {"\x1b" "A", 0x48}, {"\x1b" "P", 0x3B},
+    };
+    for (const Case &c : aCases) {
+        vpc_terminal_queue(c.pszBytes);
+        const uint64_t msBefore = pc_clock_ms();
+        tPTInputEvent Event{};
+        ASSERT_TRUE(pt_get_input(&Event, 0, 0)) << c.pszBytes + 1;
+        EXPECT_EQ(Event.nType, kPTEventExtendedKey) << c.pszBytes + 1;
+        EXPECT_EQ(Event.chCode, c.nScan) << c.pszBytes + 1;
+        EXPECT_TRUE(Event.bRemote);
+        EXPECT_EQ(pc_clock_ms(), msBefore) << "no wait for " << c.pszBytes + 1;
+        EXPECT_FALSE(PTInQueueWaiting(hPTInputQueue));
+    }
+
+    vpc_terminal_queue("\x1bO");   // Alt-Shift-O, or an SS3 key cut short: the latency decides
+    EXPECT_EQ(Get(0), std::make_pair(-1, 0));
+    EXPECT_EQ(Get(), Key(0x18));
+    vpc_terminal_queue("\x1b" "cx");
+    EXPECT_EQ(Get(0), Key(0x2E));
+    EXPECT_EQ(Get(0), Char('x')) << "only the one character goes with the ESC";
+}
+
+TEST_F(InputTest, EscapeAloneThenALetterAfterTheLatencyAreTwoKeys)
+{
+    vpc_terminal_queue("\x1b");
+    EXPECT_EQ(Get(0), std::make_pair(-1, 0));
+    pc_clock_advance_ms(300);
+    vpc_terminal_queue("c");
+    EXPECT_EQ(Get(0), Char(0x1b));
+    EXPECT_EQ(Get(0), Char('c'));
+
+    vpc_terminal_queue("\x1b");
+    EXPECT_EQ(Get(), Char(0x1b)) << "an unlimited wait hands out the ESC when the latency ends";
+    vpc_terminal_queue("s");
+    EXPECT_EQ(Get(0), Char('s'));
 }
 
 TEST_F(InputTest, TextAfterAnyControlSequenceArrivesWhole)
@@ -175,10 +223,13 @@ TEST_F(InputTest, AGatheredStartThatStopsMatchingGivesItsLongestKeyAndDecodesThe
     vpc_terminal_queue("\x1b[H\x1b[A");   // Home, then up: not Page Down
     EXPECT_EQ(Get(0), Key(0x47));
     EXPECT_EQ(Get(0), Key(0x48));
-    vpc_terminal_queue("\x1b[H\x1bx");
+    vpc_terminal_queue("\x1b[H\x1b.");
     EXPECT_EQ(Get(0), Key(0x47));
     EXPECT_EQ(Get(0), Char(0x1b));
-    EXPECT_EQ(Get(0), Char('x'));
+    EXPECT_EQ(Get(0), Char('.'));
+    vpc_terminal_queue("\x1b[H\x1bx");
+    EXPECT_EQ(Get(0), Key(0x47));
+    EXPECT_EQ(Get(0), Key(0x2D)) << "Alt-X";
     vpc_terminal_queue("\x1b[[Zq");   // no Linux console key: ESC [[ is dropped
     EXPECT_EQ(Get(0), Char('Z'));
     EXPECT_EQ(Get(0), Char('q'));
