@@ -652,7 +652,8 @@ void EditFile(const char *pszFilename)
     EditOptions.nAreaLeft = 1;
     EditOptions.nAreaTop = 7;
     EditOptions.nAreaRight = 80;
-    EditOptions.nAreaBottom = 23;
+    // The area grows with the caller's rows; the text still wraps at column 79.
+    EditOptions.nAreaBottom = (INT16)(pt_screen_rows() - 2);
     EditOptions.TextFormat = FORMAT_PARAGRAPH_BREAKS;
     EditOptions.pfMenuCallback = MenuFunction;
     EditOptions.pfBufferRealloc = EditRealloc;
@@ -924,7 +925,7 @@ int anCursorLine[2];
 int anWordLength[2];
 char aszCurrentWord[2][81];
 BYTE chKey;
-BYTE abtScreenBuffer[4004];
+BYTE abtScreenBuffer[kPTSavedScreenSize];
 
 static constexpr int kChatLastColumn = 79;
 

@@ -1322,13 +1322,15 @@ INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize
     if (pOptions->nAreaLeft == 0) pOptions->nAreaLeft = 1;
     if (pOptions->nAreaTop == 0) pOptions->nAreaTop = 1;
     if (pOptions->nAreaRight == 0) pOptions->nAreaRight = 80;
-    if (pOptions->nAreaBottom == 0) pOptions->nAreaBottom = 23;
+    if (pOptions->nAreaBottom == 0) pOptions->nAreaBottom = static_cast<INT16>(PTScrnRows() - 2);
     if (pOptions->nPromptRow == 0) pOptions->nPromptRow = pOptions->nAreaBottom;
-    // An area off the 80 x 25 screen, or too narrow to hold a character, is refused.
+    // An area off the screen (80 columns, PTScrnRows rows), or too narrow to hold a
+    // character, is refused.
     if (pOptions->TextFormat < FORMAT_PARAGRAPH_BREAKS || pOptions->TextFormat > FORMAT_NO_WORDWRAP ||
         pOptions->nAreaLeft < 1 || pOptions->nAreaTop < 1 || pOptions->nAreaRight > 80 ||
-        pOptions->nAreaBottom > 25 || pOptions->nAreaRight <= pOptions->nAreaLeft ||
-        pOptions->nAreaBottom < pOptions->nAreaTop || pOptions->nPromptRow < 1 || pOptions->nPromptRow > 25)
+        pOptions->nAreaBottom > PTScrnRows() || pOptions->nAreaRight <= pOptions->nAreaLeft ||
+        pOptions->nAreaBottom < pOptions->nAreaTop || pOptions->nPromptRow < 1 ||
+        pOptions->nPromptRow > PTScrnRows())
         return 3;
     pState->unAreaWidth = static_cast<WORD>(pOptions->nAreaRight - pOptions->nAreaLeft + 1);
     pState->unAreaHeight = static_cast<WORD>(pOptions->nAreaBottom - pOptions->nAreaTop + 1);

@@ -2,12 +2,15 @@
 TELNET NAWS or found where the cursor stops, a window too small told so once, the
 editing area growing with the rows, a resize while typing."""
 
-from helpers import EDITING, Caller, Scratch, free_port, listening, on_line, wait_for
+import pytest
+
+from helpers import (EDITING, Caller, Scratch, free_port, listening, on_line, wait_for,
+                     wait_same_rows)
 
 
-def call(scratch, port, **caller):
+def call(scratch, port, console=(80, 25), **caller):
     """Quillet on a TELNET line, the console in tmux, and a caller connected."""
-    sysop = on_line(scratch, "telnet:127.0.0.1:%d" % port)
+    sysop = on_line(scratch, "telnet:127.0.0.1:%d" % port, *console)
     sysop.start()
     assert wait_for(lambda: listening(port)), "the door listens"
     c = Caller(port, **caller)
@@ -60,6 +63,51 @@ def test_an_80_by_24_window_is_not_told():
             assert wait_for(lambda: EDITING in sysop.text()), "the editor starts"
             assert wait_for(lambda: (c.pump() or True) and EDITING in c.text())
             assert "Your screen" not in c.text()
+        finally:
+            c.close()
+            sysop.stop()
+
+
+@pytest.mark.parametrize("columns, rows, how", [
+    (80, 24, "naws"), (132, 50, "naws"), (100, 40, "position")])
+def test_the_editing_area_grows_with_the_callers_rows(columns, rows, how):
+    """Both screens as tall as the caller's window (25 rows at least): the editing area
+    reaches two rows above the bottom, the sysop's status line on the last two, and the
+    caller's screen is the sysop's row for row."""
+    screen_rows = max(rows, 25)
+    caller = (dict(ttype="ansi-bbs", naws=True) if how == "naws"
+              else dict(ttype="xterm", answers=True))
+    port = free_port()
+    with Scratch(text=None) as scratch:
+        sysop, c = call(scratch, port, console=(80, screen_rows), size=(columns, rows), **caller)
+        try:
+            assert wait_for(lambda: (c.pump() or True) and EDITING in c.text()), c.text()
+            last = screen_rows - 2
+            lines = last - 7 + 1
+            c.send("\r".join("line %d" % n for n in range(1, lines + 1)))
+            assert wait_for(lambda: (c.pump() or True) and c.rows(last, last)[0] == "line %d" % lines), \
+                "the area's last row is row %d: %s" % (last, c.rows(7, screen_rows))
+            assert c.rows(7, 7)[0] == "line 1", "nothing scrolled: %s" % (c.rows(7, 8),)
+            assert wait_same_rows(c, sysop, 1, last) == [], "both screens agree"
+            pane = sysop.capture()
+            assert "Ada Lovelace" in pane[screen_rows - 2], \
+                "the status line on the last two rows: %s" % (pane[-3:],)
+            c.send("\r+")
+            assert wait_for(lambda: (c.pump() or True) and "+" in c.rows(7, last - 1)), \
+                "one more line moves the view: %s" % (c.rows(7, last),)
+            assert wait_same_rows(c, sysop, 1, last) == [], "both screens agree after scrolling"
+        finally:
+            c.close()
+            sysop.stop()
+
+
+def test_the_notice_is_on_both_screens():
+    port = free_port()
+    with Scratch() as scratch:
+        sysop, c = call(scratch, port, ttype="ansi-bbs", size=(40, 20), naws=True)
+        try:
+            assert wait_for(lambda: (c.pump() or True) and "press Enter" in c.text())
+            assert wait_same_rows(c, sysop, 1, 20) == [], "the sysop sees the notice as the caller"
         finally:
             c.close()
             sysop.stop()

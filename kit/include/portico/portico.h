@@ -544,11 +544,14 @@ BYTE pt_color_config(const char *pszColorDesc);
 void pt_clr_line(void);
 void pt_set_cursor(INT16 nRow, INT16 nColumn);
 void pt_get_cursor(INT16 *pnRow, INT16 *pnColumn);
+// The rows both screens have: the caller's window's (pt_term_rows), 25 at least. The
+// sysop's last two are the status line's, so a door's full screen ends two above.
+BYTE pt_screen_rows(void);
 
 // Screen blocks. A saved screen: cursor column, cursor row, attribute, row count, then
 // the rows' cells (80 columns, character then attribute).
 constexpr int kPTSavedScreenHeader = 4;
-constexpr int kPTSavedScreenSize = kPTSavedScreenHeader + 25 * 160;
+constexpr int kPTSavedScreenSize = kPTSavedScreenHeader + 255 * 160;
 
 BOOL pt_gettext(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom, void *pBlock);
 BOOL pt_puttext(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom, const void *pBlock);

@@ -1,6 +1,7 @@
 // pt_multiline_edit as the application calls it: its refusals, its results, growing
 // the text block and the menu callback.
 #include "editor_fixture.h"
+#include "kit/kernel/ptkrnl.h"
 
 namespace {
 
@@ -78,6 +79,29 @@ TEST_F(EditorTest, ZeroAreaMembersAreSetToTheirDefaults)
     EXPECT_EQ(Opts.nAreaRight, 80);
     EXPECT_EQ(Opts.nAreaBottom, 23);
     free(Opts.pszFinalBuffer);
+}
+
+TEST_F(EditorTest, OnATallerScreenTheAreaReachesItsTextRows)
+{
+    Start();
+    pt_control.pt_term_rows = 50;
+    PTKrnlFollowWindow();
+    struct Case {
+        INT16 nBottom;
+        INT16 nResult;
+        INT16 nBottomAfter;
+    } const cases[] = {{0, 1, 48}, {50, 1, 50}, {51, 0, 51}};   // 0: refused
+    for (const Case &c : cases) {
+        char *pchText = vpc_editor_heap_text("", 1);
+        tPTEditOptions Opts{};
+        Opts.nAreaBottom = c.nBottom;
+        vpc_editor_queue_chars("\x1a");
+        EXPECT_EQ(pt_multiline_edit(pchText, 1, &Opts), c.nResult) << c.nBottom;
+        EXPECT_EQ(Opts.nAreaBottom, c.nBottomAfter) << c.nBottom;
+        free(Opts.pszFinalBuffer != nullptr ? Opts.pszFinalBuffer : pchText);
+    }
+    pt_control.pt_term_rows = 25;
+    PTKrnlFollowWindow();
 }
 
 TEST_F(EditorTest, AFullBlockGrowsBy4096AndTheStatedSizeIsReported)
