@@ -1507,3 +1507,47 @@ void pt_edit_limit_area(tPTEditState *pState, INT16 nBottom)
     }
     PTEditPlaceCursor(pState);
 }
+
+INT16 pt_edit_replace(tPTEditState *pState, DWORD dwAt, DWORD dwRemove, const char *pszInsert)
+{
+    if (pState == nullptr || pszInsert == nullptr) return kPTEditOK;
+    PTEditTakeSnapshot(pState);
+    const size_t nLength = strlen(pState->pchText);
+    if (dwAt > nLength) dwAt = static_cast<DWORD>(nLength);
+    const DWORD dwInsert = static_cast<DWORD>(strlen(pszInsert));
+    // One step for undo, whatever the editor was doing before.
+    PTEditBeginChange(pState);
+    const INT16 nResult = PTEditReplaceText(pState, dwAt, dwRemove, pszInsert, dwInsert);
+    PTEditEndChange(pState);
+    if (nResult == kPTEditNoRoom) PTEditRefuseFull(pState);
+    if (nResult != kPTEditOK) return nResult;
+    PTEditCursorToOffset(pState, dwAt + dwInsert);
+    PTEditShowChange(pState);
+    return kPTEditOK;
+}
+
+void pt_edit_mark(tPTEditState *pState, DWORD dwAt, WORD unLength, INT16 nColor)
+{
+    if (pState == nullptr) return;
+    const size_t nLength = strlen(pState->pchText);
+    if (dwAt > nLength) dwAt = static_cast<DWORD>(nLength);
+    PTEditCursorToOffset(pState, dwAt);
+    PTEditShowChange(pState);
+    // Only the part on the cursor's line: a word is never wrapped inside.
+    const WORD unLine = pState->unCursorLine;
+    const WORD unRest = static_cast<WORD>(PTEditLineLength(pState, unLine) - pState->unCursorColumn);
+    if (unLength > unRest) unLength = unRest;
+    if (unLength > 0) {
+        const INT16 nTextColor = pt_control.pt_cur_attrib;
+        PTEditPlaceCursor(pState);
+        if (nColor != kPTNoColor) pt_set_attrib(nColor);
+        PTEditSend(PTEditLineStart(pState, unLine, pState->unCursorColumn), unLength);
+        if (nColor != kPTNoColor && nTextColor != kPTNoColor) pt_set_attrib(nTextColor);
+    }
+    PTEditPlaceCursor(pState);
+}
+
+const char *pt_edit_text(const tPTEditState *pState)
+{
+    return pState != nullptr ? pState->pchText : "";
+}

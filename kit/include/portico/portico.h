@@ -744,6 +744,19 @@ void pt_edit_limit_area(tPTEditState *pEditor, INT16 nBottom);
 // step that Ctrl-U undoes at once; they nest.
 void pt_edit_begin_change(tPTEditState *pEditor);
 void pt_edit_end_change(tPTEditState *pEditor);
+// Replaces dwRemove characters of the text at offset dwAt with pszInsert, as one change:
+// the paragraph is wrapped again as typing would wrap it, the cursor ends after the new
+// text and what changed is drawn; with undo on it is one step. The one way a door's
+// callback changes words of the text (a spelling corrected). Results as
+// pt_edit_insert_lines.
+INT16 pt_edit_replace(tPTEditState *pEditor, DWORD dwAt, DWORD dwRemove, const char *pszInsert);
+// Puts the cursor at text offset dwAt, brought into view, and draws the unLength
+// characters from there again (those on the cursor's line) in nColor; with kPTNoColor in
+// the colour set now, as the editor draws its text, which takes a mark away. The text is
+// drawn in the colour set now, which is set again afterwards.
+void pt_edit_mark(tPTEditState *pEditor, DWORD dwAt, WORD unLength, INT16 nColor);
+// The text as it stands now (the block moves as the text grows).
+const char *pt_edit_text(const tPTEditState *pEditor);
 
 // ---- List windows ---------------------------------------------------------------------
 // A list of text items, one a row, in a window across part of the screen, on both
