@@ -9,8 +9,10 @@
 #include "pc/video.h"
 
 struct pc_console_screen {
-    // The displayed page: pc_video_columns x pc_video_rows cells (character, attribute).
+    // The displayed page: pc_video_columns x rows() cells (character, attribute).
     const uint8_t* (*cells)(void);
+    // The text mode's rows (pc_video_rows unless a taller mode is set).
+    int (*rows)(void);
     // The hardware cursor as the sysop sees it.
     pc_video_cursor_view (*cursor)(void);
     // A key into the BIOS keyboard buffer; false when the buffer is full.

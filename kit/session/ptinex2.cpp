@@ -133,7 +133,7 @@ void pt_exit(INT16 nExitCode, BOOL bHangUp)
     if (pMessage != nullptr)
         PTScrnRemoveMessage(pMessage);
 
-    PTScrnSetBoundary(1, 1, 80, 25);
+    PTScrnSetBoundary(1, 1, 80, PTScrnRows());
     PTScrnSetAttribute(0x07);
     if (c.pt_clear_on_exit)
         PTScrnClear();

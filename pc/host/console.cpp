@@ -42,7 +42,8 @@ struct ConsoleState {
     struct termios saved {};
     bool has_modes = false;
     bool utf8 = true;
-    std::array<uint8_t, pc_video_screen_bytes> shadow{};
+    std::array<uint8_t, pc_video_columns * pc_video_max_rows * 2> shadow{};
+    int shadow_rows = 0;        // the text mode's rows when the shadow was taken
     bool shadow_valid = false;
     pc_video_cursor_view drawn_cursor{-1, -1, false};
     int rows = 25;
@@ -459,14 +460,21 @@ void pc_console_refresh(void)
         c.shadow_valid = false;
     }
     const uint8_t *memory = g_screen->cells();
+    const int screen_rows = g_screen->rows();
+    const size_t screen_bytes = static_cast<size_t>(screen_rows) * pc_video_columns * 2;
+    if (screen_rows != c.shadow_rows && c.shadow_valid) {
+        out += "\x1b[0m\x1b[2J";
+        c.shadow_valid = false;
+    }
+    c.shadow_rows = screen_rows;
     const pc_video_cursor_view cursor = g_screen->cursor();
-    const bool cells_same = c.shadow_valid && std::memcmp(c.shadow.data(), memory, c.shadow.size()) == 0;
+    const bool cells_same = c.shadow_valid && std::memcmp(c.shadow.data(), memory, screen_bytes) == 0;
     if (cells_same && cursor.row == c.drawn_cursor.row && cursor.column == c.drawn_cursor.column &&
         cursor.visible == c.drawn_cursor.visible && out.empty())
         return;
 
     // A smaller terminal shows the top-left part that fits.
-    const int rows = c.rows < pc_video_rows ? c.rows : pc_video_rows;
+    const int rows = c.rows < screen_rows ? c.rows : screen_rows;
     const int columns = c.columns < pc_video_columns ? c.columns : pc_video_columns;
     if (!cells_same) {
         out += "\x1b[?25l";
@@ -494,7 +502,7 @@ void pc_console_refresh(void)
                 at_column = column + 1 < c.columns ? column + 1 : -1;
             }
         }
-        std::memcpy(c.shadow.data(), memory, c.shadow.size());
+        std::memcpy(c.shadow.data(), memory, screen_bytes);
         c.shadow_valid = true;
         out += "\x1b[0m";
     }

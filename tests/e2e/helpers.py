@@ -445,11 +445,12 @@ class Scratch:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def on_line(scratch, line):
-    """Quillet for a caller on the line value (PORTICO_COM1), the console in tmux."""
+def on_line(scratch, line, width=COLS, height=ROWS):
+    """Quillet for a caller on the line value (PORTICO_COM1), the console in tmux (of
+    width x height)."""
     env = {"PORTICO_COM1": line, "PORTICO_CONSOLE": "tty"}
     return Tmux([QUILLET, "-B", "38400", "-P", "0", "-USERNAME", "Ada", "Lovelace"],
-                env=env, cwd=scratch.dir)
+                env=env, cwd=scratch.dir, width=width, height=height)
 
 
 # ---- Doors: a caller that sends raw bytes, the door in the console, colours ----------

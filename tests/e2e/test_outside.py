@@ -461,3 +461,24 @@ def test_the_demo_with_a_caller():
             c.close()
             r.check("demo-caller: the reply is shown when it ends",
                     e2e.pane_has(t, "--- MSGTMP\nFrom the other terminal.\n\n CB> Could"), t.text())
+
+
+def test_an_endless_subnegotiation_is_no_typing():
+    # 200 KB of one TELNET subnegotiation, then what the caller really types.
+    with Checks() as r:
+        with Scratch() as scratch:
+            with EditorCall(r, scratch, "subnegotiation") as call:
+                if call is None:
+                    return
+                t, c = call
+                flood = bytes([e2e.IAC, e2e.SB, e2e.OPT_TTYPE, 0]) + b"x" * 200000
+                c.send_bytes(flood + bytes([e2e.IAC, 240]) + b"Typed.")
+                c.wait_for_text("Typed.", 20)
+                c.send("\x1a")
+                c.wait_for_text("Quillet Menu")
+                c.send("s")
+                t.wait_exit(15)
+                c.close()
+            text = scratch.read("MSGTMP") or b""
+            r.check("subnegotiation: only what was typed reaches the message",
+                    text.startswith(b"Typed. CB> Could") and b"xxx" not in text, text[:60])

@@ -1,6 +1,7 @@
 // pt_multiline_edit as the application calls it: its refusals, its results, growing
 // the text block and the menu callback.
 #include "editor_fixture.h"
+#include "kit/kernel/ptkrnl.h"
 #include "kit/kernel/ptinque.h"
 
 #include <algorithm>
@@ -81,6 +82,71 @@ TEST_F(EditorTest, ZeroAreaMembersAreSetToTheirDefaults)
     EXPECT_EQ(Opts.nAreaRight, 80);
     EXPECT_EQ(Opts.nAreaBottom, 23);
     free(Opts.pszFinalBuffer);
+}
+
+TEST_F(EditorTest, OnATallerScreenTheAreaReachesItsTextRows)
+{
+    Start();
+    pt_control.pt_term_rows = 50;
+    PTKrnlFollowWindow();
+    struct Case {
+        INT16 nBottom;
+        INT16 nResult;
+        INT16 nBottomAfter;
+    } const cases[] = {{0, 1, 48}, {50, 1, 50}, {51, 0, 51}};   // 0: refused
+    for (const Case &c : cases) {
+        char *pchText = vpc_editor_heap_text("", 1);
+        tPTEditOptions Opts{};
+        Opts.nAreaBottom = c.nBottom;
+        vpc_editor_queue_chars("\x1a");
+        EXPECT_EQ(pt_multiline_edit(pchText, 1, &Opts), c.nResult) << c.nBottom;
+        EXPECT_EQ(Opts.nAreaBottom, c.nBottomAfter) << c.nBottom;
+        free(Opts.pszFinalBuffer != nullptr ? Opts.pszFinalBuffer : pchText);
+    }
+    pt_control.pt_term_rows = 25;
+    PTKrnlFollowWindow();
+}
+
+int nRedraws = 0;
+
+TEST_F(EditorTest, AResizeLaysTheAreaOutAgainAndKeepsTheCursorOnItsCharacter)
+{
+    std::string sText;
+    for (int n = 1; n <= 60; ++n) sText += "line " + std::to_string(n) + "\r";
+    Begin(sText);
+    nRedraws = 0;
+    Options.pfRedrawCallback = [](tPTEditState *) { ++nRedraws; };
+    for (int n = 0; n < 20; ++n) Press(kDown);
+    Press({kRight, kRight});
+    const WORD unFirst = State.unFirstShownLine;
+    struct Case {
+        BYTE btWindowRows;
+        INT16 nBottom;          // the area's last row after
+        bool bCursorOnLastRow;  // the view moved to keep the cursor in sight
+    } const cases[] = {{50, 48, false}, {25, 23, true}, {24, 23, true}, {40, 38, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.btWindowRows));
+        pt_control.pt_term_rows = c.btWindowRows;
+        PTKrnlFollowWindow();
+        const int nBefore = nRedraws;
+        ASSERT_TRUE(PTEditFollowScreen(&State));
+        EXPECT_EQ(Options.nAreaBottom, c.nBottom);
+        EXPECT_EQ(State.unAreaHeight, c.nBottom - 7 + 1);
+        EXPECT_EQ(nRedraws, nBefore + 1);
+        ExpectCursor(20, 2);
+        const int nCursorRow = 7 + State.unCursorLine - State.unFirstShownLine;
+        if (c.bCursorOnLastRow) {
+            EXPECT_LE(nCursorRow, c.nBottom);
+        } else {
+            EXPECT_EQ(State.unFirstShownLine, unFirst) << "no text moves";
+        }
+        EXPECT_EQ(vpc_screen_row(nCursorRow), "line 21");
+    }
+    // A key after the resize goes in at the cursor.
+    Type("X");
+    EXPECT_EQ(Lines()[20], "liXne 21");
+    pt_control.pt_term_rows = 25;
+    PTKrnlFollowWindow();
 }
 
 TEST_F(EditorTest, AFullBlockGrowsBy4096AndTheStatedSizeIsReported)
