@@ -1,6 +1,8 @@
 # Quillet and the Portico door kit.
 #   make          build Quillet (build/quillet) and the kit (build/libportico.a)
 #   make demo     build Quillet and start it in local mode on a sample message
+#   make demo-caller  the same with a caller: Quillet waits for telnet on 127.0.0.1:2323
+#                 (DEMO_PORT=...)
 #   make install  install Quillet, the kit, its CMake and pkg-config files and the manual
 #                 (PREFIX=/usr/local, DESTDIR for a staged installation)
 #   make test     install what is missing, build, run every test (plain, then sanitized)
@@ -16,14 +18,14 @@ PREFIX     ?= /usr/local
 
 # Debian packages Quillet needs to build and run, and those only the tests, the
 # benchmarks and the fuzzing need.
-BUILD_PACKAGES = cmake make g++ pkg-config libtelnet-dev
+BUILD_PACKAGES = cmake make g++ pkg-config libtelnet-dev libhunspell-dev hunspell-en-us
 TEST_PACKAGES  = googletest libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pyte python3-pytest \
                  tmux inetutils-telnet clang libclang-rt-dev groff-base man-db clang-format
 # The C++ sources clang-format lays out (the fuzz corpora are data).
 FORMAT_FILES = $(shell find kit app pc tests bench fuzz examples \( -name '*.cpp' -o -name '*.h' \) \
                  -not -path 'fuzz/corpus/*' | sort)
-.PHONY: all deps deps-test build build-kit test test-plain test-sanitize demo install fuzz bench \
-        format format-check clean
+.PHONY: all deps deps-test build build-kit test test-plain test-sanitize demo demo-caller install \
+        fuzz bench format format-check clean
 
 all: build-kit
 
@@ -71,6 +73,10 @@ test: format-check test-plain test-sanitize
 
 demo: build-kit
 	@sh app/demo.sh $(BUILD)/quillet
+
+DEMO_PORT ?= 2323
+demo-caller: build-kit
+	@sh app/demo.sh $(BUILD)/quillet $(DEMO_PORT)
 
 install: build-kit
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)

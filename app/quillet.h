@@ -39,7 +39,7 @@ extern std::string sOriginalText;
 extern BYTE btCursorWindow;
 extern int anCursorCol[2], anCursorLine[2], anWordLength[2];
 extern char aszCurrentWord[2][81];
-extern BYTE abtScreenBuffer[4004];
+extern BYTE abtScreenBuffer[kPTSavedScreenSize];
 extern tPTWindowRecord *pShellWindow;
 extern INT16 nPreShellRow, nPreShellColumn;
 

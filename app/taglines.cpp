@@ -196,7 +196,7 @@ int PickTagline(const std::vector<std::string> &asTaglines)
     const INT16 nOldAttrib = pt_control.pt_cur_attrib;
     // Across the screen's width (so that the caller's terminal can scroll it), as many
     // rows of the editing area as the list needs, above the status line.
-    constexpr INT16 nAreaTop = 7, nAreaBottom = 23;
+    const INT16 nAreaTop = 7, nAreaBottom = static_cast<INT16>(pt_screen_rows() - 2);
     tPTListWindow List{};
     List.nLeft = 1;
     List.nRight = 80;

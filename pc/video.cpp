@@ -11,6 +11,7 @@ namespace {
 struct VideoState {
     std::array<uint8_t, pc_video_memory_bytes> memory;
     uint8_t mode = 3;
+    int rows = pc_video_rows;
     uint8_t page = 0;
     std::array<uint8_t, 8> cursor_row{};
     std::array<uint8_t, 8> cursor_column{};
@@ -58,6 +59,7 @@ void pc_int10_set_mode(uint8_t mode)
     if ((mode & 0x80) == 0)
         blank_memory(s);
     s.mode = mode;  // function 0Fh reports bit 7 as it was set
+    s.rows = pc_video_rows;
     s.page = 0;
     s.cursor_row.fill(0);
     s.cursor_column.fill(0);
@@ -111,7 +113,7 @@ uint8_t *pc_video_address(uint16_t segment, uint16_t offset)
 {
     if (segment != 0xB800 && segment != 0xB000)
         return nullptr;
-    if (static_cast<int>(offset) + pc_video_screen_bytes > pc_video_memory_bytes)
+    if (static_cast<int>(offset) + pc_video_text_bytes() > pc_video_memory_bytes)
         return nullptr;
     return video().memory.data() + offset;
 }
@@ -135,8 +137,9 @@ void pc_video_close_display(void)
 uint8_t *pc_video_memory(void)
 {
     VideoState &s = video();
-    size_t offset = static_cast<size_t>(s.page) * pc_video_screen_bytes;
-    if (offset + pc_video_screen_bytes > s.memory.size())
+    const size_t bytes = static_cast<size_t>(pc_video_text_bytes());
+    size_t offset = static_cast<size_t>(s.page) * bytes;
+    if (offset + bytes > s.memory.size())
         offset = 0;
     return s.memory.data() + offset;
 }
@@ -146,8 +149,32 @@ pc_video_cursor_view pc_video_visible_cursor(void)
     VideoState &s = video();
     int row = s.cursor_row[s.page & 7];
     int column = s.cursor_column[s.page & 7];
-    bool visible = (s.start_line & 0x20) == 0 && row < pc_video_rows && column < pc_video_columns;
+    bool visible = (s.start_line & 0x20) == 0 && row < s.rows && column < pc_video_columns;
     return {row, column, visible};
+}
+
+int pc_video_text_rows(void)
+{
+    return video().rows;
+}
+
+void pc_video_set_text_rows(int rows)
+{
+    VideoState &s = video();
+    if (rows < pc_video_rows) rows = pc_video_rows;
+    if (rows > pc_video_max_rows) rows = pc_video_max_rows;
+    ++s.calls.set_mode;
+    // Page 0 keeps the rows both modes have; what lay below them is blank.
+    const size_t kept = static_cast<size_t>(pc_video_columns) * 2 * static_cast<size_t>(rows < s.rows ? rows : s.rows);
+    for (size_t i = kept; i < s.memory.size(); i += 2) {
+        s.memory[i] = ' ';
+        s.memory[i + 1] = 0x07;
+    }
+    s.rows = rows;
+    s.mode = 3;
+    s.page = 0;
+    for (auto &row : s.cursor_row)
+        if (row >= rows) row = static_cast<uint8_t>(rows - 1);
 }
 
 void pc_video_select_page(uint8_t page)

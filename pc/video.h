@@ -42,8 +42,9 @@ void pc_desqview_shadow_buffer(uint16_t *bx, uint16_t *dx);
 void pc_dos_display_output(uint8_t ch);
 
 // The adapter's memory seen at a real-mode address. Both B800h (colour) and B000h (mono)
-// reach the same 16 KB of display memory here; NULL for any other address or when fewer
-// than 4000 bytes lie between the offset and the end of that memory.
+// reach the same 64 KB of display memory here; NULL for any other address or when less
+// than one screen (pc_video_text_bytes) lies between the offset and the end of that
+// memory.
 uint8_t *pc_video_address(uint16_t segment, uint16_t offset);
 
 // The door is about to use the screen: shows it on the sysop's console when there is one
@@ -56,13 +57,26 @@ bool pc_video_display_in_background(void);
 // what the program writes to its standard output or error from here on stays in view.
 void pc_video_close_display(void);
 
-// The 80 x 25 x 2 bytes (character, attribute) of the page being displayed.
+// The 80 x rows x 2 bytes (character, attribute) of the page being displayed.
 uint8_t *pc_video_memory(void);
 
 constexpr int pc_video_columns = 80;
+// Mode 3's rows; a taller text mode (below) has up to pc_video_max_rows.
 constexpr int pc_video_rows = 25;
+constexpr int pc_video_max_rows = 255;
 constexpr int pc_video_screen_bytes = pc_video_columns * pc_video_rows * 2;
-constexpr int pc_video_memory_bytes = 16384;
+constexpr int pc_video_memory_bytes = 65536;
+
+// The text mode's rows, as the BIOS keeps them (0040h:0084h holds rows - 1): 25 unless
+// a taller text mode was set.
+int pc_video_text_rows(void);
+// Sets a colour text mode of 80 columns and `rows` rows (25 to pc_video_max_rows; an
+// adapter's taller text modes, a smaller character cell on the same screen). The cells
+// of the rows both modes have are kept, the others blank; the cursor stays on the
+// screen. Mode 3 itself (function 00h) is 25 rows again.
+void pc_video_set_text_rows(int rows);
+// The bytes of one screen in the text mode now.
+inline int pc_video_text_bytes(void) { return pc_video_columns * pc_video_text_rows() * 2; }
 
 // ---- For the console and for tests --------------------------------------------------
 // The cursor of the displayed page as the sysop sees it: position and whether it shows

@@ -170,6 +170,13 @@ BOOL pt_send_file(const char *pszFileName)
     }
     if (Main.pf == nullptr) {
         c.pt_error = 4;
+        char szShown[80];
+        PTStringShowable(szShown, pszFileName, sizeof szShown);
+        const bool bBase = std::strchr(LastComponent(pszFileName), '.') == nullptr;
+        const std::string sNote = std::string("the display file ") + szShown +
+                                  (bBase ? " (.RIP, .AVT, .ANS or .ASC)" : "") +
+                                  " was not found";
+        PTExitNote(sNote.c_str());
         return FALSE;
     }
     BOOL bPausing = Mode == tPTDisplayMode::kText ? c.pt_page_pausing : FALSE;

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "pc/clock.h"
+#include "pc/console.h"
 #include "pc/env.h"
 #include "pc/keyboard.h"
 #include "pc/line.h"
@@ -34,7 +35,7 @@ BOOL bIsShell;
 char chLastControlKey;
 char szTimeWarningBuffer[80];
 const BYTE btTextWindowTop = 1;
-const BYTE btTextWindowBottom = 23;
+BYTE PTTextWindowBottom(void) { return static_cast<BYTE>(PTScrnRows() - 2); }
 
 BOOL bChatted;
 BOOL bSysopColor;
@@ -99,6 +100,20 @@ void PassLocalKey(WORD wKey)
     PTKrnlHandleLocalKey(wKey);
 }
 
+// A console with no room for the status line's two rows shows one: the time left, the
+// key of the help page and the caller's name (which a narrow console cuts short).
+void TellConsoleStatus()
+{
+    const tPTControl &c = pt_control;
+    if (!c.pt_status_on || btCurrentStatusLine == kPTStatusLineNone) {
+        pc_console_set_status(0, "");
+        return;
+    }
+    char szRow[81];
+    snprintf(szRow, sizeof szRow, "%d mins  (F9)=Help  %.35s", (int)c.user_timelimit, c.user_name);
+    pc_console_set_status(2, szRow);
+}
+
 void StatusRefresh()
 {
     nNextStatusUpdateTime = AddSeconds(Now(), 3);
@@ -106,12 +121,13 @@ void StatusRefresh()
     if (pt_control.pt_status_on && btCurrentStatusLine != kPTStatusLineNone
         && pfCurrentPersonality != nullptr) {
         PTStoreTextInfo();
-        PTScrnSetBoundary(1, 1, 80, 25);
+        PTScrnSetBoundary(1, 1, 80, PTScrnRows());
         PTScrnEnableCaret(FALSE);
         pfCurrentPersonality((BYTE)(kPersonalityUpdateBase + btCurrentStatusLine));
         PTRestoreTextInfo();
         PTScrnEnableCaret(TRUE);
     }
+    TellConsoleStatus();
 }
 
 // The chat key: request, end or run a chat. The chat loop runs with the kernel free,
@@ -356,9 +372,11 @@ void pt_kernel(void)
         }
         // A TELNET client tells every change of its window.
         BYTE btRows = 0, btColumns = 0;
-        if (pc_line_get_window(hSerialPort->btPort, &btRows, &btColumns)) {
+        if (pc_line_get_window(hSerialPort->btPort, &btRows, &btColumns)
+            && (btRows != c.pt_term_rows || btColumns != c.pt_term_columns)) {
             c.pt_term_rows = btRows;
             c.pt_term_columns = btColumns;
+            PTKrnlFollowWindow();
         }
     }
 
@@ -389,6 +407,38 @@ void pt_kernel(void)
     AskWakeForNextRun();
     PTTimerStart(&RunKernelTimer, 250);
     bKernelActive = FALSE;
+}
+
+void PTKrnlFollowWindow(void)
+{
+    const BYTE btOld = PTScrnRows();
+    if (!PTScrnSetRows(pt_control.pt_term_rows) || PTScrnRows() == btOld)
+        return;
+    const BYTE btNew = PTScrnRows();
+    tPTScrnTextInfo Info;
+    PTScrnGetTextInfo(&Info);
+    const int nCursorRow = Info.btTop + Info.btCursorRow - 1;
+    // The rows the status line leaves are text rows now, blank.
+    PTScrnSetBoundary(1, 1, 80, btNew);
+    if (btOld < btNew) {
+        static constexpr BYTE abtBlanks[2 * 80 * 2] = {
+#define PT_BLANK4 ' ', 7, ' ', 7, ' ', 7, ' ', 7
+#define PT_BLANK40 PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4
+            PT_BLANK40, PT_BLANK40, PT_BLANK40, PT_BLANK40,
+#undef PT_BLANK40
+#undef PT_BLANK4
+        };
+        PTScrnPutText(1, static_cast<BYTE>(btOld - 1), 80, btOld, abtBlanks);
+    }
+    // A boundary that ended at the text area's last row ends at the new one.
+    const BYTE btBottom = Info.btBottom == btOld - 2 || Info.btBottom > btNew - 2
+                              ? static_cast<BYTE>(btNew - 2) : Info.btBottom;
+    const BYTE btTop = Info.btTop > btBottom ? btBottom : Info.btTop;
+    PTScrnSetBoundary(Info.btLeft, btTop, Info.btRight, btBottom);
+    PTScrnSetAttribute(Info.btAttribute);
+    const int nRow = nCursorRow > btBottom ? btBottom : nCursorRow;
+    PTScrnSetCursorPos(Info.btCursorColumn, static_cast<BYTE>(nRow - btTop + 1));
+    pt_control.pt_update_status_now = TRUE;
 }
 
 void PTKrnlTimeCheck(void)
@@ -506,16 +556,16 @@ void pt_set_statusline(INT16 nPage)
         return;
 
     PTStoreTextInfo();
-    PTScrnSetBoundary(1, 1, 80, 25);
+    PTScrnSetBoundary(1, 1, 80, PTScrnRows());
 
     // Absolute position of the cursor that was saved.
     int nColumn = PTTextInfo.btLeft + PTTextInfo.btCursorColumn - 1;
     int nRow = PTTextInfo.btTop + PTTextInfo.btCursorRow - 1;
-    if (btCurrentStatusLine == kPTStatusLineNone && nRow > btTextWindowBottom) {
+    if (btCurrentStatusLine == kPTStatusLineNone && nRow > PTTextWindowBottom()) {
         // Keep the line the cursor is on visible above the status rows.
-        int nShift = nRow - btTextWindowBottom;
-        PTScrnCopyText(1, (BYTE)(1 + nShift), 80, (BYTE)(btTextWindowBottom + nShift), 1, 1);
-        nRow = btTextWindowBottom;
+        int nShift = nRow - PTTextWindowBottom();
+        PTScrnCopyText(1, (BYTE)(1 + nShift), 80, (BYTE)(PTTextWindowBottom() + nShift), 1, 1);
+        nRow = PTTextWindowBottom();
     }
 
     btCurrentStatusLine = (BYTE)nPage;
@@ -523,16 +573,17 @@ void pt_set_statusline(INT16 nPage)
 
     if (nPage == kPTStatusLineNone) {
         PTScrnSetAttribute(0x07);
-        PTScrnSetCursorPos(1, 24);
+        const BYTE btLast = PTScrnRows();
+        PTScrnSetCursorPos(1, static_cast<BYTE>(btLast - 1));
         char szBlanks[81];
         memset(szBlanks, ' ', 80);
         szBlanks[80] = '\0';
         PTScrnDisplayString(szBlanks);
-        PTScrnSetCursorPos(1, 25);
+        PTScrnSetCursorPos(1, btLast);
         szBlanks[79] = '\0';
         PTScrnDisplayString(szBlanks);
         // The last cell is put, not written, so the screen does not scroll.
-        PTScrnPutText(80, 25, 80, 25, abtBlackBlock);
+        PTScrnPutText(80, btLast, 80, btLast, abtBlackBlock);
     } else {
         PTScrnEnableCaret(FALSE);
         PTScrnEnableScrolling(FALSE);
@@ -540,12 +591,13 @@ void pt_set_statusline(INT16 nPage)
             pfCurrentPersonality((BYTE)(kPersonalityDrawBase + nPage));
         PTScrnEnableCaret(TRUE);
         PTScrnEnableScrolling(TRUE);
-        PTScrnSetBoundary(1, btTextWindowTop, 80, btTextWindowBottom);
+        PTScrnSetBoundary(1, btTextWindowTop, 80, PTTextWindowBottom());
     }
 
     // The new boundary starts at (1, 1) either way, so absolute and relative agree.
     PTScrnSetAttribute(PTTextInfo.btAttribute);
     PTScrnSetCursorPos((BYTE)nColumn, (BYTE)nRow);
+    TellConsoleStatus();
 }
 
 // ---- Sysop chat ---------------------------------------------------------------------

@@ -18,8 +18,14 @@ extern BOOL bShellChatActive;         // a shell or chat callback, or the chat i
 extern BOOL bIsShell;                 // the kernel's DOS shell runs
 extern char chLastControlKey;         // 's' or 'p': the last stop or pause key seen
 extern char szTimeWarningBuffer[80];
-extern const BYTE btTextWindowTop;    // the text area the status line leaves: rows 1 to 23
-extern const BYTE btTextWindowBottom;
+extern const BYTE btTextWindowTop;    // the text area the status line leaves: rows 1 to
+BYTE PTTextWindowBottom(void);       // two rows above the screen's last
+// The caller's window (pt_term_rows) changed: the sysop's screen takes as many rows (25
+// at least), the rows the status line leaves become blank text rows, an output boundary
+// that ended at the text area's last row ends at the new one, and the status line is
+// drawn on the new last two rows at the kernel's next run. The caller's screen is the
+// door's to draw again.
+void PTKrnlFollowWindow(void);
 
 // Exit reasons of a forced shutdown.
 enum : BYTE {

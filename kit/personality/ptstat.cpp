@@ -108,13 +108,14 @@ BYTE PTStatGetAttribute(void)
 void PTStatGoto(BYTE btColumn, BYTE btRow)
 {
     btStatColumn = btColumn;
-    btStatRow = btRow;
+    // Rows 24 and 25 name the status line's rows: the screen's last two.
+    btStatRow = btRow >= 24 ? static_cast<BYTE>(btRow - 25 + PTScrnRows()) : btRow;
 }
 
 void PTStatWrite(const char *pszText)
 {
     if (pszText == nullptr || btStatColumn < 1 || btStatColumn > 80 || btStatRow < 1
-        || btStatRow > 25)
+        || btStatRow > PTScrnRows())
         return;
     BYTE abtCells[80 * 2];
     int nCells = 0;
@@ -169,7 +170,7 @@ void PTStatPrintfAt(BYTE btColumn, BYTE btRow, const char *pszFormat, ...)
 void PTStatBlankCorner(void)
 {
     static const BYTE abtBlank[2] = {' ', kPTStatusAttrib};
-    PTScrnPutText(80, 25, 80, 25, abtBlank);
+    PTScrnPutText(80, PTScrnRows(), 80, PTScrnRows(), abtBlank);
 }
 
 void PTStatBlankRow(BYTE btRow)

@@ -15,7 +15,9 @@ void PTStatSetSysopKeys(void);
 // ---- Writing the status rows (for personalities) ------------------------------------
 // Text goes into the cells as it stands, in the status attribute: a control character
 // from a drop file is shown as its glyph, never acted on, and nothing wraps past
-// column 80 or scrolls the screen. Coordinates are (column, row) on the whole screen.
+// column 80 or scrolls the screen. Coordinates are (column, row) on the whole screen;
+// rows 24 and 25 are the status line's two rows, the screen's last two however many
+// rows it has.
 constexpr BYTE kPTStatusAttrib = 0x70;
 
 void PTStatSetAttribute(BYTE btAttribute);
@@ -30,7 +32,7 @@ void PTStatWriteOrBlank(BOOL bShown, const char *pszText, BYTE btWidth);
 // The format is one of the kit's or the application's status texts, never caller data.
 void PTStatPrintfAt(BYTE btColumn, BYTE btRow, const char *pszFormat, ...)
     __attribute__((format(printf, 3, 4)));
-// The screen's last cell (80, 25) as a blank in attribute 70h.
+// The screen's last cell (column 80 of row 25, the last row) as a blank in attribute 70h.
 void PTStatBlankCorner(void);
 // Row 24 as 80 blanks, or row 25 as 79 blanks, in the status attribute.
 void PTStatBlankRow(BYTE btRow);

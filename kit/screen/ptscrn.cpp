@@ -1,4 +1,5 @@
-// Local screen driver (PTSCRN): writes straight into the 80 x 25 text screen, or in
+// Local screen driver (PTSCRN): writes straight into the 80-column text screen (25 rows,
+// or as many as the caller's window has), or in
 // silent mode into an invisible copy of one, and keeps its own boundary, cursor,
 // attribute and scrolling flag. The BIOS is used only for the video mode, the display
 // page and the hardware cursor.
@@ -22,9 +23,11 @@ tPTScrnTextInfo PTTextInfo;
 namespace {
 
 constexpr int kScreenColumns = 80;
-constexpr int kScreenRows = 25;
 constexpr int kRowStride = kScreenColumns * 2;
-constexpr int kScreenBytes = kRowStride * kScreenRows;
+// The caller's window's rows, 25 at least.
+int nScreenRows = 25;
+int ScreenBytes() { return kRowStride * nScreenRows; }
+int RowsFor(int nWindowRows) { return nWindowRows < 25 ? 25 : nWindowRows > 255 ? 255 : nWindowRows; }
 
 constexpr BYTE kFieldBlock = 0xB1;
 
@@ -34,7 +37,7 @@ BYTE *pSilentCopy = nullptr;  // the screen itself in silent mode
 BYTE btLeft = 0;
 BYTE btTop = 0;
 BYTE btRight = kScreenColumns - 1;
-BYTE btBottom = kScreenRows - 1;
+BYTE btBottom = nScreenRows - 1;
 BYTE btCursorColumn = 0;
 BYTE btCursorRow = 0;
 BYTE btAttribute = 0x07;
@@ -162,7 +165,7 @@ bool AbsoluteRect(BYTE btL, BYTE btT, BYTE btR, BYTE btB, int *pnLeft, int *pnTo
     const int nBottom = btTop + btB - 1;
     if (btL < 1 || btT < 1 || nLeft > nRight || nTop > nBottom)
         return false;
-    if (nRight >= kScreenColumns || nBottom >= kScreenRows)
+    if (nRight >= kScreenColumns || nBottom >= nScreenRows)
         return false;
     *pnLeft = nLeft;
     *pnTop = nTop;
@@ -184,7 +187,8 @@ INT16 PTScrnInitialize(void)
     bool bClearNeeded = true;
 
     if (pt_control.pt_silent_mode) {
-        BYTE *pCopy = static_cast<BYTE *>(std::malloc(kScreenBytes));
+        nScreenRows = RowsFor(pt_control.pt_term_rows);
+        BYTE *pCopy = static_cast<BYTE *>(std::malloc(ScreenBytes()));
         if (pCopy == nullptr)
             return kPTRCNoMemory;
         std::free(pSilentCopy);
@@ -213,7 +217,7 @@ INT16 PTScrnInitialize(void)
         }
         btDisplayPage = pc_int10_get_mode().page;
         if (btDisplayPage != 0)
-            wOffset = static_cast<WORD>(wOffset + btDisplayPage * kScreenBytes);
+            wOffset = static_cast<WORD>(wOffset + btDisplayPage * pc_video_text_bytes());
 
         if (PTMultitasker == kPTTaskerDESQview) {
             uint16_t wBX = 0;
@@ -224,6 +228,13 @@ INT16 PTScrnInitialize(void)
                 wOffset = 0;
             }
         }
+        // A window taller than 25 rows gets a text mode as tall.
+        nScreenRows = RowsFor(pt_control.pt_term_rows);
+        if (nScreenRows != pc_video_text_rows()) {
+            pc_video_set_text_rows(nScreenRows);
+            btDisplayPage = 0;
+            wOffset = 0;
+        }
         pScrnBuffer = pc_video_address(wSegment, wOffset);
         if (pScrnBuffer == nullptr)
             pScrnBuffer = pc_video_address(0xB800, 0);
@@ -233,7 +244,7 @@ INT16 PTScrnInitialize(void)
     btLeft = 0;
     btTop = 0;
     btRight = kScreenColumns - 1;
-    btBottom = kScreenRows - 1;
+    btBottom = nScreenRows - 1;
     btCursorColumn = 0;
     btCursorRow = 0;
     btAttribute = 0x07;
@@ -245,6 +256,47 @@ INT16 PTScrnInitialize(void)
     bCaretEnabled = FALSE;
     PTScrnEnableCaret(TRUE);
     return kPTRCSuccess;
+}
+
+BYTE PTScrnRows(void)
+{
+    return static_cast<BYTE>(nScreenRows);
+}
+
+BYTE pt_screen_rows(void)
+{
+    return PTScrnRows();
+}
+
+BOOL PTScrnSetRows(BYTE btWindowRows)
+{
+    const int nRows = RowsFor(btWindowRows);
+    if (nRows == nScreenRows || pScrnBuffer == nullptr)
+        return nRows == nScreenRows;
+    const int nKept = (nRows < nScreenRows ? nRows : nScreenRows) * kRowStride;
+    if (pSilentCopy != nullptr) {
+        BYTE *pCopy = static_cast<BYTE *>(std::malloc(static_cast<size_t>(nRows) * kRowStride));
+        if (pCopy == nullptr)
+            return FALSE;
+        std::memcpy(pCopy, pSilentCopy, static_cast<size_t>(nKept));
+        std::free(pSilentCopy);
+        pSilentCopy = pCopy;
+        pScrnBuffer = pCopy;
+        nScreenRows = nRows;
+        FillCells(pCopy + nKept, (ScreenBytes() - nKept) / 2, ' ', 0x07);
+    } else {
+        pc_video_set_text_rows(nRows);
+        nScreenRows = pc_video_text_rows();
+        btDisplayPage = 0;
+        pScrnBuffer = pc_video_address(0xB800, 0);
+    }
+    if (btBottom >= nScreenRows)
+        btBottom = static_cast<BYTE>(nScreenRows - 1);
+    if (btTop > btBottom)
+        btTop = btBottom;
+    ClampCursor();
+    WriteCaret();
+    return TRUE;
 }
 
 void PTScrnShutdown(void)
@@ -263,9 +315,9 @@ void PTScrnSetBoundary(BYTE btNewLeft, BYTE btNewTop, BYTE btNewRight, BYTE btNe
         return static_cast<BYTE>(nValue < nLow ? nLow : nValue > nHigh ? nHigh : nValue);
     };
     btLeft = Clamp(btNewLeft - 1, 0, kScreenColumns - 1);
-    btTop = Clamp(btNewTop - 1, 0, kScreenRows - 1);
+    btTop = Clamp(btNewTop - 1, 0, nScreenRows - 1);
     btRight = Clamp(btNewRight - 1, btLeft, kScreenColumns - 1);
-    btBottom = Clamp(btNewBottom - 1, btTop, kScreenRows - 1);
+    btBottom = Clamp(btNewBottom - 1, btTop, nScreenRows - 1);
     ClampCursor();
     WriteCaret();
 }
@@ -305,7 +357,7 @@ void PTScrnEnableCaret(BOOL bEnable)
     if (bOn)
         WriteCaret();
     else
-        pc_int10_set_cursor_pos(btDisplayPage, kScreenRows, kScreenColumns);
+        pc_int10_set_cursor_pos(btDisplayPage, nScreenRows, kScreenColumns);
 }
 
 void PTScrnGetTextInfo(tPTScrnTextInfo *pTextInfo)

@@ -1,4 +1,5 @@
-// Local screen driver (PTSCRN): the sysop's 80 x 25 text screen.
+// Local screen driver (PTSCRN): the sysop's text screen, 80 columns and as many rows as
+// the caller's window (25 at least; PTScrnRows).
 //
 // PTScrnSetBoundary takes absolute 1-based coordinates; every other operation takes
 // 1-based coordinates relative to the boundary's top-left cell. Nothing clips: callers
@@ -32,8 +33,15 @@ struct tPTScrnWindow {
 // The single saved text-info slot (PTStoreTextInfo / PTRestoreTextInfo).
 extern tPTScrnTextInfo PTTextInfo;
 
+// Takes as many rows as pt_control.pt_term_rows (25 to 255).
 INT16 PTScrnInitialize(void);
 void PTScrnShutdown(void);
+// The screen's rows.
+BYTE PTScrnRows(void);
+// The caller's window changed: the screen gets as many rows (25 to 255), keeping the
+// cells of the rows it had; the boundary and cursor are kept inside. FALSE without
+// memory (silent mode), the screen as it was.
+BOOL PTScrnSetRows(BYTE btWindowRows);
 void PTScrnSetBoundary(BYTE btLeft, BYTE btTop, BYTE btRight, BYTE btBottom);
 void PTScrnSetCursorPos(BYTE btColumn, BYTE btRow);
 void PTScrnSetAttribute(BYTE btAttribute);

@@ -45,6 +45,10 @@ void PTInitError(const char *pszMessage);
 // A line of its own before a start-up failure saying what the sysop can do about it, on
 // standard error and in the log.
 void PTStartUpNote(const char *pszLine);
+// Something the sysop must read after the session (a display file that is missing):
+// printed on standard error once the sysop's screen is given back, where it stays. The
+// same note is kept once.
+void PTExitNote(const char *pszLine);
 // A start-up failure, logged even before the log is opened, when the door (or its
 // configuration file) asked for a log and did not disable it.
 void PTLogStartUpFailure(const char *pszText);

@@ -405,7 +405,7 @@ void StartSession(void)
         c.pt_silent_mode = FALSE;
 
     PTScrnInitialize();
-    PTScrnSetBoundary(1, 1, 80, 23);
+    PTScrnSetBoundary(1, 1, 80, PTTextWindowBottom());
 
     // The run time's own at-exit list: the callback then runs before static objects
     // made before start-up (the local console among them) are torn down.

@@ -1,7 +1,10 @@
 // Shutdown: time bookkeeping, the drop-file write-back, hang-up, and closing the kit.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <portico/portico.h>
 #include "kit/kernel/ptinque.h"
@@ -25,6 +28,12 @@ tPTLogWriteProc pfLogWrite = nullptr;
 tPTLogCloseProc pfLogClose = nullptr;
 
 namespace {
+
+std::vector<std::string> &ExitNotes(void)
+{
+    static std::vector<std::string> &notes = *new std::vector<std::string>;   // outlives exit
+    return notes;
+}
 
 INT32 UnixTimeNow(void)
 {
@@ -124,7 +133,7 @@ void pt_exit(INT16 nExitCode, BOOL bHangUp)
     if (pMessage != nullptr)
         PTScrnRemoveMessage(pMessage);
 
-    PTScrnSetBoundary(1, 1, 80, 25);
+    PTScrnSetBoundary(1, 1, 80, PTScrnRows());
     PTScrnSetAttribute(0x07);
     if (c.pt_clear_on_exit)
         PTScrnClear();
@@ -135,6 +144,11 @@ void pt_exit(INT16 nExitCode, BOOL bHangUp)
     PTScrnShutdown();
 
     // Said once the sysop's screen is given back, where it stays to be read.
+    if (!ExitNotes().empty())
+        pc_video_close_display();
+    for (const std::string &sNote : ExitNotes())
+        std::fprintf(stderr, "%s: %s\n", c.pt_prog_name, sNote.c_str());
+    ExitNotes().clear();
     if (!bDropFileWritten) {
         pc_video_close_display();
         std::fprintf(stderr, "%s: Unable to write back the drop file: %s.\n",
@@ -164,4 +178,13 @@ void PTAtExitCallback(void)
         return;
     bPreOrExit = TRUE;
     pt_exit(pt_control.pt_errorlevel[0] ? pt_control.pt_errorlevel[7] : 6, FALSE);
+}
+
+void PTExitNote(const char *pszLine)
+{
+    if (pszLine == nullptr)
+        return;
+    std::vector<std::string> &notes = ExitNotes();
+    if (std::find(notes.begin(), notes.end(), pszLine) == notes.end())
+        notes.emplace_back(pszLine);
 }

@@ -71,6 +71,9 @@ void DiscardCallerInput()
     if (pt_control.baud == 0 || hSerialPort == nullptr)
         return;
     for (int nRound = 0; nRound < 1024; ++nRound) {
+        // The line is read only once a wait has found input on it: look, without waiting.
+        PTPlatWakeWithin(0);
+        PTPlatYield();
         WORD wInbound = 0;
         PTComInbound(hSerialPort, &wInbound);
         if (wInbound == 0)
@@ -117,7 +120,8 @@ INT16 pt_spawnvpe(INT16 nMode, const char *pszPath, const char *const apszArgs[]
         c.pt_error = 3;
         return -1;
     }
-    BYTE *pbtScreen = new (std::nothrow) BYTE[4000];
+    const BYTE btRows = PTScrnRows();
+    BYTE *pbtScreen = new (std::nothrow) BYTE[80 * 2 * btRows];
     char *pszDirectory = new (std::nothrow) char[256];
     if (pbtScreen == nullptr || pszDirectory == nullptr) {
         c.pt_error = 1;
@@ -128,8 +132,8 @@ INT16 pt_spawnvpe(INT16 nMode, const char *pszPath, const char *const apszArgs[]
 
     tPTScrnTextInfo TextInfo;
     PTScrnGetTextInfo(&TextInfo);
-    PTScrnSetBoundary(1, 1, 80, 25);
-    PTScrnGetText(1, 1, 80, 25, pbtScreen);
+    PTScrnSetBoundary(1, 1, 80, btRows);
+    PTScrnGetText(1, 1, 80, btRows, pbtScreen);
     PTScrnSetAttribute(0x07);
     if (c.pt_clear_on_exit)
         PTScrnClear();
@@ -168,8 +172,8 @@ INT16 pt_spawnvpe(INT16 nMode, const char *pszPath, const char *const apszArgs[]
 
     // The screen and the directory come back before the kernel can run again, so a call
     // that ends there (carrier lost meanwhile) closes down from the door's own screen.
-    PTScrnSetBoundary(1, 1, 80, 25);
-    PTScrnPutText(1, 1, 80, 25, pbtScreen);
+    PTScrnSetBoundary(1, 1, 80, btRows);
+    PTScrnPutText(1, 1, 80, btRows, pbtScreen);
     PTScrnSetBoundary(TextInfo.btLeft, TextInfo.btTop, TextInfo.btRight, TextInfo.btBottom);
     PTScrnSetAttribute(TextInfo.btAttribute);
     PTScrnSetCursorPos(TextInfo.btCursorColumn, TextInfo.btCursorRow);

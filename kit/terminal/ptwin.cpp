@@ -73,7 +73,7 @@ tPTWindowRecord *pt_window_create(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 n
         pt_control.pt_error = 2;
         return nullptr;
     }
-    if (nLeft < 1 || nTop < 1 || nRight > 80 || nBottom > 25 || nRight - nLeft < 2 ||
+    if (nLeft < 1 || nTop < 1 || nRight > 80 || nBottom > PTScrnRows() || nRight - nLeft < 2 ||
         nBottom - nTop < 2) {
         pt_control.pt_error = 3;
         return nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
 #include "kit/kernel/ptutil.h"
 #include "kit/personality/ptstat.h"
 #include "kit/screen/ptscrn.h"
@@ -16,7 +17,7 @@
 #include "kit/widgets/ptedit.h"
 
 tPTEditOptions PTEditDefaultOptions = {1, 1, 80, 23, FORMAT_PARAGRAPH_BREAKS, nullptr,
-                                       nullptr, 0, nullptr, 0, nullptr, nullptr, 0};
+                                       nullptr, 0, nullptr, 0, nullptr, nullptr, 0, nullptr};
 
 // The break strings that learning picks from.
 static const char szBreakCR[] = "\r";
@@ -29,6 +30,8 @@ constexpr WORD kLineIndexStep = 20;
 constexpr DWORD kTextGrowStep = 4096;
 constexpr DWORD kMaxTextSize = 0xFFFF;   // sizes are 16-bit
 constexpr WORD kOutboundUnknown = 0xFFFF;
+// Continuous input still shows its progress this often.
+constexpr tPTMilliSec kDrawHoldMs = 100;
 
 static BOOL PTEditLocalMode(void) { return pt_control.baud == 0; }
 
@@ -545,6 +548,7 @@ void PTEditDrawRow(tPTEditState *pState, WORD unRow)
 
 void PTEditDrawAll(tPTEditState *pState)
 {
+    pState->bDrawPending = FALSE;
     PTScrnEnableCaret(FALSE);
     if (!PTEditLocalMode() && hSerialPort != nullptr) PTComClearOutbound(hSerialPort);
     for (WORD unRow = 0; unRow < pState->unAreaHeight; ++unRow) PTEditDrawRow(pState, unRow);
@@ -651,12 +655,15 @@ BOOL PTEditShiftView(tPTEditState *pState, INT16 nDistance)
 
 void PTEditTakeSnapshot(tPTEditState *pState)
 {
+    // What the terminal shows is still the copy taken before the drawing was held.
+    if (pState->bDrawPending) return;
     for (WORD unRow = 0; unRow < pState->unAreaHeight; ++unRow) PTEditCopyRow(pState, unRow);
 }
 
 void PTEditRefresh(tPTEditState *pState, INT16 nFromRow, INT16 nToRow)
 {
     if (nFromRow < 0 || nToRow < 0) {
+        pState->bDrawPending = FALSE;
         nFromRow = 0;
         nToRow = static_cast<INT16>(pState->unAreaHeight);
     }
@@ -818,18 +825,70 @@ void PTEditCursorToOffset(tPTEditState *pState, size_t nOffset)
     pState->unCursorColumn = static_cast<WORD>(nColumn);
 }
 
-// After a change: bring the cursor's line into view, then draw what changed.
+// Keys already waiting: the kit's input queue, the port's receive buffer.
+static BOOL PTEditInputWaiting(void)
+{
+    if (PTInQueueWaiting(hPTInputQueue)) return TRUE;
+    WORD unInbound = 0;
+    return hSerialPort != nullptr && PTComInbound(hSerialPort, &unInbound) == kPTRCSuccess &&
+           unInbound > 0;
+}
+
+// Whether what was held still waits: keys are still there and the hold has not run out.
+static BOOL PTEditStillHeld(const tPTEditState *pState)
+{
+    return !PTTimerElapsed(&pState->DrawTimer) && PTEditInputWaiting();
+}
+
+// Whether the drawing of a text key's change waits for the keys already there: for a
+// remote caller only, and for at most kDrawHoldMs at a time.
+static BOOL PTEditHoldDrawing(tPTEditState *pState)
+{
+    if (!pState->bMayHoldDrawing || PTEditLocalMode()) return FALSE;
+    if (pState->bDrawPending) return PTEditStillHeld(pState);
+    if (!PTEditInputWaiting()) return FALSE;
+    pState->bDrawPending = TRUE;
+    PTTimerStart(&pState->DrawTimer, kDrawHoldMs);
+    return TRUE;
+}
+
+// Draws what was held back.
+static void PTEditDrawHeld(tPTEditState *pState)
+{
+    if (!pState->bDrawPending) return;
+    PTEditRefresh(pState, -1, -1);
+}
+
+// Text, Enter, Backspace and Tab may leave their drawing to a later key; any other key (a
+// command, the menu, the way out) finds the screen drawn.
+static BOOL PTEditMayHoldFor(const tPTInputEvent *pEvent)
+{
+    if (pEvent->nType != kPTEventCharacter) return FALSE;
+    const BYTE ch = pEvent->chCode;
+    return ch == 0x08 || ch == 0x09 || ch == 0x0D || (ch >= 0x20 && ch <= 0x7E) ||
+           (ch >= 0x80 && ch <= 0xFE);
+}
+
+// After a change: bring the cursor's line into view, then draw what changed (unless the
+// drawing is held: the view then only moves, and the next draw compares against what
+// the terminal still shows).
 void PTEditShowChange(tPTEditState *pState)
 {
+    const BOOL bHold = PTEditHoldDrawing(pState);
     const INT32 nRow = static_cast<INT32>(pState->unCursorLine) - pState->unFirstShownLine;
     const INT32 nHeight = pState->unAreaHeight;
+    INT32 nShift = 0;
     if (nRow >= nHeight) {
-        INT32 nShift = nRow - nHeight + 1;
+        nShift = nRow - nHeight + 1;
         if (nShift < pState->unScrollStep) nShift = pState->unScrollStep;
-        PTEditShiftView(pState, static_cast<INT16>(nShift));
     } else if (nRow < 0) {
-        PTEditShiftView(pState, static_cast<INT16>(nRow));
+        nShift = nRow;
     }
+    if (bHold) {
+        pState->unFirstShownLine = static_cast<WORD>(pState->unFirstShownLine + nShift);
+        return;
+    }
+    if (nShift != 0) PTEditShiftView(pState, static_cast<INT16>(nShift));
     PTEditRefresh(pState, -1, -1);
 }
 
@@ -1284,17 +1343,72 @@ INT16 PTEditHandleEvent(tPTEditState *pState, const tPTInputEvent *pEvent)
 INT16 PTEditRun(tPTEditState *pState)
 {
     for (;;) {
+        // What waiting keys changed is drawn once they are all taken (or the hold ends).
+        if (pState->bDrawPending && !PTEditStillHeld(pState)) PTEditDrawHeld(pState);
         // The cursor sequence goes out only when the cursor is not already in place, so
         // that typing at the end of a line costs one byte a character.
-        PTEditCheckCursor(pState);
+        if (!pState->bDrawPending) PTEditCheckCursor(pState);
         tPTInputEvent Event;
         if (!pt_get_input(&Event, kPTNoTimeout, 0)) continue;
+        pState->bMayHoldDrawing = PTEditMayHoldFor(&Event);
+        if (!pState->bMayHoldDrawing) PTEditDrawHeld(pState);
+        if (PTScrnRows() != pState->btScreenRows) {
+            PTEditDrawHeld(pState);
+            PTEditFollowScreen(pState);
+        }
         const INT16 nResult = PTEditHandleEvent(pState, &Event);
-        if (nResult >= 0) return nResult;
+        pState->bMayHoldDrawing = FALSE;
+        if (nResult >= 0) {
+            PTEditDrawHeld(pState);
+            return nResult;
+        }
     }
 }
 
 // ---- The public operation ------------------------------------------------------------
+
+static void PTEditSetScrollStep(tPTEditState *pState);
+
+BOOL PTEditFollowScreen(tPTEditState *pState)
+{
+    tPTEditOptions *pOptions = pState->pOptions;
+    const INT16 nOldTextBottom = static_cast<INT16>(pState->btScreenRows - 2);
+    const INT16 nNewTextBottom = static_cast<INT16>(PTScrnRows() - 2);
+    INT16 nFull = pState->nFullAreaBottom;
+    if (nFull == nOldTextBottom || nFull > nNewTextBottom) nFull = nNewTextBottom;
+    if (nFull < pOptions->nAreaTop) nFull = pOptions->nAreaTop;
+    const BOOL bLimited = pOptions->nAreaBottom != pState->nFullAreaBottom;
+    const INT16 nBottom = bLimited && pOptions->nAreaBottom < nFull ? pOptions->nAreaBottom : nFull;
+    const WORD unHeight = static_cast<WORD>(nBottom - pOptions->nAreaTop + 1);
+    BOOL bDone = TRUE;
+    if (unHeight > pState->unAreaHeight) {
+        char *pchCopy = static_cast<char *>(
+            calloc(static_cast<size_t>(pState->unAreaWidth + 1) * unHeight, 1));
+        if (pchCopy == nullptr) {
+            bDone = FALSE;
+        } else {
+            free(pState->pchScreenCopy);
+            pState->pchScreenCopy = pchCopy;
+        }
+    }
+    pState->btScreenRows = PTScrnRows();
+    if (bDone) {
+        if (pOptions->nPromptRow == pOptions->nAreaBottom || pOptions->nPromptRow > PTScrnRows())
+            pOptions->nPromptRow = nBottom;
+        pState->nFullAreaBottom = nFull;
+        pOptions->nAreaBottom = nBottom;
+        pState->unAreaHeight = unHeight;
+        PTEditSetScrollStep(pState);
+        // The cursor stays on its character: the view moves only to keep it in sight.
+        const INT32 nRow = static_cast<INT32>(pState->unCursorLine) - pState->unFirstShownLine;
+        if (nRow >= pState->unAreaHeight)
+            pState->unFirstShownLine = static_cast<WORD>(pState->unCursorLine - pState->unAreaHeight + 1);
+    }
+    if (pOptions->pfRedrawCallback != nullptr) pOptions->pfRedrawCallback(pState);
+    PTEditDrawAll(pState);
+    PTEditPlaceCursor(pState);
+    return bDone;
+}
 
 static void PTEditSetScrollStep(tPTEditState *pState)
 {
@@ -1322,13 +1436,15 @@ INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize
     if (pOptions->nAreaLeft == 0) pOptions->nAreaLeft = 1;
     if (pOptions->nAreaTop == 0) pOptions->nAreaTop = 1;
     if (pOptions->nAreaRight == 0) pOptions->nAreaRight = 80;
-    if (pOptions->nAreaBottom == 0) pOptions->nAreaBottom = 23;
+    if (pOptions->nAreaBottom == 0) pOptions->nAreaBottom = static_cast<INT16>(PTScrnRows() - 2);
     if (pOptions->nPromptRow == 0) pOptions->nPromptRow = pOptions->nAreaBottom;
-    // An area off the 80 x 25 screen, or too narrow to hold a character, is refused.
+    // An area off the screen (80 columns, PTScrnRows rows), or too narrow to hold a
+    // character, is refused.
     if (pOptions->TextFormat < FORMAT_PARAGRAPH_BREAKS || pOptions->TextFormat > FORMAT_NO_WORDWRAP ||
         pOptions->nAreaLeft < 1 || pOptions->nAreaTop < 1 || pOptions->nAreaRight > 80 ||
-        pOptions->nAreaBottom > 25 || pOptions->nAreaRight <= pOptions->nAreaLeft ||
-        pOptions->nAreaBottom < pOptions->nAreaTop || pOptions->nPromptRow < 1 || pOptions->nPromptRow > 25)
+        pOptions->nAreaBottom > PTScrnRows() || pOptions->nAreaRight <= pOptions->nAreaLeft ||
+        pOptions->nAreaBottom < pOptions->nAreaTop || pOptions->nPromptRow < 1 ||
+        pOptions->nPromptRow > PTScrnRows())
         return 3;
     pState->unAreaWidth = static_cast<WORD>(pOptions->nAreaRight - pOptions->nAreaLeft + 1);
     pState->unAreaHeight = static_cast<WORD>(pOptions->nAreaBottom - pOptions->nAreaTop + 1);
@@ -1353,6 +1469,7 @@ INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize
     if (pState->pchScreenCopy == nullptr) return 1;
 
     pState->nFullAreaBottom = pOptions->nAreaBottom;
+    pState->btScreenRows = PTScrnRows();
     PTEditSetScrollStep(pState);
 
     // What the first build removed from the text is no change of the caller's to undo.
@@ -1459,4 +1576,48 @@ void pt_edit_limit_area(tPTEditState *pState, INT16 nBottom)
             PTEditShiftView(pState, static_cast<INT16>(nRow - pState->unAreaHeight + 1));
     }
     PTEditPlaceCursor(pState);
+}
+
+INT16 pt_edit_replace(tPTEditState *pState, DWORD dwAt, DWORD dwRemove, const char *pszInsert)
+{
+    if (pState == nullptr || pszInsert == nullptr) return kPTEditOK;
+    PTEditTakeSnapshot(pState);
+    const size_t nLength = strlen(pState->pchText);
+    if (dwAt > nLength) dwAt = static_cast<DWORD>(nLength);
+    const DWORD dwInsert = static_cast<DWORD>(strlen(pszInsert));
+    // One step for undo, whatever the editor was doing before.
+    PTEditBeginChange(pState);
+    const INT16 nResult = PTEditReplaceText(pState, dwAt, dwRemove, pszInsert, dwInsert);
+    PTEditEndChange(pState);
+    if (nResult == kPTEditNoRoom) PTEditRefuseFull(pState);
+    if (nResult != kPTEditOK) return nResult;
+    PTEditCursorToOffset(pState, dwAt + dwInsert);
+    PTEditShowChange(pState);
+    return kPTEditOK;
+}
+
+void pt_edit_mark(tPTEditState *pState, DWORD dwAt, WORD unLength, INT16 nColor)
+{
+    if (pState == nullptr) return;
+    const size_t nLength = strlen(pState->pchText);
+    if (dwAt > nLength) dwAt = static_cast<DWORD>(nLength);
+    PTEditCursorToOffset(pState, dwAt);
+    PTEditShowChange(pState);
+    // Only the part on the cursor's line: a word is never wrapped inside.
+    const WORD unLine = pState->unCursorLine;
+    const WORD unRest = static_cast<WORD>(PTEditLineLength(pState, unLine) - pState->unCursorColumn);
+    if (unLength > unRest) unLength = unRest;
+    if (unLength > 0) {
+        const INT16 nTextColor = pt_control.pt_cur_attrib;
+        PTEditPlaceCursor(pState);
+        if (nColor != kPTNoColor) pt_set_attrib(nColor);
+        PTEditSend(PTEditLineStart(pState, unLine, pState->unCursorColumn), unLength);
+        if (nColor != kPTNoColor && nTextColor != kPTNoColor) pt_set_attrib(nTextColor);
+    }
+    PTEditPlaceCursor(pState);
+}
+
+const char *pt_edit_text(const tPTEditState *pState)
+{
+    return pState != nullptr ? pState->pchText : "";
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "kit/kernel/ptplat.h"
 #include "kit/session/pttypes.h"
 
 // Used when pt_multiline_edit is given no options record; receives the results then.
@@ -52,6 +53,14 @@ struct tPTEditState {
     DWORD dwMatchAt;
     WORD unMatchLength;
     INT16 nFullAreaBottom;   // the area's last row as the door gave it (pt_edit_limit_area)
+    BYTE btScreenRows;       // the screen's rows the area was laid out for
+    // While a remote caller's keys are already waiting (a paste), what text keys change is
+    // not drawn: the terminal still shows pchScreenCopy, and the difference is drawn once
+    // the input stops, or when DrawTimer runs out. bMayHoldDrawing: the key being handled
+    // is such a key.
+    BOOL bDrawPending;
+    BOOL bMayHoldDrawing;
+    tPTTimer DrawTimer;
 };
 
 // ---- Internal operations shared by the editor's display and key loop ----------------
@@ -69,6 +78,11 @@ BOOL PTEditPreferFullRedraw(const tPTEditState *pState, DWORD dwCost, BOOL bDefa
 BOOL PTEditShiftView(tPTEditState *pState, INT16 nDistance);
 void PTEditTakeSnapshot(tPTEditState *pState);
 void PTEditRefresh(tPTEditState *pState, INT16 nFromRow, INT16 nToRow);
+// The screen's rows changed (the caller resized the window): an area that reached the
+// text rows' last one reaches the new last one, the view keeps its first line unless the
+// cursor would leave it, and the door's redraw callback and the area draw both screens
+// again. FALSE without memory for the taller area (it keeps its rows then).
+BOOL PTEditFollowScreen(tPTEditState *pState);
 
 // Results of the text-changing operations.
 enum : INT16 {

@@ -138,7 +138,7 @@ BOOL pt_list_open(tPTListWindow *pList)
         pt_control.pt_error = 2;
         return FALSE;
     }
-    if (List.nLeft < 1 || List.nTop < 1 || List.nRight > 80 || List.nBottom > 25 ||
+    if (List.nLeft < 1 || List.nTop < 1 || List.nRight > 80 || List.nBottom > PTScrnRows() ||
         List.nRight - List.nLeft < 2 || List.nBottom <= List.nTop) {
         pt_control.pt_error = 3;
         return FALSE;

@@ -9,6 +9,7 @@
 
 #include <portico/portico.h>
 #include "kit/personality/ptstat.h"
+#include "kit/screen/ptscrn.h"
 #include "kit/session/ptinex.h"
 #include "kit/terminal/ptcore.h"
 #include "kit/terminal/ptwin.h"
@@ -217,7 +218,7 @@ int pt_popup_menu(const char *pszTitle, const char *pszText, int nLeft, int nTop
         const int nInsideWidth = (int)unWidth + 2;
         if (!PTTermHasCodes())
             return fail(2);
-        if (nLeft < 1 || nTop < 1 || nRight > 80 || nBottom > 25 || nRight - nLeft < 2 ||
+        if (nLeft < 1 || nTop < 1 || nRight > 80 || nBottom > PTScrnRows() || nRight - nLeft < 2 ||
             nBottom - nTop < 2)
             return fail(3);
 

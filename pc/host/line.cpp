@@ -48,17 +48,23 @@ std::string errno_text(const std::string& what)
 // Raw, non-blocking I/O on the line's handles: >0 bytes, 0 not now, -1 gone.
 long raw_read(HostLine* l, uint8_t* buf, size_t cap)
 {
+    l->more = false;
     if (cap == 0) return 0;
     ssize_t n;
     if (l->socket) {
         n = recv(l->fd_in, buf, cap, MSG_DONTWAIT);
     } else {
+        // A pipe or terminal may block: it is read without a look first only when the
+        // wait found input on it.
         pollfd p{l->fd_in, POLLIN, 0};
-        if (poll(&p, 1, 0) <= 0) return 0;
+        if (!pc_host_input_unread(l->fd_in) && poll(&p, 1, 0) <= 0) return 0;
         n = read(l->fd_in, buf, cap);
     }
     pc_host_input_taken(l->fd_in);
-    if (n > 0) return n;
+    if (n > 0) {
+        l->more = static_cast<size_t>(n) == cap;
+        return n;
+    }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
     l->gone = true;
     return -1;
@@ -400,15 +406,24 @@ bool line_open(void* ctx)
 
 long take_from_peer(HostLine* l, size_t want)
 {
-    uint8_t raw[kChunk];
+    uint8_t raw[kReadSize];
     const long n = raw_read(l, raw, want < sizeof raw ? want : sizeof raw);
     if (n <= 0) return n;
     if (l->tn != nullptr) telnet_receive(l, raw, static_cast<size_t>(n));
+    else if (!l->utf8 && !l->probing) l->held.append(reinterpret_cast<const char*>(raw), size_t(n));
     else for (long i = 0; i < n; ++i) take_input(l, raw[i]);
     return n;
 }
 
 namespace {
+
+// The handle is read once for each wait that found input on it, and again only while
+// each read fills its buffer; a read nobody announced would come back empty. A handle
+// the wait no longer watches (it hung up, or the line is not waited on) is read as asked.
+bool input_announced(HostLine* l)
+{
+    return l->more || !pc_idle_watches_input(l->fd_in);
+}
 
 long line_read(void* ctx, uint8_t* buf, size_t cap)
 {
@@ -416,15 +431,11 @@ long line_read(void* ctx, uint8_t* buf, size_t cap)
     if (l->held.empty()) {
         if (l->gone) return -1;
         flush_pending(l);
-        // Bytes that need no decoding go straight to the reader.
-        if (l->tn == nullptr && !l->utf8 && !l->probing) return raw_read(l, buf, cap);
-        // Options and commands produce no data; keep reading until data comes or the
-        // socket has nothing more, so a burst of negotiation does not hide the text
-        // behind it. Decoded data never exceeds the raw bytes read, so what one read
-        // decodes fits.
-        for (int pass = 0; pass < 64 && l->held.empty(); ++pass) {
+        // Options and commands produce no data; a burst of negotiation that fills the
+        // read is followed by the next, so it does not hide the text behind it.
+        for (int pass = 0; pass < 64 && l->held.empty() && input_announced(l); ++pass) {
             if (l->pending.size() >= kPendingLimit) break;
-            const long n = take_from_peer(l, cap);
+            const long n = take_from_peer(l, kReadSize);
             if (n < 0 && l->held.empty()) return -1;
             if (n <= 0) break;
         }

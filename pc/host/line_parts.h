@@ -28,6 +28,8 @@ enum class Kind { listen, connect, fd, stdio, tty };
 // the peer.
 constexpr size_t kPendingLimit = 8192;
 constexpr size_t kChunk = 2048;
+// The most one read of the handle takes: a paste arrives in one call.
+constexpr size_t kReadSize = 16384;
 // What the caller types while the line waits for its terminal's answers is kept, up to
 // this much; the rest waits in the socket.
 constexpr size_t kHeldLimit = 4096;
@@ -49,6 +51,7 @@ struct HostLine {
     int fd_in = -1, fd_out = -1;
     bool socket = false;
     bool gone = false;
+    bool more = false;          // the last read filled its buffer: more may be waiting
     bool owns_fds = false;
     bool tty_saved = false;
     termios saved_tio{};
@@ -86,8 +89,8 @@ struct HostLine {
 void fail(const std::string& what);
 // Writes what waits in pending as far as the peer takes it.
 void flush_pending(HostLine* l);
-// Reads what the handle has now and decodes it into held: 0 nothing, -1 gone, else the
-// raw bytes read.
+// Reads what the handle has now (at most want bytes, in one call) and decodes it into
+// held: 0 nothing, -1 gone, else the raw bytes read.
 long take_from_peer(HostLine* l, size_t want);
 
 // ---- line_telnet.cpp: the TELNET filter ----------------------------------------------

@@ -138,6 +138,19 @@ bool is_vt_name(const std::string& name)
     return false;
 }
 
+// The BBS terminals that name themselves and have scroll regions and insert/delete line;
+// a plain "ansi" or "ansi-bbs" may be ANSI.SYS, which cannot scroll a part of the screen.
+bool is_scrolling_bbs_name(const std::string& name)
+{
+    static constexpr std::string_view kFamilies[] = {
+        "syncterm", "cterm", "qodem", "netrunner", "mtelnet",
+    };
+    const std::string lower = lower_case(name);
+    for (std::string_view family : kFamilies)
+        if (lower.starts_with(family)) return true;
+    return false;
+}
+
 // The answer to kSizeProbe: where the cursor stopped is the window's last cell.
 constexpr char kSizeProbe[] = "\x1b[999;999H\x1b[6n";
 
@@ -216,8 +229,7 @@ void line_terminal(void* ctx, bool ansi, pc_line_terminal* out)
     *out = pc_line_terminal{};
     out->vt = l->vt;
     out->utf8 = l->utf8;
-    // Of the BBS terminals, this one is known to have scroll regions.
-    out->can_scroll = l->vt || lower_case(l->ttype).starts_with("syncterm");
+    out->can_scroll = l->vt || is_scrolling_bbs_name(l->ttype);
     const size_t n = l->ttype.size() < sizeof out->type - 1 ? l->ttype.size() : sizeof out->type - 1;
     std::memcpy(out->type, l->ttype.data(), n);
     out->type[n] = '\0';

@@ -309,6 +309,29 @@ TEST_F(DraftTest, NoKeepsTheDraftUntilTheMessageIsSent)
     EXPECT_FALSE(fs::exists(DraftOf("ada_lovelace")));
 }
 
+TEST_F(DraftTest, TheKitEndingTheCallKeepsTheDraft)
+{
+    // Inactivity and the time used up end the call from inside the editor, as the sysop's
+    // keys do: through the kit's exit, which keeps the draft first.
+    const struct {
+        const char *pszConfig;
+        int nErrorlevel;
+    } aCases[] = {{"InactivityTimeout 30\n", 4}, {"MaximumDoorTime 1\nInactivityTimeout 0\n", 3}};
+    for (const auto &c : aCases) {
+        fs::remove_all(sDirectory);
+        WriteBytes("MSGTMP", kQuote);
+        WriteBytes("MSGINF", kHeader);
+        SessionChild child = RunQuillet("Left alone", tThen::kNothing, 0, "Ada Lovelace", c.pszConfig);
+        ASSERT_TRUE(child.exited) << c.pszConfig;
+        EXPECT_EQ(child.exit_code, c.nErrorlevel) << c.pszConfig;
+        tDraft Draft;
+        ASSERT_TRUE(DraftRead(DraftOf("ada_lovelace"), &Draft)) << c.pszConfig;
+        EXPECT_EQ(Draft.sText, "Left alone CB> Could the engine compose music?\n");
+        EXPECT_EQ(ReadBytes("MSGTMP"), kQuote);
+        EXPECT_EQ(ReadBytes("MSGINF"), kHeader);
+    }
+}
+
 TEST_F(DraftTest, CancelWithChangesAsksAndOnlyYesCancels)
 {
     WriteBytes("MSGTMP", kQuote);

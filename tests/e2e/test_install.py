@@ -104,5 +104,22 @@ def test_install_and_build_doors_against_it():
         p = run(["cmake", "--build", examples, "-j", "2"])
         assert p.returncode == 0 and os.path.isfile(os.path.join(examples, "hello_door")), \
             "the installed examples build: %s" % (tail(p),)
+
+        # menu_door runs from its installed display files; elsewhere it says what is
+        # missing where the sysop can still read it.
+        files = installed + "/share/doc/portico/examples/menu_door"
+        for name in ("MENU.ANS", "MENU.ASC", "BULLETIN.ASC"):
+            assert os.path.isfile(os.path.join(files, name)), "installed: menu_door/" + name
+        door = [os.path.join(examples, "menu_door"), "-L", "-USERNAME", "Ada", "Lovelace"]
+        with e2e.Tmux(door, env={"PORTICO_CONSOLE": "tty"}, cwd=files) as t:
+            assert e2e.pane_has(t, "R E A D I N G   R O O M"), t.text()
+            t.send_keys("q")
+            t.wait_exit(15)
+            assert t.exit_status() == 0, t.text()
+        with e2e.Tmux(door, env={"PORTICO_CONSOLE": "tty"}, cwd=scratch) as t:
+            t.wait_exit(15)
+            assert t.exit_status() == 0, t.text()
+            assert e2e.pane_has(t, "Menu Door: the display file MENU (.RIP, .AVT, .ANS or .ASC)"
+                                " was not found"), t.text()
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

@@ -1,7 +1,10 @@
-"""Quillet as a Linux BBS, a sysop and a hostile caller find it: message files in lower
-case, a Linux BBS's drop files, a relayed TELNET caller's CR NUL, a door started in the
-background of a terminal, and what reaches the caller's terminal from other users'
-text."""
+"""Quillet as a Linux BBS, a sysop, a newcomer and a hostile caller find it: message
+files in lower case, a Linux BBS's drop files (DOOR.SYS without the colon, a local
+DOOR32.SYS the sysop gives a line, a damaged port line), a relayed TELNET caller's CR
+NUL, a door started in the background of a terminal, what reaches the caller's terminal
+from other users' text and from an endless subnegotiation, MSGTMP and MSGINF with lone
+CRs or a NUL, links to another owner's file, the caller's screen at exit, a listening
+line's wait for a caller, and the demos."""
 
 import os
 import subprocess
@@ -414,3 +417,71 @@ def test_links_to_another_owners_file_are_refused():
                 r.check(name + ": the other owner's file is untouched",
                         e2e.read(target) == b"another user's file\r\n" and os.path.islink(link),
                         e2e.read(target))
+
+
+def test_the_demo_reads_as_it_should():
+    with Checks() as r:
+        demo = os.path.join(e2e.SOURCE, "app", "demo.sh")
+        with e2e.Tmux(["sh", demo, QUILLET], cwd=e2e.SOURCE) as t:
+            instruction = "Write a reply on the first line, then press Escape and S"
+            r.check("demo: the instruction is shown before the editor",
+                    e2e.pane_has(t, "Press Enter to start the editor.") and instruction in t.text(),
+                    t.text())
+            t.send_keys("Enter")
+            r.check("demo: the editor starts", e2e.pane_has(t, EDITING), t.text())
+            t.send_keys("Un café, Charles?", literal=True)
+            e2e.pane_has(t, "Un caf")
+            t.send_keys("Escape")
+            e2e.pane_has(t, "Quillet Menu")
+            t.send_keys("s")
+            t.wait_exit(15)
+            text = t.text()
+            r.check("demo: ends with errorlevel 0", t.exit_status() == 0, text)
+            r.check("demo: the instruction is still there to read", instruction in text, text)
+            r.check("demo: the saved reply shows its accented letters, above the quote",
+                    "--- MSGTMP\nUn café, Charles?\n CB> Could the engine compose music" in text, text)
+
+
+def test_the_demo_with_a_caller():
+    # make demo-caller: a sample node, Quillet waiting on a telnet: line, the command to
+    # run in another terminal.
+    with Checks() as r:
+        port = e2e.free_port()
+        demo = os.path.join(e2e.SOURCE, "app", "demo.sh")
+        with e2e.Tmux(["sh", demo, QUILLET, str(port)], cwd=e2e.SOURCE) as t:
+            r.check("demo-caller: says what to run in another terminal",
+                    e2e.pane_has(t, "telnet 127.0.0.1 %d" % port), t.text())
+            t.send_keys("Enter")
+            c = e2e.Caller(port)
+            ok = c.connect() and c.wait_for_text(EDITING, 15)
+            r.check("demo-caller: the caller reaches the editor", ok, (c.text(), t.text()))
+            if not ok:
+                return
+            r.check("demo-caller: the sample node's caller is on the status line",
+                    e2e.pane_has(t, "Ada Lovelace of London, England"), t.text())
+            send_message(c, "From the other terminal.\r")
+            t.wait_exit(15)
+            c.close()
+            r.check("demo-caller: the reply is shown when it ends",
+                    e2e.pane_has(t, "--- MSGTMP\nFrom the other terminal.\n\n CB> Could"), t.text())
+
+
+def test_an_endless_subnegotiation_is_no_typing():
+    # 200 KB of one TELNET subnegotiation, then what the caller really types.
+    with Checks() as r:
+        with Scratch() as scratch:
+            with EditorCall(r, scratch, "subnegotiation") as call:
+                if call is None:
+                    return
+                t, c = call
+                flood = bytes([e2e.IAC, e2e.SB, e2e.OPT_TTYPE, 0]) + b"x" * 200000
+                c.send_bytes(flood + bytes([e2e.IAC, 240]) + b"Typed.")
+                c.wait_for_text("Typed.", 20)
+                c.send("\x1a")
+                c.wait_for_text("Quillet Menu")
+                c.send("s")
+                t.wait_exit(15)
+                c.close()
+            text = scratch.read("MSGTMP") or b""
+            r.check("subnegotiation: only what was typed reaches the message",
+                    text.startswith(b"Typed. CB> Could") and b"xxx" not in text, text[:60])

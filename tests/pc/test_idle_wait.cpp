@@ -120,7 +120,8 @@ TEST_F(IdleWaitTest, InputNobodyTakesDoesNotEndEveryWaitAndNothingIsLost)
     Pair p;
     OpenFossilLine(p);
     std::string sent;
-    for (size_t i = 0; i < kPcFossilRxBufferSize + 1500; ++i) sent.push_back(char('a' + i % 26));
+    // More than the receive buffer and the line's one read (16 KB) take.
+    for (size_t i = 0; i < kPcFossilRxBufferSize + 20000; ++i) sent.push_back(char('a' + i % 26));
     p.Send(sent);
 
     // The receive buffer fills and the door takes nothing from it: once the line has

@@ -89,6 +89,42 @@ TEST(Video, AddressesMapOntoDisplayMemoryOnly)
     EXPECT_EQ(wDX, 0x5351);
 }
 
+TEST(Video, ATallerTextModeKeepsTheRowsBothHave)
+{
+    pc_video_reset();
+    uint8_t *pMemory = pc_video_memory();
+    pMemory[0] = 'a';
+    pMemory[24 * 160] = 'b';
+    pc_int10_set_cursor_pos(0, 24, 5);
+    struct Case {
+        int asked, rows;
+    } const cases[] = {{50, 50}, {255, 255}, {300, 255}, {40, 40}, {10, 25}};
+    for (const Case &c : cases) {
+        pc_video_set_text_rows(c.asked);
+        EXPECT_EQ(pc_video_text_rows(), c.rows) << c.asked;
+        EXPECT_EQ(pc_video_text_bytes(), c.rows * 160) << c.asked;
+        EXPECT_EQ(pc_video_memory()[0], 'a') << c.asked;
+        EXPECT_EQ(pc_video_memory()[24 * 160], 'b') << c.asked;
+        EXPECT_EQ(pc_video_address(0xB800, uint16_t(pc_video_memory_bytes - c.rows * 160 + 1)), nullptr);
+    }
+    // Going down to 25 and up again: what was below row 25 is blank.
+    pc_video_memory()[30 * 160] = 'c';
+    pc_video_set_text_rows(25);
+    pc_video_set_text_rows(40);
+    EXPECT_EQ(pc_video_memory()[30 * 160], ' ');
+    // The cursor on the screen's last row shows; one row below it does not; a mode set
+    // is 25 rows again.
+    pc_int10_set_cursor_pos(0, 39, 0);
+    EXPECT_TRUE(pc_video_visible_cursor().visible);
+    pc_int10_set_cursor_pos(0, 40, 0);
+    EXPECT_FALSE(pc_video_visible_cursor().visible);
+    pc_video_set_text_rows(30);
+    EXPECT_EQ(pc_int10_get_cursor(0).row, 29) << "kept on the screen";
+    pc_int10_set_mode(3);
+    EXPECT_EQ(pc_video_text_rows(), 25);
+    pc_video_reset();
+}
+
 TEST(Video, TheCursorShowsUnlessHiddenOrOffTheScreen)
 {
     pc_int10_set_cursor_pos(0, 24, 79);

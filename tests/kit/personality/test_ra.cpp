@@ -94,6 +94,34 @@ TEST_F(RA, PageZeroRows)
     EXPECT_EQ(StatusRow(24).substr(75), "?)   ");
 }
 
+TEST_F(RA, OnATallerScreenThePagesAreOnItsLastTwoRows)
+{
+    tPTControl &c = pt_control;
+    c.user_ansi = TRUE;
+    Redraw(0);
+    const std::string row24 = StatusRow(24), row25 = StatusRow(25);
+    c.pt_term_rows = 40;
+    PTKrnlFollowWindow();
+    Redraw(0);
+    EXPECT_EQ(StatusRow(39), row24);
+    EXPECT_EQ(StatusRow(40), row25);
+    EXPECT_TRUE(AttrsAre(1, 39, 80, 0x70));
+    EXPECT_EQ(vpc_screen_attr(80, 40), 0x70);
+    EXPECT_EQ(StatusRow(24), kBlank24) << "the old rows are text rows now";
+    tPTScrnTextInfo Info;
+    PTScrnGetTextInfo(&Info);
+    EXPECT_EQ(Info.btTop, 1);
+    EXPECT_EQ(Info.btBottom, 38) << "the text area ends above the status line";
+    c.user_timelimit = 9;
+    Refresh();
+    EXPECT_EQ(StatusRow(40).substr(23, 10), "9 mins    ");
+    Redraw(8);   // no status line: both rows blank
+    EXPECT_EQ(StatusRow(39), kBlank24);
+    EXPECT_EQ(StatusRow(40), kBlank25);
+    c.pt_term_rows = 25;
+    PTKrnlFollowWindow();
+}
+
 TEST_F(RA, RefreshOfPageZero)
 {
     tPTControl &c = pt_control;

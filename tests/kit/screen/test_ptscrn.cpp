@@ -48,6 +48,77 @@ protected:
 
 using Pos = std::pair<int, int>;
 
+TEST_F(ScreenTest, TheScreenIsAsTallAsTheCallersWindow)
+{
+    struct Case {
+        BYTE btWindowRows;
+        int nRows;
+    } const cases[] = {{0, 25}, {20, 25}, {24, 25}, {25, 25}, {50, 50}, {255, 255}};
+    for (bool bSilent : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << bSilent << " " << int(c.btWindowRows));
+            pc_video_reset();
+            pt_control.pt_term_rows = c.btWindowRows;
+            Start(bSilent);
+            EXPECT_EQ(PTScrnRows(), c.nRows);
+            EXPECT_EQ(pt_screen_rows(), c.nRows);
+            if (!bSilent) {
+                EXPECT_EQ(pc_video_text_rows(), c.nRows);
+                EXPECT_EQ(pc_video_calls().set_mode, c.nRows == 25 ? 0u : 1u)
+                    << "an 80 x 25 screen is left as it is";
+            }
+            // The whole screen is the boundary, and the last row takes output.
+            tPTScrnTextInfo Info;
+            PTScrnGetTextInfo(&Info);
+            EXPECT_EQ(Info.btBottom, c.nRows);
+            PTScrnSetCursorPos(1, static_cast<BYTE>(c.nRows));
+            PTScrnDisplayString("last");
+            EXPECT_EQ(vpc_screen_text(1, c.nRows, 4), bSilent ? std::string(4, ' ') : "last");
+            // A hidden caret is off the screen, however tall.
+            PTScrnEnableCaret(FALSE);
+            if (!bSilent) {
+                EXPECT_FALSE(pc_video_visible_cursor().visible);
+            }
+            PTScrnShutdown();
+        }
+    }
+    pt_control.pt_term_rows = 25;
+}
+
+TEST_F(ScreenTest, AResizeKeepsTheCellsAndTheCursorOnTheScreen)
+{
+    for (bool bSilent : {false, true}) {
+        SCOPED_TRACE(bSilent);
+        pc_video_reset();
+        pt_control.pt_term_rows = 50;
+        Start(bSilent);
+        PTScrnSetBoundary(1, 1, 80, 48);
+        PTScrnSetCursorPos(1, 1);
+        PTScrnDisplayString("top");
+        PTScrnSetCursorPos(5, 45);
+        ASSERT_TRUE(PTScrnSetRows(30));
+        EXPECT_EQ(PTScrnRows(), 30);
+        tPTScrnTextInfo Info;
+        PTScrnGetTextInfo(&Info);
+        EXPECT_EQ(Info.btBottom, 30);
+        EXPECT_EQ(Info.btCursorRow, 30);
+        EXPECT_EQ(Info.btCursorColumn, 5);
+        BYTE abtCells[6];
+        ASSERT_TRUE(PTScrnGetText(1, 1, 3, 1, abtCells));
+        EXPECT_EQ(abtCells[0], 't');
+        EXPECT_EQ(abtCells[4], 'p');
+        ASSERT_TRUE(PTScrnSetRows(60));
+        EXPECT_EQ(PTScrnRows(), 60);
+        PTScrnSetBoundary(1, 1, 80, 60);
+        PTScrnSetCursorPos(1, 60);
+        PTScrnDisplayString("x");
+        ASSERT_TRUE(PTScrnGetText(1, 60, 1, 60, abtCells));
+        EXPECT_EQ(abtCells[0], 'x');
+        PTScrnShutdown();
+    }
+    pt_control.pt_term_rows = 25;
+}
+
 TEST_F(ScreenTest, InitialisationHandlesEachVideoMode)
 {
     struct Case {

@@ -1,6 +1,10 @@
 // pt_multiline_edit as the application calls it: its refusals, its results, growing
 // the text block and the menu callback.
 #include "editor_fixture.h"
+#include "kit/kernel/ptkrnl.h"
+#include "kit/kernel/ptinque.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -78,6 +82,71 @@ TEST_F(EditorTest, ZeroAreaMembersAreSetToTheirDefaults)
     EXPECT_EQ(Opts.nAreaRight, 80);
     EXPECT_EQ(Opts.nAreaBottom, 23);
     free(Opts.pszFinalBuffer);
+}
+
+TEST_F(EditorTest, OnATallerScreenTheAreaReachesItsTextRows)
+{
+    Start();
+    pt_control.pt_term_rows = 50;
+    PTKrnlFollowWindow();
+    struct Case {
+        INT16 nBottom;
+        INT16 nResult;
+        INT16 nBottomAfter;
+    } const cases[] = {{0, 1, 48}, {50, 1, 50}, {51, 0, 51}};   // 0: refused
+    for (const Case &c : cases) {
+        char *pchText = vpc_editor_heap_text("", 1);
+        tPTEditOptions Opts{};
+        Opts.nAreaBottom = c.nBottom;
+        vpc_editor_queue_chars("\x1a");
+        EXPECT_EQ(pt_multiline_edit(pchText, 1, &Opts), c.nResult) << c.nBottom;
+        EXPECT_EQ(Opts.nAreaBottom, c.nBottomAfter) << c.nBottom;
+        free(Opts.pszFinalBuffer != nullptr ? Opts.pszFinalBuffer : pchText);
+    }
+    pt_control.pt_term_rows = 25;
+    PTKrnlFollowWindow();
+}
+
+int nRedraws = 0;
+
+TEST_F(EditorTest, AResizeLaysTheAreaOutAgainAndKeepsTheCursorOnItsCharacter)
+{
+    std::string sText;
+    for (int n = 1; n <= 60; ++n) sText += "line " + std::to_string(n) + "\r";
+    Begin(sText);
+    nRedraws = 0;
+    Options.pfRedrawCallback = [](tPTEditState *) { ++nRedraws; };
+    for (int n = 0; n < 20; ++n) Press(kDown);
+    Press({kRight, kRight});
+    const WORD unFirst = State.unFirstShownLine;
+    struct Case {
+        BYTE btWindowRows;
+        INT16 nBottom;          // the area's last row after
+        bool bCursorOnLastRow;  // the view moved to keep the cursor in sight
+    } const cases[] = {{50, 48, false}, {25, 23, true}, {24, 23, true}, {40, 38, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.btWindowRows));
+        pt_control.pt_term_rows = c.btWindowRows;
+        PTKrnlFollowWindow();
+        const int nBefore = nRedraws;
+        ASSERT_TRUE(PTEditFollowScreen(&State));
+        EXPECT_EQ(Options.nAreaBottom, c.nBottom);
+        EXPECT_EQ(State.unAreaHeight, c.nBottom - 7 + 1);
+        EXPECT_EQ(nRedraws, nBefore + 1);
+        ExpectCursor(20, 2);
+        const int nCursorRow = 7 + State.unCursorLine - State.unFirstShownLine;
+        if (c.bCursorOnLastRow) {
+            EXPECT_LE(nCursorRow, c.nBottom);
+        } else {
+            EXPECT_EQ(State.unFirstShownLine, unFirst) << "no text moves";
+        }
+        EXPECT_EQ(vpc_screen_row(nCursorRow), "line 21");
+    }
+    // A key after the resize goes in at the cursor.
+    Type("X");
+    EXPECT_EQ(Lines()[20], "liXne 21");
+    pt_control.pt_term_rows = 25;
+    PTKrnlFollowWindow();
 }
 
 TEST_F(EditorTest, AFullBlockGrowsBy4096AndTheStatedSizeIsReported)
@@ -289,6 +358,54 @@ TEST_F(EditorTest, TheKeyLoopSendsNothingButTheCharactersTypedAtALineEnd)
         const std::string Without = SentForKeys(&Line, "");
         const std::string With = SentForKeys(&Line, "Hello");
         EXPECT_EQ(With, Without + "Hello");
+        vpc_terminal_stop();
+        bStarted = false;
+    }
+}
+
+// A paste: keys that are all there at once. The editor applies them and draws the result
+// once, against what the caller's terminal still shows; typed one at a time, the same
+// keys echo one by one and redraw the area at every wrap past its bottom row (a BBS
+// terminal cannot scroll a part of the screen).
+TEST_F(EditorTest, APasteIsDrawnOnceItsKeysAreTaken)
+{
+    const auto Lines = [](int nFrom, int nCount) {
+        std::string Text;
+        for (int i = nFrom; i < nFrom + nCount; ++i)
+            Text += "line " + std::to_string(i) + std::string(64, char('a' + i % 26)) + "\r";
+        return Text;
+    };
+    const std::string Filled = Lines(1, 15), Paste = Lines(16, 40);
+    for (VpcTerm Term : {VpcTerm::kAnsi, VpcTerm::kAvatar}) {
+        Start(Term);
+        // A queue that holds the whole paste, as the port's buffers would.
+        PTInQueueFree(hPTInputQueue);
+        ASSERT_EQ(PTInQueueAlloc(&hPTInputQueue, 4000), kPTRCSuccess);
+        char *pchText = vpc_editor_heap_text(Filled, 4000);
+        tPTEditOptions Opts{};
+        Opts.nAreaTop = 7;
+        vpc_editor_queue_key(kPTKeyPageDown);
+        vpc_editor_queue_chars(Paste);
+        vpc_editor_queue_chars("\x1b");
+        EXPECT_EQ(pt_multiline_edit(pchText, 4000, &Opts), 1);
+        const std::string Sent = vline_take_sent(&Line);
+        EXPECT_STREQ(Opts.pszFinalBuffer, (Filled + Paste).c_str());
+        // The first drawing of the area and one more: 17 rows of text each time.
+        EXPECT_LT(Sent.size(), 2u * 17u * 80u) << (Term == VpcTerm::kAnsi ? "ANSI" : "AVATAR");
+        const auto Local = vpc_editor_local_rows(1, 7, 80, 23);
+        EXPECT_NE(std::find_if(Local.begin(), Local.end(),
+                               [](const std::string &Row) { return Row.starts_with("line 55"); }),
+                  Local.end()) << "the pasted end is in view";
+        std::string why;
+        const std::string Remote = Term == VpcTerm::kAnsi ? vpc_terminal_decode_ansi(Sent, 23, &why)
+                                                          : vpc_editor_decode_avatar(Sent, 23);
+        if (Term == VpcTerm::kAnsi && !Remote.empty()) {
+            EXPECT_EQ(vpc_terminal_caller_difference(Remote), "");
+        } else if (!Remote.empty()) {
+            for (size_t r = 0; r < Local.size(); ++r)
+                EXPECT_EQ(Remote.substr((6 + r) * 80, 80), Local[r]) << "row " << r;
+        }
+        free(Opts.pszFinalBuffer);
         vpc_terminal_stop();
         bStarted = false;
     }

@@ -138,6 +138,7 @@ TEST_F(LineTest, PeerClosingIsCarrierLossNotASignal)
     close(p.peer);
     p.peer = -1;
     uint8_t buf[8];
+    Look();
     EXPECT_EQ(line.read(line.ctx, buf, sizeof buf), -1);
     EXPECT_FALSE(line.carrier(line.ctx));
     EXPECT_EQ(line.write(line.ctx, buf, sizeof buf), -1);
@@ -229,7 +230,7 @@ TEST_F(LineTest, TelnetSubnegotiationsOfAnyLengthAreDroppedWhole)
         const long n = line.read(line.ctx, buf, sizeof buf);
         if (n < 0) break;
         got.append(reinterpret_cast<char*>(buf), size_t(n));
-        if (n == 0) std::this_thread::yield();
+        if (n == 0) Look();
     }
     peer.join();
     got += ReadLine(line, 1);
@@ -434,6 +435,7 @@ TEST(HostLineFossil, EnvironmentLinePlugsIntoThePort)
     BYTE b;
     for (int i = 0; i < 1000 && got.size() < 3; ++i)
         if (PTComGetByte(h, &b, FALSE) == kPTRCSuccess) got.push_back(char(b));
+        else pc_dos_idle();
     EXPECT_EQ(got, (std::string{'o', 'k', IAC}));
     PTComSendBuffer(h, "\xFFyes", 4);
     WORD nOut = 1;
@@ -442,6 +444,7 @@ TEST(HostLineFossil, EnvironmentLinePlugsIntoThePort)
     EXPECT_EQ(Drain(p.peer), (std::string{IAC, IAC, 'y', 'e', 's'}));
     close(p.peer);
     p.peer = -1;
+    pc_dos_idle();   // the wait sees the hang-up
     BOOL bCarrier = TRUE;
     PTComCarrier(h, &bCarrier);
     EXPECT_EQ(bCarrier, 0);

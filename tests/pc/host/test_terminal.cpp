@@ -235,6 +235,11 @@ TEST(HostTerminal, TheKindAndTheCharacterSetAsFoundOrForced)
         {",telnet", "putty", false, true, true, true, true, true, "putty"},
         {",telnet", "ansi-bbs", false, true, false, false, false, false, "ansi-bbs"},
         {",telnet", "SyncTERM", false, true, false, false, true, false, "SyncTERM"},
+        {",telnet", "CTerm", false, true, false, false, true, false, "CTerm"},
+        {",telnet", "qodem", false, true, false, false, true, false, "qodem"},
+        {",telnet", "NetRunner", false, true, false, false, true, false, "NetRunner"},
+        {",telnet", "mTelnet", false, true, false, false, true, false, "mTelnet"},
+        {",telnet", "ansi", false, true, false, false, false, false, "ansi"},
         {",telnet", "", true, true, false, false, false, false, ""},
         {",telnet,bbs", "xterm", false, true, false, false, false, false, nullptr},
         {",telnet,cp437", "linux", false, true, true, false, true, true, "linux"},
@@ -454,10 +459,15 @@ TEST(HostTerminal, TheLineValueOptions)
 // socket and stops the idle call waiting on it.
 class HostFullReceive : public ::testing::TestWithParam<INT16> {};
 
+BYTE PortOf(INT16 nMethod)
+{
+    return nMethod == kComMethodUART ? 3 : 1;
+}
+
 bool WaitsOnLine(INT16 nMethod)
 {
-    return nMethod == kComMethodUART ? pc_uart_get_registers(1).watching_line
-                                     : pc_fossil_waits_on_line(1);
+    return nMethod == kComMethodUART ? pc_uart_get_registers(PortOf(nMethod)).watching_line
+                                     : pc_fossil_waits_on_line(PortOf(nMethod));
 }
 
 TEST_P(HostFullReceive, LeavesTheRestInTheSocketAndIsNotWaitedOn)
@@ -466,16 +476,19 @@ TEST_P(HostFullReceive, LeavesTheRestInTheSocketAndIsNotWaitedOn)
     pc_clock_use_virtual(1700000000);
     pc_clock_set_idle_step_ms(1);
     Pair p;
-    setenv("PORTICO_COM2", ("fd:" + std::to_string(p.door)).c_str(), 1);
+    setenv(("PORTICO_COM" + std::to_string(PortOf(nMethod) + 1)).c_str(),
+           ("fd:" + std::to_string(p.door)).c_str(), 1);
     tPortHandle h = nullptr;
     PTComAlloc(&h);
-    PTComSetPort(h, 1);
+    PTComSetPort(h, PortOf(nMethod));
     PTComSetPreferredMethod(h, nMethod);
     ASSERT_EQ(PTComOpen(h), kPTRCSuccess);
     ASSERT_EQ(h->nMethod, nMethod);
     EXPECT_TRUE(WaitsOnLine(nMethod));
     std::string pasted;
-    for (int i = 0; i < 3 * int(kPcFossilRxBufferSize); ++i) pasted.push_back(char('a' + i % 26));
+    // More than the driver's receive side and the line's one read take.
+    for (int i = 0; i < 3 * int(kPcFossilRxBufferSize) + 32768; ++i)
+        pasted.push_back(char('a' + i % 26));
     ASSERT_EQ(send(p.peer, pasted.data(), pasted.size(), 0), ssize_t(pasted.size()));
     WORD nWaiting = 0;
     for (int i = 0; i < 10; ++i) pc_dos_idle();   // the drivers take what they have room for
@@ -495,6 +508,9 @@ TEST_P(HostFullReceive, LeavesTheRestInTheSocketAndIsNotWaitedOn)
     EXPECT_TRUE(WaitsOnLine(nMethod));
     PTComClose(h);
     PTComFree(h);
+    // The handle is closed with the pair; a line left plugged in would read its number's
+    // next owner.
+    pc_line_attach(PortOf(nMethod), nullptr);
 }
 INSTANTIATE_TEST_SUITE_P(Drivers, HostFullReceive,
                          ::testing::Values(INT16(kComMethodFOSSIL), INT16(kComMethodUART)),
