@@ -348,6 +348,9 @@ static BOOL OfferDraft(std::string *psText)
     const std::string sQuestion = "You have an unsent message to " + Shown(Draft.asHeader[1], 35) + ", \"" +
                                   Shown(Draft.asHeader[2], 72) + "\", from " + Shown(Draft.szSaved, 16) + " " +
                                   szLines + ". Restore it? [Y/n]";
+    // Asked before the editor draws anything: the kit's opening line (and whatever the
+    // caller's terminal showed before) goes first, on both screens.
+    pt_clr_scr();
     if (!AskQuestion(sQuestion, TRUE, FALSE, TRUE))
         return FALSE;
     sLastDraft = Draft.sText;
