@@ -17,7 +17,7 @@ PREFIX     ?= /usr/local
 
 # Debian packages Quillet needs to build and run, and those only the tests, the
 # benchmarks and the fuzzing need.
-BUILD_PACKAGES = cmake make g++ pkg-config libtelnet-dev
+BUILD_PACKAGES = cmake make g++ pkg-config libtelnet-dev libhunspell-dev hunspell-en-us
 TEST_PACKAGES  = googletest libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pyte python3-pytest \
                  tmux inetutils-telnet clang libclang-rt-dev groff-base man-db
 .PHONY: all deps deps-test build build-kit test test-plain test-sanitize demo demo-caller install fuzz bench clean

@@ -2,6 +2,8 @@
 // answers a message. The BBS leaves the text in "MSGTMP." and the header in "MSGINF.";
 // both are written back only when the caller chooses to send.
 #include "app/quillet.h"
+#include "app/spell.h"
+#include "app/spellcheck.h"
 #include "app/quote.h"
 
 #include <algorithm>
@@ -184,7 +186,7 @@ static BOOL DraftConfigKeyword(const char *pszKeyword, const char *pszValue)
 void QuilletConfigKeyword(const char *pszKeyword, const char *pszValue)
 {
     if (!QuoteConfigKeyword(pszKeyword, pszValue) && !TaglineConfigKeyword(pszKeyword, pszValue) &&
-        !DraftConfigKeyword(pszKeyword, pszValue))
+        !DraftConfigKeyword(pszKeyword, pszValue) && !SpellConfigKeyword(pszKeyword, pszValue))
         pt_config_report("not a keyword:", pszKeyword);
 }
 
@@ -523,11 +525,14 @@ static void OpenQuoteWindow(tPTEditState *pEditor)
     QuoteWindow(pEditor, EditArea.nLeft, EditArea.nTop, EditArea.nRight, EditArea.nBottom);
 }
 
-// Keys the editor leaves to Quillet: Ctrl-Q opens the quote window.
+// Keys the editor leaves to Quillet: Ctrl-Q opens the quote window, Ctrl-W checks the
+// spelling.
 static tPTEditMenuResult EditKey(tPTEditState *pEditor, const tPTInputEvent *pEvent)
 {
     if (pEvent->nType == kPTEventCharacter && pEvent->chCode == 0x11)
         OpenQuoteWindow(pEditor);
+    if (pEvent->nType == kPTEventCharacter && pEvent->chCode == 0x17)
+        SpellCheck(pEditor);
     return EDIT_MENU_DO_NOTHING;
 }
 
@@ -579,6 +584,16 @@ static void AskForLargerWindow(void)
         if (pt_get_input(&Event, 250, 0) && Event.nType == kPTEventCharacter && Event.chCode == '\r')
             break;
     }
+}
+
+// The caller's window changed the screen's rows: the header again, and the windows over
+// the area get its new rows.
+static void RedrawAroundArea(tPTEditState *pEditor)
+{
+    (void)pEditor;
+    EditArea.nBottom = (INT16)(pt_screen_rows() - 2);
+    DrawHeader();
+    pt_set_attrib(btTextColor);
 }
 
 void EditFile(const char *pszFilename)
@@ -671,6 +686,7 @@ void EditFile(const char *pszFilename)
     EditOptions.dwEditFlags = EDIT_FLAG_FIND | EDIT_FLAG_UNDO | EDIT_FLAG_CHARACTERS;
     EditOptions.nPromptRow = 6;   // the separator row under the header
     EditOptions.pfKeyCallback = EditKey;
+    EditOptions.pfRedrawCallback = RedrawAroundArea;
     // A restored draft is the caller's own text again; the quote window stays a key away.
     if (bStartInWindow && !bRestored)
         EditOptions.pfStartCallback = OpenQuoteWindow;
@@ -879,7 +895,8 @@ static void OnlineHelp(void)
         {17, "   [CTRL]-[U]: Undoes the last change. [CTRL]-[O] redoes it."},
         {18, "   [CTRL]-[P]: Types any character from a table of them."},
         {19, "   [CTRL]-[Q]: Quote window: lines of the message you answer."},
-        {20, "     [ESCAPE]: Activates menu. ^Z can be used as an alternative."},
+        {20, "   [CTRL]-[W]: Checks the spelling of the message."},
+        {21, "     [ESCAPE]: Activates menu. ^Z can be used as an alternative."},
     };
 
     // The window takes the rows above the status line, so that every key fits.
@@ -896,10 +913,11 @@ static void OnlineHelp(void)
 
 tPTEditMenuResult MenuFunction(void *pEditor)
 {
+    tPTEditState *pState = static_cast<tPTEditState *>(pEditor);
     // Quote is here too for callers whose line takes Ctrl-Q for flow control.
-    int nChoice = pt_popup_menu("Quillet Menu", "^Send Message|^Cancel Message|^Help|^Quote", 44, 2, 0,
+    int nChoice = pt_popup_menu("Quillet Menu", "^Send Message|^Cancel Message|^Help|^Quote|S^pell check", 44, 2, 0,
                                 POPUP_ESCAPE_CANCELS);
-    if (nChoice == 1 && SendMessage()) {
+    if (nChoice == 1 && SpellCheckBeforeSend(pState) && SendMessage()) {
         bSave = TRUE;
         return EDIT_MENU_EXIT_EDITOR;
     }
@@ -916,8 +934,10 @@ tPTEditMenuResult MenuFunction(void *pEditor)
     }
     if (nChoice == 3)
         OnlineHelp();
-    if (nChoice == 4 && pEditor != nullptr)
-        OpenQuoteWindow(static_cast<tPTEditState *>(pEditor));
+    if (nChoice == 4 && pState != nullptr)
+        OpenQuoteWindow(pState);
+    if (nChoice == 5 && pState != nullptr)
+        SpellCheck(pState);
     pt_set_attrib(btTextColor);
     return EDIT_MENU_DO_NOTHING;
 }

@@ -16,7 +16,7 @@
 #include "kit/widgets/ptedit.h"
 
 tPTEditOptions PTEditDefaultOptions = {1, 1, 80, 23, FORMAT_PARAGRAPH_BREAKS, nullptr,
-                                       nullptr, 0, nullptr, 0, nullptr, nullptr, 0};
+                                       nullptr, 0, nullptr, 0, nullptr, nullptr, 0, nullptr};
 
 // The break strings that learning picks from.
 static const char szBreakCR[] = "\r";
@@ -1289,12 +1289,56 @@ INT16 PTEditRun(tPTEditState *pState)
         PTEditCheckCursor(pState);
         tPTInputEvent Event;
         if (!pt_get_input(&Event, kPTNoTimeout, 0)) continue;
+        if (PTScrnRows() != pState->btScreenRows) PTEditFollowScreen(pState);
         const INT16 nResult = PTEditHandleEvent(pState, &Event);
         if (nResult >= 0) return nResult;
     }
 }
 
 // ---- The public operation ------------------------------------------------------------
+
+static void PTEditSetScrollStep(tPTEditState *pState);
+
+BOOL PTEditFollowScreen(tPTEditState *pState)
+{
+    tPTEditOptions *pOptions = pState->pOptions;
+    const INT16 nOldTextBottom = static_cast<INT16>(pState->btScreenRows - 2);
+    const INT16 nNewTextBottom = static_cast<INT16>(PTScrnRows() - 2);
+    INT16 nFull = pState->nFullAreaBottom;
+    if (nFull == nOldTextBottom || nFull > nNewTextBottom) nFull = nNewTextBottom;
+    if (nFull < pOptions->nAreaTop) nFull = pOptions->nAreaTop;
+    const BOOL bLimited = pOptions->nAreaBottom != pState->nFullAreaBottom;
+    const INT16 nBottom = bLimited && pOptions->nAreaBottom < nFull ? pOptions->nAreaBottom : nFull;
+    const WORD unHeight = static_cast<WORD>(nBottom - pOptions->nAreaTop + 1);
+    BOOL bDone = TRUE;
+    if (unHeight > pState->unAreaHeight) {
+        char *pchCopy = static_cast<char *>(
+            calloc(static_cast<size_t>(pState->unAreaWidth + 1) * unHeight, 1));
+        if (pchCopy == nullptr) {
+            bDone = FALSE;
+        } else {
+            free(pState->pchScreenCopy);
+            pState->pchScreenCopy = pchCopy;
+        }
+    }
+    pState->btScreenRows = PTScrnRows();
+    if (bDone) {
+        if (pOptions->nPromptRow == pOptions->nAreaBottom || pOptions->nPromptRow > PTScrnRows())
+            pOptions->nPromptRow = nBottom;
+        pState->nFullAreaBottom = nFull;
+        pOptions->nAreaBottom = nBottom;
+        pState->unAreaHeight = unHeight;
+        PTEditSetScrollStep(pState);
+        // The cursor stays on its character: the view moves only to keep it in sight.
+        const INT32 nRow = static_cast<INT32>(pState->unCursorLine) - pState->unFirstShownLine;
+        if (nRow >= pState->unAreaHeight)
+            pState->unFirstShownLine = static_cast<WORD>(pState->unCursorLine - pState->unAreaHeight + 1);
+    }
+    if (pOptions->pfRedrawCallback != nullptr) pOptions->pfRedrawCallback(pState);
+    PTEditDrawAll(pState);
+    PTEditPlaceCursor(pState);
+    return bDone;
+}
 
 static void PTEditSetScrollStep(tPTEditState *pState)
 {
@@ -1355,6 +1399,7 @@ INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize
     if (pState->pchScreenCopy == nullptr) return 1;
 
     pState->nFullAreaBottom = pOptions->nAreaBottom;
+    pState->btScreenRows = PTScrnRows();
     PTEditSetScrollStep(pState);
 
     // What the first build removed from the text is no change of the caller's to undo.
@@ -1461,4 +1506,48 @@ void pt_edit_limit_area(tPTEditState *pState, INT16 nBottom)
             PTEditShiftView(pState, static_cast<INT16>(nRow - pState->unAreaHeight + 1));
     }
     PTEditPlaceCursor(pState);
+}
+
+INT16 pt_edit_replace(tPTEditState *pState, DWORD dwAt, DWORD dwRemove, const char *pszInsert)
+{
+    if (pState == nullptr || pszInsert == nullptr) return kPTEditOK;
+    PTEditTakeSnapshot(pState);
+    const size_t nLength = strlen(pState->pchText);
+    if (dwAt > nLength) dwAt = static_cast<DWORD>(nLength);
+    const DWORD dwInsert = static_cast<DWORD>(strlen(pszInsert));
+    // One step for undo, whatever the editor was doing before.
+    PTEditBeginChange(pState);
+    const INT16 nResult = PTEditReplaceText(pState, dwAt, dwRemove, pszInsert, dwInsert);
+    PTEditEndChange(pState);
+    if (nResult == kPTEditNoRoom) PTEditRefuseFull(pState);
+    if (nResult != kPTEditOK) return nResult;
+    PTEditCursorToOffset(pState, dwAt + dwInsert);
+    PTEditShowChange(pState);
+    return kPTEditOK;
+}
+
+void pt_edit_mark(tPTEditState *pState, DWORD dwAt, WORD unLength, INT16 nColor)
+{
+    if (pState == nullptr) return;
+    const size_t nLength = strlen(pState->pchText);
+    if (dwAt > nLength) dwAt = static_cast<DWORD>(nLength);
+    PTEditCursorToOffset(pState, dwAt);
+    PTEditShowChange(pState);
+    // Only the part on the cursor's line: a word is never wrapped inside.
+    const WORD unLine = pState->unCursorLine;
+    const WORD unRest = static_cast<WORD>(PTEditLineLength(pState, unLine) - pState->unCursorColumn);
+    if (unLength > unRest) unLength = unRest;
+    if (unLength > 0) {
+        const INT16 nTextColor = pt_control.pt_cur_attrib;
+        PTEditPlaceCursor(pState);
+        if (nColor != kPTNoColor) pt_set_attrib(nColor);
+        PTEditSend(PTEditLineStart(pState, unLine, pState->unCursorColumn), unLength);
+        if (nColor != kPTNoColor && nTextColor != kPTNoColor) pt_set_attrib(nTextColor);
+    }
+    PTEditPlaceCursor(pState);
+}
+
+const char *pt_edit_text(const tPTEditState *pState)
+{
+    return pState != nullptr ? pState->pchText : "";
 }

@@ -52,6 +52,7 @@ struct tPTEditState {
     DWORD dwMatchAt;
     WORD unMatchLength;
     INT16 nFullAreaBottom;   // the area's last row as the door gave it (pt_edit_limit_area)
+    BYTE btScreenRows;       // the screen's rows the area was laid out for
 };
 
 // ---- Internal operations shared by the editor's display and key loop ----------------
@@ -69,6 +70,11 @@ BOOL PTEditPreferFullRedraw(const tPTEditState *pState, DWORD dwCost, BOOL bDefa
 BOOL PTEditShiftView(tPTEditState *pState, INT16 nDistance);
 void PTEditTakeSnapshot(tPTEditState *pState);
 void PTEditRefresh(tPTEditState *pState, INT16 nFromRow, INT16 nToRow);
+// The screen's rows changed (the caller resized the window): an area that reached the
+// text rows' last one reaches the new last one, the view keeps its first line unless the
+// cursor would leave it, and the door's redraw callback and the area draw both screens
+// again. FALSE without memory for the taller area (it keeps its rows then).
+BOOL PTEditFollowScreen(tPTEditState *pState);
 
 // Results of the text-changing operations.
 enum : INT16 {

@@ -111,3 +111,40 @@ def test_the_notice_is_on_both_screens():
         finally:
             c.close()
             sysop.stop()
+
+
+def test_a_resize_while_typing_redraws_at_the_next_key():
+    """The caller's window grows and shrinks in the middle of typing: at the next key
+    both screens are drawn for the new size, the text where it was and the key typed at
+    the cursor's character."""
+    port = free_port()
+    with Scratch(text=None) as scratch:
+        sysop, c = call(scratch, port, console=(80, 40), ttype="ansi-bbs", size=(80, 25), naws=True)
+        try:
+            assert wait_for(lambda: (c.pump() or True) and EDITING in c.text())
+            c.send("\r".join("line %d" % n for n in range(1, 31)))
+            c.send("\x1b[D\x1b[D")                      # two to the left: before "30"
+            assert wait_for(lambda: (c.pump() or True) and "line 30" in c.text())
+            before = c.rows(7, 23)
+            at = 7 + before.index("line 30")
+            c.resize(80, 40)
+            c.send("X")
+            assert wait_for(lambda: (c.pump() or True) and "line X30" in c.rows(7, 38)), c.rows(1, 40)
+            assert c.rows(7, at) == before[:at - 7] + ["line X30"], \
+                "no text moved: %s" % (c.rows(7, at),)
+            assert wait_same_rows(c, sysop, 1, 38) == [], "both screens agree at 40 rows"
+            assert "Ada Lovelace" in sysop.capture()[38], "the status line on rows 39 and 40"
+            c.send("\x1b[F\r" + "\r".join("more %d" % n for n in range(1, 15)))
+            assert wait_for(lambda: (c.pump() or True) and c.rows(at + 14, at + 14)[0] == "more 14"), \
+                c.rows(7, 40)
+            c.resize(80, 30)
+            c.send("Y")
+            assert wait_for(lambda: (c.pump() or True) and c.rows(28, 28)[0] == "more 14Y"), \
+                "the cursor's line in view on the new last row: %s" % (c.rows(7, 30),)
+            assert wait_same_rows(c, sysop, 1, 28) == [], "both screens agree at 30 rows"
+            pane = sysop.capture()
+            assert "Ada Lovelace" in pane[28], "the status line on rows 29 and 30: %s" % (pane[27:31],)
+            assert pane[30:] == [""] * 10, "below the screen the console is blank"
+        finally:
+            c.close()
+            sysop.stop()

@@ -704,7 +704,7 @@ struct tPTEditOptions {
     INT16 nAreaLeft;     // 1-based screen column; 0 means 1
     INT16 nAreaTop;      // 0 means 1
     INT16 nAreaRight;    // inclusive; 0 means 80
-    INT16 nAreaBottom;   // inclusive; 0 means 23
+    INT16 nAreaBottom;   // inclusive; 0 means two rows above the screen's last (23)
     tPTEditTextFormat TextFormat;
     tPTEditMenuProc pfMenuCallback;       // Escape and Ctrl-Z; null ends the editor at once
     tPTEditReallocProc pfBufferRealloc;   // null: the text can never grow
@@ -714,6 +714,10 @@ struct tPTEditOptions {
     tPTEditKeyProc pfKeyCallback;         // null: such keys are dropped
     tPTEditStartProc pfStartCallback;     // null: none
     INT16 nPromptRow;                     // where the editor asks ("Find:"); 0: the area's last row
+    // The caller's window changed the screen's rows: the door draws what it keeps around
+    // the area again (the screen is the door's to clear); the editor then draws the area,
+    // which reaches the new text rows' last one if it reached the old one. Null: none.
+    tPTEditStartProc pfRedrawCallback;
 };
 
 // Returns 1 when the user ended the editor, 0 on failure (pt_control.pt_error set).
@@ -740,6 +744,19 @@ void pt_edit_limit_area(tPTEditState *pEditor, INT16 nBottom);
 // step that Ctrl-U undoes at once; they nest.
 void pt_edit_begin_change(tPTEditState *pEditor);
 void pt_edit_end_change(tPTEditState *pEditor);
+// Replaces dwRemove characters of the text at offset dwAt with pszInsert, as one change:
+// the paragraph is wrapped again as typing would wrap it, the cursor ends after the new
+// text and what changed is drawn; with undo on it is one step. The one way a door's
+// callback changes words of the text (a spelling corrected). Results as
+// pt_edit_insert_lines.
+INT16 pt_edit_replace(tPTEditState *pEditor, DWORD dwAt, DWORD dwRemove, const char *pszInsert);
+// Puts the cursor at text offset dwAt, brought into view, and draws the unLength
+// characters from there again (those on the cursor's line) in nColor; with kPTNoColor in
+// the colour set now, as the editor draws its text, which takes a mark away. The text is
+// drawn in the colour set now, which is set again afterwards.
+void pt_edit_mark(tPTEditState *pEditor, DWORD dwAt, WORD unLength, INT16 nColor);
+// The text as it stands now (the block moves as the text grows).
+const char *pt_edit_text(const tPTEditState *pEditor);
 
 // ---- List windows ---------------------------------------------------------------------
 // A list of text items, one a row, in a window across part of the screen, on both

@@ -104,6 +104,48 @@ TEST_F(EditorTest, OnATallerScreenTheAreaReachesItsTextRows)
     PTKrnlFollowWindow();
 }
 
+int nRedraws = 0;
+
+TEST_F(EditorTest, AResizeLaysTheAreaOutAgainAndKeepsTheCursorOnItsCharacter)
+{
+    std::string sText;
+    for (int n = 1; n <= 60; ++n) sText += "line " + std::to_string(n) + "\r";
+    Begin(sText);
+    nRedraws = 0;
+    Options.pfRedrawCallback = [](tPTEditState *) { ++nRedraws; };
+    for (int n = 0; n < 20; ++n) Press(kDown);
+    Press({kRight, kRight});
+    const WORD unFirst = State.unFirstShownLine;
+    struct Case {
+        BYTE btWindowRows;
+        INT16 nBottom;          // the area's last row after
+        bool bCursorOnLastRow;  // the view moved to keep the cursor in sight
+    } const cases[] = {{50, 48, false}, {25, 23, true}, {24, 23, true}, {40, 38, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.btWindowRows));
+        pt_control.pt_term_rows = c.btWindowRows;
+        PTKrnlFollowWindow();
+        const int nBefore = nRedraws;
+        ASSERT_TRUE(PTEditFollowScreen(&State));
+        EXPECT_EQ(Options.nAreaBottom, c.nBottom);
+        EXPECT_EQ(State.unAreaHeight, c.nBottom - 7 + 1);
+        EXPECT_EQ(nRedraws, nBefore + 1);
+        ExpectCursor(20, 2);
+        const int nCursorRow = 7 + State.unCursorLine - State.unFirstShownLine;
+        if (c.bCursorOnLastRow) {
+            EXPECT_LE(nCursorRow, c.nBottom);
+        } else {
+            EXPECT_EQ(State.unFirstShownLine, unFirst) << "no text moves";
+        }
+        EXPECT_EQ(vpc_screen_row(nCursorRow), "line 21");
+    }
+    // A key after the resize goes in at the cursor.
+    Type("X");
+    EXPECT_EQ(Lines()[20], "liXne 21");
+    pt_control.pt_term_rows = 25;
+    PTKrnlFollowWindow();
+}
+
 TEST_F(EditorTest, AFullBlockGrowsBy4096AndTheStatedSizeIsReported)
 {
     Start();
