@@ -13,6 +13,9 @@ struct pc_console_screen {
     const uint8_t* (*cells)(void);
     // The text mode's rows (pc_video_rows unless a taller mode is set).
     int (*rows)(void);
+    // The status line the door keeps on the screen's last rows: how many (0: none), and
+    // the same in one row of text (for a console without room for them).
+    int (*status)(const char** one_row);
     // The hardware cursor as the sysop sees it.
     pc_video_cursor_view (*cursor)(void);
     // A key into the BIOS keyboard buffer; false when the buffer is full.
@@ -38,6 +41,10 @@ struct pc_console {
     // nothing (null: never so).
     bool (*in_background)(void);
 };
+
+// The door keeps a status line on the screen's last `rows` rows (0: none); one_row says
+// the most of it in one row of text (copied; cut to 80 characters).
+void pc_console_set_status(int rows, const char* one_row);
 
 // Plugs a console in and hands it the screen (not copied: it must outlive its use).
 void pc_console_plug(const pc_console* console);

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "pc/clock.h"
+#include "pc/console.h"
 #include "pc/env.h"
 #include "pc/keyboard.h"
 #include "pc/line.h"
@@ -99,6 +100,20 @@ void PassLocalKey(WORD wKey)
     PTKrnlHandleLocalKey(wKey);
 }
 
+// A console with no room for the status line's two rows shows one: the time left, the
+// key of the help page and the caller's name (which a narrow console cuts short).
+void TellConsoleStatus()
+{
+    const tPTControl &c = pt_control;
+    if (!c.pt_status_on || btCurrentStatusLine == kPTStatusLineNone) {
+        pc_console_set_status(0, "");
+        return;
+    }
+    char szRow[81];
+    snprintf(szRow, sizeof szRow, "%d mins  (F9)=Help  %.35s", (int)c.user_timelimit, c.user_name);
+    pc_console_set_status(2, szRow);
+}
+
 void StatusRefresh()
 {
     nNextStatusUpdateTime = AddSeconds(Now(), 3);
@@ -112,6 +127,7 @@ void StatusRefresh()
         PTRestoreTextInfo();
         PTScrnEnableCaret(TRUE);
     }
+    TellConsoleStatus();
 }
 
 // The chat key: request, end or run a chat. The chat loop runs with the kernel free,
@@ -581,6 +597,7 @@ void pt_set_statusline(INT16 nPage)
     // The new boundary starts at (1, 1) either way, so absolute and relative agree.
     PTScrnSetAttribute(PTTextInfo.btAttribute);
     PTScrnSetCursorPos((BYTE)nColumn, (BYTE)nRow);
+    TellConsoleStatus();
 }
 
 // ---- Sysop chat ---------------------------------------------------------------------

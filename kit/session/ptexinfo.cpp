@@ -51,10 +51,13 @@ void PutDWord(BYTE *pbt, size_t nOffset, DWORD dwValue)
 
 // A counted string of btField characters into a char[N] member, and back. The field
 // holds as many as the member unless it is shorter (the basic record's phones hold 12).
+// What users typed is drawn by doors: a control byte in it is held as a space, and a
+// member that is still what the field reads as goes back as the BBS's own bytes.
 template <size_t N>
 void GetString(char (&szMember)[N], const BYTE *pbt, size_t nOffset, BYTE btField = static_cast<BYTE>(N - 1))
 {
     PTStringPascalToC(szMember, reinterpret_cast<const char *>(pbt + nOffset), btField);
+    PTStringShowable(szMember, szMember, static_cast<INT16>(N));
 }
 
 template <size_t N>
@@ -63,6 +66,10 @@ void PutString(BYTE *pbt, size_t nOffset, const char (&szMember)[N], BYTE btFiel
     // A member is always terminated, but one filled by the application might not be.
     char szBounded[N];
     PTStringCopy(szBounded, szMember, static_cast<INT16>(N));
+    char szAsRead[N];
+    GetString(szAsRead, pbt, nOffset, btField);
+    if (std::strcmp(szAsRead, szBounded) == 0)
+        return;
     PTStringCToPascal(reinterpret_cast<char *>(pbt + nOffset), btField, szBounded);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <portico/portico.h>
+#include "kit/kernel/ptinque.h"
 #include "kit/kernel/ptutil.h"
 #include "kit/personality/ptstat.h"
 #include "kit/screen/ptscrn.h"
@@ -29,6 +30,8 @@ constexpr WORD kLineIndexStep = 20;
 constexpr DWORD kTextGrowStep = 4096;
 constexpr DWORD kMaxTextSize = 0xFFFF;   // sizes are 16-bit
 constexpr WORD kOutboundUnknown = 0xFFFF;
+// Continuous input still shows its progress this often.
+constexpr tPTMilliSec kDrawHoldMs = 100;
 
 static BOOL PTEditLocalMode(void) { return pt_control.baud == 0; }
 
@@ -545,6 +548,7 @@ void PTEditDrawRow(tPTEditState *pState, WORD unRow)
 
 void PTEditDrawAll(tPTEditState *pState)
 {
+    pState->bDrawPending = FALSE;
     PTScrnEnableCaret(FALSE);
     if (!PTEditLocalMode() && hSerialPort != nullptr) PTComClearOutbound(hSerialPort);
     for (WORD unRow = 0; unRow < pState->unAreaHeight; ++unRow) PTEditDrawRow(pState, unRow);
@@ -651,12 +655,15 @@ BOOL PTEditShiftView(tPTEditState *pState, INT16 nDistance)
 
 void PTEditTakeSnapshot(tPTEditState *pState)
 {
+    // What the terminal shows is still the copy taken before the drawing was held.
+    if (pState->bDrawPending) return;
     for (WORD unRow = 0; unRow < pState->unAreaHeight; ++unRow) PTEditCopyRow(pState, unRow);
 }
 
 void PTEditRefresh(tPTEditState *pState, INT16 nFromRow, INT16 nToRow)
 {
     if (nFromRow < 0 || nToRow < 0) {
+        pState->bDrawPending = FALSE;
         nFromRow = 0;
         nToRow = static_cast<INT16>(pState->unAreaHeight);
     }
@@ -818,18 +825,70 @@ void PTEditCursorToOffset(tPTEditState *pState, size_t nOffset)
     pState->unCursorColumn = static_cast<WORD>(nColumn);
 }
 
-// After a change: bring the cursor's line into view, then draw what changed.
+// Keys already waiting: the kit's input queue, the port's receive buffer.
+static BOOL PTEditInputWaiting(void)
+{
+    if (PTInQueueWaiting(hPTInputQueue)) return TRUE;
+    WORD unInbound = 0;
+    return hSerialPort != nullptr && PTComInbound(hSerialPort, &unInbound) == kPTRCSuccess &&
+           unInbound > 0;
+}
+
+// Whether what was held still waits: keys are still there and the hold has not run out.
+static BOOL PTEditStillHeld(const tPTEditState *pState)
+{
+    return !PTTimerElapsed(&pState->DrawTimer) && PTEditInputWaiting();
+}
+
+// Whether the drawing of a text key's change waits for the keys already there: for a
+// remote caller only, and for at most kDrawHoldMs at a time.
+static BOOL PTEditHoldDrawing(tPTEditState *pState)
+{
+    if (!pState->bMayHoldDrawing || PTEditLocalMode()) return FALSE;
+    if (pState->bDrawPending) return PTEditStillHeld(pState);
+    if (!PTEditInputWaiting()) return FALSE;
+    pState->bDrawPending = TRUE;
+    PTTimerStart(&pState->DrawTimer, kDrawHoldMs);
+    return TRUE;
+}
+
+// Draws what was held back.
+static void PTEditDrawHeld(tPTEditState *pState)
+{
+    if (!pState->bDrawPending) return;
+    PTEditRefresh(pState, -1, -1);
+}
+
+// Text, Enter, Backspace and Tab may leave their drawing to a later key; any other key (a
+// command, the menu, the way out) finds the screen drawn.
+static BOOL PTEditMayHoldFor(const tPTInputEvent *pEvent)
+{
+    if (pEvent->nType != kPTEventCharacter) return FALSE;
+    const BYTE ch = pEvent->chCode;
+    return ch == 0x08 || ch == 0x09 || ch == 0x0D || (ch >= 0x20 && ch <= 0x7E) ||
+           (ch >= 0x80 && ch <= 0xFE);
+}
+
+// After a change: bring the cursor's line into view, then draw what changed (unless the
+// drawing is held: the view then only moves, and the next draw compares against what
+// the terminal still shows).
 void PTEditShowChange(tPTEditState *pState)
 {
+    const BOOL bHold = PTEditHoldDrawing(pState);
     const INT32 nRow = static_cast<INT32>(pState->unCursorLine) - pState->unFirstShownLine;
     const INT32 nHeight = pState->unAreaHeight;
+    INT32 nShift = 0;
     if (nRow >= nHeight) {
-        INT32 nShift = nRow - nHeight + 1;
+        nShift = nRow - nHeight + 1;
         if (nShift < pState->unScrollStep) nShift = pState->unScrollStep;
-        PTEditShiftView(pState, static_cast<INT16>(nShift));
     } else if (nRow < 0) {
-        PTEditShiftView(pState, static_cast<INT16>(nRow));
+        nShift = nRow;
     }
+    if (bHold) {
+        pState->unFirstShownLine = static_cast<WORD>(pState->unFirstShownLine + nShift);
+        return;
+    }
+    if (nShift != 0) PTEditShiftView(pState, static_cast<INT16>(nShift));
     PTEditRefresh(pState, -1, -1);
 }
 
@@ -1284,14 +1343,25 @@ INT16 PTEditHandleEvent(tPTEditState *pState, const tPTInputEvent *pEvent)
 INT16 PTEditRun(tPTEditState *pState)
 {
     for (;;) {
+        // What waiting keys changed is drawn once they are all taken (or the hold ends).
+        if (pState->bDrawPending && !PTEditStillHeld(pState)) PTEditDrawHeld(pState);
         // The cursor sequence goes out only when the cursor is not already in place, so
         // that typing at the end of a line costs one byte a character.
-        PTEditCheckCursor(pState);
+        if (!pState->bDrawPending) PTEditCheckCursor(pState);
         tPTInputEvent Event;
         if (!pt_get_input(&Event, kPTNoTimeout, 0)) continue;
-        if (PTScrnRows() != pState->btScreenRows) PTEditFollowScreen(pState);
+        pState->bMayHoldDrawing = PTEditMayHoldFor(&Event);
+        if (!pState->bMayHoldDrawing) PTEditDrawHeld(pState);
+        if (PTScrnRows() != pState->btScreenRows) {
+            PTEditDrawHeld(pState);
+            PTEditFollowScreen(pState);
+        }
         const INT16 nResult = PTEditHandleEvent(pState, &Event);
-        if (nResult >= 0) return nResult;
+        pState->bMayHoldDrawing = FALSE;
+        if (nResult >= 0) {
+            PTEditDrawHeld(pState);
+            return nResult;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "kit/kernel/ptplat.h"
 #include "kit/session/pttypes.h"
 
 // Used when pt_multiline_edit is given no options record; receives the results then.
@@ -53,6 +54,13 @@ struct tPTEditState {
     WORD unMatchLength;
     INT16 nFullAreaBottom;   // the area's last row as the door gave it (pt_edit_limit_area)
     BYTE btScreenRows;       // the screen's rows the area was laid out for
+    // While a remote caller's keys are already waiting (a paste), what text keys change is
+    // not drawn: the terminal still shows pchScreenCopy, and the difference is drawn once
+    // the input stops, or when DrawTimer runs out. bMayHoldDrawing: the key being handled
+    // is such a key.
+    BOOL bDrawPending;
+    BOOL bMayHoldDrawing;
+    tPTTimer DrawTimer;
 };
 
 // ---- Internal operations shared by the editor's display and key loop ----------------

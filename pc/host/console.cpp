@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pc/console.h"
 #include "pc/host/idle.h"
@@ -42,9 +43,12 @@ struct ConsoleState {
     struct termios saved {};
     bool has_modes = false;
     bool utf8 = true;
-    std::array<uint8_t, pc_video_columns * pc_video_max_rows * 2> shadow{};
-    int shadow_rows = 0;        // the text mode's rows when the shadow was taken
+    // What the terminal shows (the frame of the last drawing), its size, and where in
+    // the screen the view of a smaller terminal starts.
+    std::vector<uint8_t> shadow, frame;
+    int shadow_rows = 0, shadow_columns = 0;
     bool shadow_valid = false;
+    int view_top = 0, view_left = 0;
     pc_video_cursor_view drawn_cursor{-1, -1, false};
     int rows = 25;
     int columns = 80;
@@ -149,7 +153,8 @@ void ReadTerminalSize()
         g_console.rows = size.ws_row;
         g_console.columns = size.ws_col;
     } else {
-        g_console.rows = pc_video_rows;
+        // Not a terminal that knows its size: room for the whole screen.
+        g_console.rows = pc_video_max_rows;
         g_console.columns = pc_video_columns;
     }
 }
@@ -447,6 +452,60 @@ void pc_console_resume(void)
     pc_console_refresh();
 }
 
+namespace {
+
+// What the console's terminal shows: the frame of cells, and where the screen's cells
+// and cursor are in it.
+struct Layout {
+    int frame_rows, frame_columns;
+    bool whole;            // the screen at the top left, as it is
+    bool notice;           // the first row says the terminal is too small
+    int text_rows;         // the screen's rows above the status line
+    int view_rows;         // rows of them shown, from view_top
+    int status_rows;       // 2: the status line's rows; 1: its one-row form; 0: none
+};
+
+constexpr int kLeastRows = 10, kLeastColumns = 40;
+
+Layout Lay(int screen_rows, int status_rows)
+{
+    const ConsoleState &c = g_console;
+    Layout l{};
+    l.frame_columns = c.columns < pc_video_columns ? c.columns : pc_video_columns;
+    l.whole = c.rows >= screen_rows && c.columns >= pc_video_columns;
+    l.text_rows = screen_rows - status_rows;
+    if (l.whole) {
+        l.frame_rows = screen_rows;
+        l.view_rows = l.text_rows;
+        l.status_rows = status_rows;
+        return l;
+    }
+    l.frame_rows = c.rows < pc_video_max_rows ? c.rows : pc_video_max_rows;
+    l.notice = c.rows < kLeastRows || c.columns < kLeastColumns;
+    int left = l.frame_rows - (l.notice ? 1 : 0);
+    if (status_rows > 0 && left > 0) {
+        // Both rows when they fit whole with a row of text above them, else the one row.
+        l.status_rows = c.columns >= pc_video_columns && left >= status_rows + 1 ? status_rows : 1;
+        left -= l.status_rows;
+    }
+    l.view_rows = left < l.text_rows ? left : l.text_rows;
+    if (l.view_rows < 0) l.view_rows = 0;
+    return l;
+}
+
+// Moves the view just enough to have the cursor in it.
+int Follow(int top, int shown, int total, int at)
+{
+    if (at >= 0 && at < total) {
+        if (at < top) top = at;
+        if (at >= top + shown) top = at - shown + 1;
+    }
+    if (top > total - shown) top = total - shown;
+    return top < 0 ? 0 : top;
+}
+
+}  // namespace
+
 void pc_console_refresh(void)
 {
     ConsoleState &c = g_console;
@@ -461,34 +520,99 @@ void pc_console_refresh(void)
     }
     const uint8_t *memory = g_screen->cells();
     const int screen_rows = g_screen->rows();
-    const size_t screen_bytes = static_cast<size_t>(screen_rows) * pc_video_columns * 2;
-    if (screen_rows != c.shadow_rows && c.shadow_valid) {
-        out += "\x1b[0m\x1b[2J";
-        c.shadow_valid = false;
-    }
-    c.shadow_rows = screen_rows;
+    const char *one_row = "";
+    int status_rows = g_screen->status(&one_row);
+    if (status_rows > screen_rows) status_rows = screen_rows;
     const pc_video_cursor_view cursor = g_screen->cursor();
-    const bool cells_same = c.shadow_valid && std::memcmp(c.shadow.data(), memory, screen_bytes) == 0;
-    if (cells_same && cursor.row == c.drawn_cursor.row && cursor.column == c.drawn_cursor.column &&
-        cursor.visible == c.drawn_cursor.visible && out.empty())
+    const Layout l = Lay(screen_rows, status_rows);
+    if (!l.whole) {
+        c.view_top = Follow(c.view_top, l.view_rows, l.text_rows, cursor.visible ? cursor.row : -1);
+        c.view_left = Follow(c.view_left, l.frame_columns, pc_video_columns, cursor.visible ? cursor.column : -1);
+    } else {
+        c.view_top = c.view_left = 0;
+    }
+
+    // The frame: the shown cells, row by row.
+    std::vector<uint8_t> &frame = c.frame;
+    frame.assign(static_cast<size_t>(l.frame_rows) * l.frame_columns * 2, 0);
+    const auto put = [&](int row, int column, uint8_t ch, uint8_t attr) {
+        uint8_t *cell = frame.data() + (static_cast<size_t>(row) * l.frame_columns + column) * 2;
+        cell[0] = ch;
+        cell[1] = attr;
+    };
+    const auto put_text = [&](int row, const char *text, uint8_t attr) {
+        const size_t length = std::strlen(text);
+        for (int column = 0; column < l.frame_columns; ++column)
+            put(row, column, static_cast<size_t>(column) < length ? static_cast<uint8_t>(text[column]) : ' ', attr);
+    };
+    const auto put_screen_row = [&](int row, int screen_row) {
+        for (int column = 0; column < l.frame_columns; ++column) {
+            const int offset = (screen_row * pc_video_columns + column + c.view_left) * 2;
+            put(row, column, memory[offset], memory[offset + 1]);
+        }
+    };
+    for (int row = 0; row < l.frame_rows; ++row)
+        for (int column = 0; column < l.frame_columns; ++column)
+            put(row, column, ' ', 0x07);
+    int row = 0;
+    if (l.whole) {
+        for (; row < l.frame_rows; ++row)
+            put_screen_row(row, row);
+    } else {
+        if (l.notice) {
+            char notice[96];
+            std::snprintf(notice, sizeof notice, "Console %d x %d is too small: %d x %d at least",
+                          c.columns, c.rows, kLeastColumns, kLeastRows);
+            put_text(row++, notice, 0x70);
+        }
+        for (int n = 0; n < l.view_rows; ++n)
+            put_screen_row(row++, c.view_top + n);
+        if (l.status_rows == 1) {
+            put_text(l.frame_rows - 1, one_row, 0x70);
+        } else {
+            for (int n = 0; n < l.status_rows; ++n)
+                put_screen_row(l.frame_rows - l.status_rows + n, screen_rows - l.status_rows + n);
+        }
+    }
+
+    const bool layout_same = c.shadow_rows == l.frame_rows && c.shadow_columns == l.frame_columns;
+    if (c.shadow_valid && !layout_same)
+        out += "\x1b[0m\x1b[2J";
+    if (!layout_same)
+        c.shadow_valid = false;
+    c.shadow_rows = l.frame_rows;
+    c.shadow_columns = l.frame_columns;
+    const bool cells_same = c.shadow_valid && c.shadow == frame;
+
+    // Where the screen's cursor is in the frame, if it shows there.
+    int cursor_row = -1, cursor_column = cursor.column - c.view_left;
+    if (cursor.visible) {
+        if (l.whole)
+            cursor_row = cursor.row;
+        else if (cursor.row >= c.view_top && cursor.row < c.view_top + l.view_rows)
+            cursor_row = cursor.row - c.view_top + (l.notice ? 1 : 0);
+    }
+    const bool cursor_shown = cursor_row >= 0 && cursor_row < l.frame_rows && cursor_column >= 0
+                              && cursor_column < l.frame_columns;
+    const pc_video_cursor_view drawn{cursor_shown ? cursor_row : -1, cursor_shown ? cursor_column : -1,
+                                     cursor_shown};
+    if (cells_same && drawn.row == c.drawn_cursor.row && drawn.column == c.drawn_cursor.column &&
+        drawn.visible == c.drawn_cursor.visible && out.empty())
         return;
 
-    // A smaller terminal shows the top-left part that fits.
-    const int rows = c.rows < screen_rows ? c.rows : screen_rows;
-    const int columns = c.columns < pc_video_columns ? c.columns : pc_video_columns;
     if (!cells_same) {
         out += "\x1b[?25l";
         int at_row = -1, at_column = -1;
         int attribute = -1;
-        for (int row = 0; row < rows; ++row) {
-            for (int column = 0; column < columns; ++column) {
-                const int offset = (row * pc_video_columns + column) * 2;
-                const uint8_t ch = memory[offset];
-                const uint8_t attr = memory[offset + 1];
+        for (int r = 0; r < l.frame_rows; ++r) {
+            for (int column = 0; column < l.frame_columns; ++column) {
+                const size_t offset = (static_cast<size_t>(r) * l.frame_columns + column) * 2;
+                const uint8_t ch = frame[offset];
+                const uint8_t attr = frame[offset + 1];
                 if (c.shadow_valid && c.shadow[offset] == ch && c.shadow[offset + 1] == attr)
                     continue;
-                if (row != at_row || column != at_column)
-                    AppendMove(out, row, column);
+                if (r != at_row || column != at_column)
+                    AppendMove(out, r, column);
                 if (attr != attribute) {
                     char sgr[32];
                     out.append(sgr, pc_console_attribute_sgr(attr, sgr, sizeof(sgr)));
@@ -498,20 +622,20 @@ void pc_console_refresh(void)
                     pc_utf8_append(out, pc_cp437_glyph(ch));
                 else
                     out.push_back(pc_console_ascii_glyph(ch));
-                at_row = row;
+                at_row = r;
                 at_column = column + 1 < c.columns ? column + 1 : -1;
             }
         }
-        std::memcpy(c.shadow.data(), memory, screen_bytes);
+        c.shadow.swap(frame);
         c.shadow_valid = true;
         out += "\x1b[0m";
     }
-    if (cursor.visible && cursor.row < rows && cursor.column < columns) {
-        AppendMove(out, cursor.row, cursor.column);
+    if (drawn.visible) {
+        AppendMove(out, drawn.row, drawn.column);
         out += "\x1b[?25h";
     } else {
         out += "\x1b[?25l";
     }
-    c.drawn_cursor = cursor;
+    c.drawn_cursor = drawn;
     WriteAll(c.out_fd, out.data(), out.size());
 }

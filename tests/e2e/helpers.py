@@ -180,6 +180,19 @@ class Tmux:
     def text(self):
         return "\n".join(self.capture())
 
+    def cursor(self):
+        """The pane's cursor: (column, row), 1-based, and whether it shows."""
+        out = self._tmux("display-message", "-p", "-t", "0",
+                         "#{cursor_x} #{cursor_y} #{cursor_flag}", check=False).stdout.split()
+        if len(out) != 3:
+            return (0, 0), False
+        return (int(out[0]) + 1, int(out[1]) + 1), out[2] == "1"
+
+    def resize(self, width, height):
+        """The sysop's terminal changes size (the program gets SIGWINCH)."""
+        self.width, self.height = width, height
+        self._tmux("resize-window", "-t", "0", "-x", str(width), "-y", str(height), check=False)
+
     def send_keys(self, *keys, literal=False):
         """tmux key names ("Escape", "C-a", "F1", "Up") or, literal, plain text."""
         args = ["send-keys", "-t", "0"]

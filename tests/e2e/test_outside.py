@@ -1,7 +1,10 @@
-"""Quillet as a Linux BBS, a sysop and a hostile caller find it: message files in lower
-case, a Linux BBS's drop files, a relayed TELNET caller's CR NUL, a door started in the
-background of a terminal, and what reaches the caller's terminal from other users'
-text."""
+"""Quillet as a Linux BBS, a sysop, a newcomer and a hostile caller find it: message
+files in lower case, a Linux BBS's drop files (DOOR.SYS without the colon, a local
+DOOR32.SYS the sysop gives a line, a damaged port line), a relayed TELNET caller's CR
+NUL, a door started in the background of a terminal, what reaches the caller's terminal
+from other users' text and from an endless subnegotiation, MSGTMP and MSGINF with lone
+CRs or a NUL, links to another owner's file, the caller's screen at exit, a listening
+line's wait for a caller, and the demos."""
 
 import os
 import subprocess

@@ -148,3 +148,66 @@ def test_a_resize_while_typing_redraws_at_the_next_key():
         finally:
             c.close()
             sysop.stop()
+
+
+@pytest.mark.parametrize("width, height", [(80, 24), (100, 40), (60, 20), (30, 8)])
+def test_the_sysops_console_of_any_size(width, height):
+    """An 80 x 25 screen on a console of another size: the rows around the cursor, the
+    status line kept on the bottom rows (in one row when the two do not fit whole), a
+    larger console with the screen at the top left, a tiny one told so."""
+    port = free_port()
+    with Scratch(text=None) as scratch:
+        sysop, c = call(scratch, port, console=(width, height), ttype="ansi-bbs",
+                        size=(80, 25), naws=True)
+        try:
+            assert wait_for(lambda: (c.pump() or True) and EDITING in c.text())
+            c.send("\r".join("line %d" % n for n in range(1, 15)) + " and the end of it at col 70")
+            assert wait_for(lambda: (c.pump() or True) and "at col 70" in c.text())
+            expected_line = "line 14 and the end of it at col 70"
+            pane = None
+
+            def drawn():
+                nonlocal pane
+                pane = sysop.capture()
+                (x, y), shown = sysop.cursor()
+                return shown and 1 <= y <= height and pane[y - 1].strip() != "" \
+                    and (expected_line[-(x - 1):] if x > 1 else "") in pane[y - 1] + " "
+            ok = wait_for(drawn, timeout=5)
+            (x, y), shown = sysop.cursor()
+            if width < 40 or height < 10:
+                assert pane[0].startswith("Console %d x %d is too small" % (width, height)), pane
+            assert shown, "the cursor shows: %s" % (pane,)
+            assert ok, "the cursor at the end of the typed line: %s %s" % ((x, y), pane)
+            if height >= 25 and width >= 80:
+                assert pane[:23] == c.rows(1, 23), "the whole screen at the top left"
+                assert "Ada Lovelace" in pane[23], "the status line on rows 24 and 25"
+                assert all(r == "" for r in pane[25:]), "below the screen, blank"
+            elif width >= 80:
+                assert "Ada Lovelace" in pane[height - 2] and "Time" in pane[height - 1], \
+                    "both status rows at the bottom: %s" % (pane[-3:],)
+            elif width >= 40:
+                assert pane[height - 1] == "60 mins  (F9)=Help  Ada Lovelace", \
+                    "the status line in one row: %s" % (pane[-2:],)
+            else:
+                assert pane[height - 1].startswith("60 mins  (F9)=Help"), \
+                    "what fits of the one row: %s" % (pane[-2:],)
+        finally:
+            c.close()
+            sysop.stop()
+
+
+def test_the_console_follows_its_terminals_resizes():
+    port = free_port()
+    with Scratch(text=None) as scratch:
+        sysop, c = call(scratch, port, console=(80, 25), ttype="ansi-bbs", size=(80, 25), naws=True)
+        try:
+            assert wait_for(lambda: (c.pump() or True) and EDITING in c.text())
+            assert wait_for(lambda: "Ada Lovelace" in sysop.capture()[23])
+            sysop.resize(60, 20)
+            assert wait_for(lambda: "(F9)=Help" in sysop.capture()[19]), sysop.capture()
+            sysop.resize(80, 25)
+            assert wait_for(lambda: "Ada Lovelace" in sysop.capture()[23]), sysop.capture()
+            assert wait_same_rows(c, sysop, 1, 23) == []
+        finally:
+            c.close()
+            sysop.stop()

@@ -145,6 +145,31 @@ TEST_F(ExitInfoTest, NothingChangedWritesTheRecordBackAsItWas)
     }
 }
 
+// An escape in a counted string is held as a space, so no door draws it as a command;
+// the BBS's bytes go back as they were unless the member changed.
+TEST_F(ExitInfoTest, ControlBytesInCountedStringsAreHeldAsSpaces)
+{
+    Bytes record = Record(2363);
+    PutCounted(record, 0x12F, "Analytical\x1b]0;x\x07Society");
+    PutCounted(record, 0x21F, "Note\x1b[2J");
+    PutCounted(record, 0x1FB, "Countess\x7f");
+    Start(record);
+    EXPECT_STREQ(pt_control.user_org, "Analytical ]0;x Society");
+    EXPECT_STREQ(pt_control.user_comment, "Note [2J");
+    EXPECT_STREQ(pt_control.user_handle, "Countess ");
+    PTWriteDropFile();
+    Bytes after = ReadFile("EXITINFO.BBS");
+    EXPECT_EQ(after.substr(0x12F, 24), record.substr(0x12F, 24));
+    EXPECT_EQ(after.substr(0x21F, 10), record.substr(0x21F, 10));
+    EXPECT_EQ(after.substr(0x1FB, 10), record.substr(0x1FB, 10));
+
+    Start(after);
+    PTStringCopy(pt_control.user_handle, "The Countess", sizeof pt_control.user_handle);
+    PTWriteDropFile();
+    after = ReadFile("EXITINFO.BBS");
+    EXPECT_EQ(after.substr(0x1FB, 13), std::string("\x0c") + "The Countess");
+}
+
 TEST_F(ExitInfoTest, BasicTimeLimitMovesByTheSysopsChangeOnly)
 {
     struct Case {

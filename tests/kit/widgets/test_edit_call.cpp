@@ -2,6 +2,9 @@
 // the text block and the menu callback.
 #include "editor_fixture.h"
 #include "kit/kernel/ptkrnl.h"
+#include "kit/kernel/ptinque.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -355,6 +358,54 @@ TEST_F(EditorTest, TheKeyLoopSendsNothingButTheCharactersTypedAtALineEnd)
         const std::string Without = SentForKeys(&Line, "");
         const std::string With = SentForKeys(&Line, "Hello");
         EXPECT_EQ(With, Without + "Hello");
+        vpc_terminal_stop();
+        bStarted = false;
+    }
+}
+
+// A paste: keys that are all there at once. The editor applies them and draws the result
+// once, against what the caller's terminal still shows; typed one at a time, the same
+// keys echo one by one and redraw the area at every wrap past its bottom row (a BBS
+// terminal cannot scroll a part of the screen).
+TEST_F(EditorTest, APasteIsDrawnOnceItsKeysAreTaken)
+{
+    const auto Lines = [](int nFrom, int nCount) {
+        std::string Text;
+        for (int i = nFrom; i < nFrom + nCount; ++i)
+            Text += "line " + std::to_string(i) + std::string(64, char('a' + i % 26)) + "\r";
+        return Text;
+    };
+    const std::string Filled = Lines(1, 15), Paste = Lines(16, 40);
+    for (VpcTerm Term : {VpcTerm::kAnsi, VpcTerm::kAvatar}) {
+        Start(Term);
+        // A queue that holds the whole paste, as the port's buffers would.
+        PTInQueueFree(hPTInputQueue);
+        ASSERT_EQ(PTInQueueAlloc(&hPTInputQueue, 4000), kPTRCSuccess);
+        char *pchText = vpc_editor_heap_text(Filled, 4000);
+        tPTEditOptions Opts{};
+        Opts.nAreaTop = 7;
+        vpc_editor_queue_key(kPTKeyPageDown);
+        vpc_editor_queue_chars(Paste);
+        vpc_editor_queue_chars("\x1b");
+        EXPECT_EQ(pt_multiline_edit(pchText, 4000, &Opts), 1);
+        const std::string Sent = vline_take_sent(&Line);
+        EXPECT_STREQ(Opts.pszFinalBuffer, (Filled + Paste).c_str());
+        // The first drawing of the area and one more: 17 rows of text each time.
+        EXPECT_LT(Sent.size(), 2u * 17u * 80u) << (Term == VpcTerm::kAnsi ? "ANSI" : "AVATAR");
+        const auto Local = vpc_editor_local_rows(1, 7, 80, 23);
+        EXPECT_NE(std::find_if(Local.begin(), Local.end(),
+                               [](const std::string &Row) { return Row.starts_with("line 55"); }),
+                  Local.end()) << "the pasted end is in view";
+        std::string why;
+        const std::string Remote = Term == VpcTerm::kAnsi ? vpc_terminal_decode_ansi(Sent, 23, &why)
+                                                          : vpc_editor_decode_avatar(Sent, 23);
+        if (Term == VpcTerm::kAnsi && !Remote.empty()) {
+            EXPECT_EQ(vpc_terminal_caller_difference(Remote), "");
+        } else if (!Remote.empty()) {
+            for (size_t r = 0; r < Local.size(); ++r)
+                EXPECT_EQ(Remote.substr((6 + r) * 80, 80), Local[r]) << "row " << r;
+        }
+        free(Opts.pszFinalBuffer);
         vpc_terminal_stop();
         bStarted = false;
     }
