@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/quillet.h"
+#include "app/draft.h"
 #include "app/spell.h"
 #include <portico/portico.h>
 #include "kit/kernel/ptutil.h"
@@ -210,12 +211,13 @@ TEST_F(SpellTest, ADamagedOrHugeListIsReadAsFarAsItMakesSenseAndNothingOfItIsLos
 
 TEST_F(SpellTest, TheListsNameIsMadeOnlyOfLettersDigitsAndUnderscores)
 {
+    // Named as the caller's draft is (a name with other characters adds its hash).
     const std::pair<const char *, std::string> aCases[] = {
         {"Ada Lovelace", "ada_lovelace"},
-        {"../../etc/passwd", "______etc_passwd"},
-        {"C:\\DOS\\x", "c__dos_x"},
-        {"Ren\x82 O'Neil 2", "ren__o_neil_2"},
         {"ADA LOVELACE", "ada_lovelace"},
+        {"../../etc/passwd", DraftFileName("../../etc/passwd")},
+        {"C:\\DOS\\x", DraftFileName("C:\\DOS\\x")},
+        {"Ren\x82 O'Neil 2", DraftFileName("Ren\x82 O'Neil 2")},
         {"", ""},
         {"../", ""},
     };
@@ -223,16 +225,17 @@ TEST_F(SpellTest, TheListsNameIsMadeOnlyOfLettersDigitsAndUnderscores)
         PTStringCopy(pt_control.user_name, pszName, sizeof pt_control.user_name);
         EXPECT_EQ(SpellWordListPath(), expected.empty() ? "" : session_dir() + "/words/" + expected) << pszName;
     }
+    EXPECT_EQ(DraftFileName("../../etc/passwd").rfind("______etc_passwd_", 0), 0u);
 }
 
 TEST_F(SpellTest, TheDefaultDirectoryIsTheUsersStateDirectory)
 {
     szSpellWordsDirectory[0] = '\0';
     pc_dos_setenv("XDG_STATE_HOME", "/var/state");
-    EXPECT_EQ(SpellWordListPath(), "/var/state/quillet/ada_lovelace");
+    EXPECT_EQ(SpellWordListPath(), "/var/state/quillet/words/ada_lovelace");
     pc_dos_setenv("XDG_STATE_HOME", nullptr);
     pc_dos_setenv("HOME", "/home/ada");
-    EXPECT_EQ(SpellWordListPath(), "/home/ada/.local/state/quillet/ada_lovelace");
+    EXPECT_EQ(SpellWordListPath(), "/home/ada/.local/state/quillet/words/ada_lovelace");
 }
 
 TEST_F(SpellTest, WithoutADictionaryNothingIsCheckedAndTheReasonIsGiven)
