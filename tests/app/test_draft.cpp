@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -72,13 +73,32 @@ tDraft SampleDraft(void)
 
 TEST_F(DraftTest, ANameBecomesAPlainFileName)
 {
-    const std::pair<const char *, const char *> aCases[] = {
-        {"Ada Lovelace", "ada_lovelace"}, {"../../etc/x", "______etc_x"}, {"", "_"},
-        {"/", "_"},                       {"J\x84rgen-2", "j_rgen_2"},   {"..", "__"},
-        {"BOB", "bob"},
+    // A name of letters, digits and blanks reads as itself; anything else adds the
+    // name's hash, so that no path is made and no two callers share a file.
+    const struct {
+        const char *pszName;
+        const char *pszFile;   // then, when hashed, eight hexadecimal digits
+        bool bHashed;
+    } aCases[] = {
+        {"Ada Lovelace", "ada_lovelace", false}, {"BOB", "bob", false},
+        {"", "_", false},                        {"../../etc/x", "______etc_x_", true},
+        {"/", "__", true},                       {"J\x84rgen-2", "j_rgen_2_", true},
+        {"..", "___", true},
     };
-    for (const auto &[pszName, pszFile] : aCases)
-        EXPECT_EQ(DraftFileName(pszName), pszFile) << pszName;
+    for (const auto &c : aCases) {
+        const std::string sFile = DraftFileName(c.pszName);
+        EXPECT_EQ(sFile.substr(0, strlen(c.pszFile)), c.pszFile) << c.pszName;
+        EXPECT_EQ(sFile.size(), strlen(c.pszFile) + (c.bHashed ? 8 : 0)) << c.pszName;
+        EXPECT_EQ(sFile.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos)
+            << c.pszName;
+    }
+    // Names that would have made one file make several.
+    const char *apszAlike[] = {"Ada Love", "Ada.Love", "Ada_Love", "Ada-Love", "ada  love"};
+    std::set<std::string> Files;
+    for (const char *pszName : apszAlike)
+        Files.insert(DraftFileName(pszName));
+    EXPECT_EQ(Files.size(), std::size(apszAlike));
+    EXPECT_EQ(DraftFileName("ADA LOVE"), DraftFileName("ada love"));   // the BBS ignores case
 }
 
 TEST_F(DraftTest, TheDefaultDirectoryFollowsTheStateHome)
@@ -439,4 +459,70 @@ TEST_F(DraftTest, BadDraftSettingsAreReportedAndTheRestStands)
                                 "line 2: DraftDays: expects a number from 0 to 3650", "line 3: DraftInterval: expects",
                                 "line 4: ConfirmCancel: expects Yes or No", "line 5: not a keyword: \"NoSuchThing\""})
         EXPECT_NE(child.out.find(pszLine), std::string::npos) << pszLine << "\n" << child.out;
+}
+
+namespace {
+
+// Words typed, left long enough for a draft to be written, then undone back to the
+// BBS's text; then sLater is typed (and the line hangs up once that is read, if asked).
+std::string g_sLater;
+bool g_bLaterTyped;
+bool g_bHangUpAfterLater;
+
+void UndoAfterTheDraft(void)
+{
+    if (!g_line.carrier || !g_line.typed.empty())
+        return;
+    if (g_nReadAt < 0)
+        g_nReadAt = pc_clock_unix_time();
+    if (pc_clock_unix_time() - g_nReadAt < 12)
+        return;
+    if (!g_bLaterTyped) {
+        g_bLaterTyped = true;
+        vline_type(&g_line, g_sLater);
+        g_nReadAt = -1;
+        return;
+    }
+    if (g_bHangUpAfterLater)
+        vline_hang_up(&g_line);
+}
+
+SessionChild RunUndoneAfterTheDraft(const std::string &sLater, bool bHangUp)
+{
+    return session_run_child([&] {
+        g_line = VLine{};
+        g_line.typed = "Second thoughts";
+        g_sLater = sLater;
+        g_bLaterTyped = false;
+        g_bHangUpAfterLater = bHangUp;
+        g_nReadAt = -1;
+        vline_attach(&g_line, 0);
+        pt_control.pt_ker_exec = UndoAfterTheDraft;
+        pt_control.pt_before_exit = PrintScreen;
+        SessionArgs argv({"-B", "38400", "-P", "0", "-USERNAME", "Ada Lovelace"});
+        QuilletMain(argv.argc(), argv.data());
+    });
+}
+
+}  // namespace
+
+TEST_F(DraftTest, WordsUndoneAfterTheirDraftLeaveNothingToLoseOrRestore)
+{
+    WriteBytes("MSGTMP", kQuote);
+    WriteBytes("MSGINF", kHeader);
+    // Undone to the text as it started: Cancel has nothing to ask about.
+    SessionChild cancelled = RunUndoneAfterTheDraft("\x15\x1A" "c", true);
+    ASSERT_TRUE(cancelled.exited);
+    EXPECT_EQ(cancelled.exit_code, 0) << cancelled.out;
+    EXPECT_EQ(cancelled.out.find("lose your changes"), std::string::npos) << cancelled.out;
+    EXPECT_FALSE(fs::exists(DraftOf("ada_lovelace")));
+    EXPECT_EQ(ReadBytes("MSGTMP"), kQuote);
+
+    // Undone, then the call drops: no draft of the words taken back is offered next time.
+    SessionChild dropped = RunUndoneAfterTheDraft("\x15", true);
+    ASSERT_TRUE(dropped.exited);
+    EXPECT_EQ(dropped.exit_code, 1);
+    EXPECT_FALSE(fs::exists(DraftOf("ada_lovelace")));
+    EXPECT_EQ(ReadBytes("MSGTMP"), kQuote);
+    EXPECT_EQ(ReadBytes("MSGINF"), kHeader);
 }

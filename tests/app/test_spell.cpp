@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/draft.h"
 #include "app/quillet.h"
 #include "app/spell.h"
 #include <portico/portico.h>
@@ -210,12 +211,13 @@ TEST_F(SpellTest, ADamagedOrHugeListIsReadAsFarAsItMakesSenseAndNothingOfItIsLos
 
 TEST_F(SpellTest, TheListsNameIsMadeOnlyOfLettersDigitsAndUnderscores)
 {
+    // Named as the caller's draft is (a name with other characters adds its hash).
     const std::pair<const char *, std::string> aCases[] = {
         {"Ada Lovelace", "ada_lovelace"},
-        {"../../etc/passwd", "______etc_passwd"},
-        {"C:\\DOS\\x", "c__dos_x"},
-        {"Ren\x82 O'Neil 2", "ren__o_neil_2"},
         {"ADA LOVELACE", "ada_lovelace"},
+        {"../../etc/passwd", DraftFileName("../../etc/passwd")},
+        {"C:\\DOS\\x", DraftFileName("C:\\DOS\\x")},
+        {"Ren\x82 O'Neil 2", DraftFileName("Ren\x82 O'Neil 2")},
         {"", ""},
         {"../", ""},
     };
@@ -223,16 +225,37 @@ TEST_F(SpellTest, TheListsNameIsMadeOnlyOfLettersDigitsAndUnderscores)
         PTStringCopy(pt_control.user_name, pszName, sizeof pt_control.user_name);
         EXPECT_EQ(SpellWordListPath(), expected.empty() ? "" : session_dir() + "/words/" + expected) << pszName;
     }
+    EXPECT_EQ(DraftFileName("../../etc/passwd").rfind("______etc_passwd_", 0), 0u);
 }
 
 TEST_F(SpellTest, TheDefaultDirectoryIsTheUsersStateDirectory)
 {
     szSpellWordsDirectory[0] = '\0';
     pc_dos_setenv("XDG_STATE_HOME", "/var/state");
-    EXPECT_EQ(SpellWordListPath(), "/var/state/quillet/ada_lovelace");
+    EXPECT_EQ(SpellWordListPath(), "/var/state/quillet/words/ada_lovelace");
     pc_dos_setenv("XDG_STATE_HOME", nullptr);
     pc_dos_setenv("HOME", "/home/ada");
-    EXPECT_EQ(SpellWordListPath(), "/home/ada/.local/state/quillet/ada_lovelace");
+    EXPECT_EQ(SpellWordListPath(), "/home/ada/.local/state/quillet/words/ada_lovelace");
+}
+
+TEST_F(SpellTest, NoCallersListIsTheDraftDirectory)
+{
+    // A caller named "Drafts" on a system that keeps both in the built-in places.
+    szSpellWordsDirectory[0] = '\0';
+    const char *pszWas = std::getenv("XDG_STATE_HOME");
+    const std::string sWas = pszWas != nullptr ? pszWas : "";
+    setenv("XDG_STATE_HOME", "/var/state", 1);
+    pc_dos_setenv("XDG_STATE_HOME", "/var/state");
+    PTStringCopy(pt_control.user_name, "Drafts", sizeof pt_control.user_name);
+    const std::string sDrafts = DraftDefaultDirectory();
+    const std::string sList = SpellWordListPath();
+    EXPECT_NE(sList, sDrafts);
+    EXPECT_NE(sDrafts.rfind(sList + "/", 0), 0u) << sList;
+    if (pszWas != nullptr)
+        setenv("XDG_STATE_HOME", sWas.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
+    pc_dos_setenv("XDG_STATE_HOME", nullptr);
 }
 
 TEST_F(SpellTest, WithoutADictionaryNothingIsCheckedAndTheReasonIsGiven)
