@@ -1349,7 +1349,10 @@ INT16 PTEditRun(tPTEditState *pState)
         // that typing at the end of a line costs one byte a character.
         if (!pState->bDrawPending) PTEditCheckCursor(pState);
         tPTInputEvent Event;
-        if (!pt_get_input(&Event, kPTNoTimeout, 0)) continue;
+        // With drawing held, the wait is bounded: what was waiting may turn out to be no
+        // key at all (a control sequence the kit ignores), and the drawing must not wait
+        // for the caller's next key.
+        if (!pt_get_input(&Event, pState->bDrawPending ? kDrawHoldMs : kPTNoTimeout, 0)) continue;
         pState->bMayHoldDrawing = PTEditMayHoldFor(&Event);
         if (!pState->bMayHoldDrawing) PTEditDrawHeld(pState);
         if (PTScrnRows() != pState->btScreenRows) {
