@@ -202,6 +202,7 @@ namespace {
 std::string sDraftPath;       // this caller's draft; empty: none are kept
 std::string sLastDraft;       // the text the draft file holds, as far as this run knows
 BOOL bDraftOnDisk;            // a draft of this caller's is kept (the file is there)
+BOOL bDraftOurs;              // and this run wrote it: an earlier call's draft is gone
 BOOL bDraftSettled;           // sent or cancelled: the draft is gone and stays gone
 tPTTimer DraftTimer;
 tPTHookProc pfDoorKernelHook;
@@ -212,7 +213,17 @@ void QuilletKeepDraft(void)
 {
     if (sDraftPath.empty() || pszEditText == nullptr || bDraftSettled)
         return;
-    if (sOriginalText == pszEditText || (bDraftOnDisk && sLastDraft == pszEditText))
+    // Back to the text as it started (undone, say): a draft this run wrote holds only
+    // words the caller took back.
+    if (sOriginalText == pszEditText) {
+        if (bDraftOnDisk && bDraftOurs) {
+            DraftRemove(sDraftPath);
+            bDraftOnDisk = FALSE;
+            bDraftOurs = FALSE;
+        }
+        return;
+    }
+    if (bDraftOnDisk && sLastDraft == pszEditText)
         return;
     tDraft Draft;
     Draft.nSaved = pc_clock_unix_time();
@@ -229,6 +240,7 @@ void QuilletKeepDraft(void)
     if (DraftWrite(sDraftPath, Draft) == 0) {
         sLastDraft = Draft.sText;
         bDraftOnDisk = TRUE;
+        bDraftOurs = TRUE;
     }
 }
 
@@ -350,6 +362,9 @@ static BOOL OfferDraft(std::string *psText)
     const std::string sQuestion = "You have an unsent message to " + Shown(Draft.asHeader[1], 35) + ", \"" +
                                   Shown(Draft.asHeader[2], 72) + "\", from " + Shown(Draft.szSaved, 16) + " " +
                                   szLines + ". Restore it? [Y/n]";
+    // Asked before the editor draws anything: the kit's opening line (and whatever the
+    // caller's terminal showed before) goes first, on both screens.
+    pt_clr_scr();
     if (!AskQuestion(sQuestion, TRUE, FALSE, TRUE))
         return FALSE;
     sLastDraft = Draft.sText;
@@ -608,6 +623,7 @@ void EditFile(const char *pszFilename)
     sDraftPath.clear();
     sLastDraft.clear();
     bDraftOnDisk = FALSE;
+    bDraftOurs = FALSE;
     bDraftSettled = FALSE;
     if (!sDraftDirectory.empty()) {
         sDraftPath = sDraftDirectory + "/" + DraftFileName(pt_control.user_name);
@@ -909,7 +925,7 @@ tPTEditMenuResult MenuFunction(void *pEditor)
         // Only a cancel that loses nothing goes without asking: the text as it started
         // and no draft kept.
         const BOOL bChanged = pszEditText != nullptr && sOriginalText != pszEditText;
-        if (!bConfirmCancel || (!bChanged && !bDraftOnDisk) ||
+        if (!bConfirmCancel || (!bChanged && (!bDraftOnDisk || bDraftOurs)) ||
             AskQuestion("Cancel this message and lose your changes? [y/N]", FALSE, FALSE, FALSE)) {
             bSave = FALSE;
             SettleDraft();

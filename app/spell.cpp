@@ -475,9 +475,9 @@ std::string SpellWordListPath(void)
         const char *pszState = pc_dos_getenv("XDG_STATE_HOME");
         const char *pszHome = pc_dos_getenv("HOME");
         if (pszState != nullptr && pszState[0] == '/')
-            sDir = std::string(pszState) + "/quillet";
+            sDir = std::string(pszState) + "/quillet/words";
         else if (pszHome != nullptr && pszHome[0] != '\0')
-            sDir = std::string(pszHome) + "/.local/state/quillet";
+            sDir = std::string(pszHome) + "/.local/state/quillet/words";
         else
             return "";
     }

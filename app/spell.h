@@ -11,7 +11,8 @@
 // The settings, from quillet.cfg. szSpellDictionary: a dictionary name (looked for in
 // the distribution's dictionary directories) or the path of its .dic or .aff file, or
 // of the pair without the extension. szSpellWordsDirectory: where callers' word lists
-// live; empty for the default ($XDG_STATE_HOME/quillet, else ~/.local/state/quillet).
+// live; empty for the default ($XDG_STATE_HOME/quillet/words, else ~/.local/state/quillet/words:
+// beside the drafts, never among them).
 extern char szSpellDictionary[256];
 extern char szSpellWordsDirectory[256];
 extern BOOL bSpellCheckOnSend;

@@ -440,3 +440,69 @@ TEST_F(DraftTest, BadDraftSettingsAreReportedAndTheRestStands)
                                 "line 4: ConfirmCancel: expects Yes or No", "line 5: not a keyword: \"NoSuchThing\""})
         EXPECT_NE(child.out.find(pszLine), std::string::npos) << pszLine << "\n" << child.out;
 }
+
+namespace {
+
+// Words typed, left long enough for a draft to be written, then undone back to the
+// BBS's text; then sLater is typed (and the line hangs up once that is read, if asked).
+std::string g_sLater;
+bool g_bLaterTyped;
+bool g_bHangUpAfterLater;
+
+void UndoAfterTheDraft(void)
+{
+    if (!g_line.carrier || !g_line.typed.empty())
+        return;
+    if (g_nReadAt < 0)
+        g_nReadAt = pc_clock_unix_time();
+    if (pc_clock_unix_time() - g_nReadAt < 12)
+        return;
+    if (!g_bLaterTyped) {
+        g_bLaterTyped = true;
+        vline_type(&g_line, g_sLater);
+        g_nReadAt = -1;
+        return;
+    }
+    if (g_bHangUpAfterLater)
+        vline_hang_up(&g_line);
+}
+
+SessionChild RunUndoneAfterTheDraft(const std::string &sLater, bool bHangUp)
+{
+    return session_run_child([&] {
+        g_line = VLine{};
+        g_line.typed = "Second thoughts";
+        g_sLater = sLater;
+        g_bLaterTyped = false;
+        g_bHangUpAfterLater = bHangUp;
+        g_nReadAt = -1;
+        vline_attach(&g_line, 0);
+        pt_control.pt_ker_exec = UndoAfterTheDraft;
+        pt_control.pt_before_exit = PrintScreen;
+        SessionArgs argv({"-B", "38400", "-P", "0", "-USERNAME", "Ada Lovelace"});
+        QuilletMain(argv.argc(), argv.data());
+    });
+}
+
+}  // namespace
+
+TEST_F(DraftTest, WordsUndoneAfterTheirDraftLeaveNothingToLoseOrRestore)
+{
+    WriteBytes("MSGTMP", kQuote);
+    WriteBytes("MSGINF", kHeader);
+    // Undone to the text as it started: Cancel has nothing to ask about.
+    SessionChild cancelled = RunUndoneAfterTheDraft("\x15\x1A" "c", true);
+    ASSERT_TRUE(cancelled.exited);
+    EXPECT_EQ(cancelled.exit_code, 0) << cancelled.out;
+    EXPECT_EQ(cancelled.out.find("lose your changes"), std::string::npos) << cancelled.out;
+    EXPECT_FALSE(fs::exists(DraftOf("ada_lovelace")));
+    EXPECT_EQ(ReadBytes("MSGTMP"), kQuote);
+
+    // Undone, then the call drops: no draft of the words taken back is offered next time.
+    SessionChild dropped = RunUndoneAfterTheDraft("\x15", true);
+    ASSERT_TRUE(dropped.exited);
+    EXPECT_EQ(dropped.exit_code, 1);
+    EXPECT_FALSE(fs::exists(DraftOf("ada_lovelace")));
+    EXPECT_EQ(ReadBytes("MSGTMP"), kQuote);
+    EXPECT_EQ(ReadBytes("MSGINF"), kHeader);
+}

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/draft.h"
 #include "app/quillet.h"
 #include "app/spell.h"
 #include <portico/portico.h>
@@ -229,10 +230,30 @@ TEST_F(SpellTest, TheDefaultDirectoryIsTheUsersStateDirectory)
 {
     szSpellWordsDirectory[0] = '\0';
     pc_dos_setenv("XDG_STATE_HOME", "/var/state");
-    EXPECT_EQ(SpellWordListPath(), "/var/state/quillet/ada_lovelace");
+    EXPECT_EQ(SpellWordListPath(), "/var/state/quillet/words/ada_lovelace");
     pc_dos_setenv("XDG_STATE_HOME", nullptr);
     pc_dos_setenv("HOME", "/home/ada");
-    EXPECT_EQ(SpellWordListPath(), "/home/ada/.local/state/quillet/ada_lovelace");
+    EXPECT_EQ(SpellWordListPath(), "/home/ada/.local/state/quillet/words/ada_lovelace");
+}
+
+TEST_F(SpellTest, NoCallersListIsTheDraftDirectory)
+{
+    // A caller named "Drafts" on a system that keeps both in the built-in places.
+    szSpellWordsDirectory[0] = '\0';
+    const char *pszWas = std::getenv("XDG_STATE_HOME");
+    const std::string sWas = pszWas != nullptr ? pszWas : "";
+    setenv("XDG_STATE_HOME", "/var/state", 1);
+    pc_dos_setenv("XDG_STATE_HOME", "/var/state");
+    PTStringCopy(pt_control.user_name, "Drafts", sizeof pt_control.user_name);
+    const std::string sDrafts = DraftDefaultDirectory();
+    const std::string sList = SpellWordListPath();
+    EXPECT_NE(sList, sDrafts);
+    EXPECT_NE(sDrafts.rfind(sList + "/", 0), 0u) << sList;
+    if (pszWas != nullptr)
+        setenv("XDG_STATE_HOME", sWas.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
+    pc_dos_setenv("XDG_STATE_HOME", nullptr);
 }
 
 TEST_F(SpellTest, WithoutADictionaryNothingIsCheckedAndTheReasonIsGiven)

@@ -12,7 +12,7 @@ import tempfile
 import pytest
 
 from helpers import (QUILLET, SCRATCH_HEADER, SCRATCH_QUOTE, Caller, Scratch, Tmux, free_port,
-                     program_pid, wait_for)
+                     program_pid, wait_for, wait_same_rows)
 
 EDITING = "[ESC] for Quillet menu"
 QUESTION = "You have an unsent message to"
@@ -178,3 +178,20 @@ def test_alt_keys_change_nothing_and_cancel_asks():
         assert status == 0, "y: cancelled with errorlevel 0: %s" % status
         assert scratch.read("MSGTMP") == SCRATCH_QUOTE and scratch.read("MSGINF") == SCRATCH_HEADER
         assert not drafts.exists(), "y: the draft is gone"
+
+
+def test_the_restore_question_stands_on_a_clean_screen():
+    with Scratch() as scratch, Drafts() as drafts:
+        with Call(scratch, drafts) as (tmux, caller):
+            type_words(caller, "Words kept for later")
+            caller.close()
+            tmux.wait_exit()
+
+        with Call(scratch, drafts) as (tmux, caller):
+            assert caller.wait_for_text("Restore it? [Y/n]"), caller.text()
+            diff = wait_same_rows(caller, tmux)
+            assert diff == [], "the question: both screens alike: %s" % (diff[:3],)
+            assert "Portico door kit" not in caller.text(), \
+                "the kit's opening line is cleared away: %s" % (caller.text(),)
+            caller.send("Y")
+            assert caller.wait_for_text("Words kept for later"), caller.text()

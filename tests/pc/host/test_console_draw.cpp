@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 
 #include "pc/clock.h"
+#include "pc/console.h"
 #include "pc/host/console.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"
@@ -140,6 +142,124 @@ TEST_F(ConsoleDraw, BellAndClose)
     Cell(1, 1, 'q', 0x07);
     pc_console_refresh();  // closed: nothing more is drawn
     EXPECT_EQ(Sent(), "");
+}
+
+// A terminal smaller than the screen: a pseudo-terminal of that size.
+class ConsoleOnASmallTerminal : public ::testing::Test {
+protected:
+    int nMaster = -1;
+
+    void SetUp() override
+    {
+        pc_clock_use_virtual(1700000000);
+        pc_video_reset();
+        pc_keyboard_reset();
+    }
+    void TearDown() override
+    {
+        pc_console_close();
+        pc_console_set_status(0, "");
+        if (nMaster >= 0) close(nMaster);
+    }
+    void Open(int nColumns, int nRows)
+    {
+        nMaster = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(nMaster, 0);
+        ASSERT_EQ(grantpt(nMaster), 0);
+        ASSERT_EQ(unlockpt(nMaster), 0);
+        winsize Size{};
+        Size.ws_row = static_cast<unsigned short>(nRows);
+        Size.ws_col = static_cast<unsigned short>(nColumns);
+        ASSERT_EQ(ioctl(nMaster, TIOCSWINSZ, &Size), 0);
+        const int nSlave = open(ptsname(nMaster), O_RDWR | O_NOCTTY);
+        ASSERT_GE(nSlave, 0);
+        fcntl(nMaster, F_SETFL, O_NONBLOCK);
+        ASSERT_TRUE(pc_console_open_on(nSlave, dup(nSlave)));
+    }
+    std::string Sent()
+    {
+        std::string szOut;
+        char achBuffer[4096];
+        ssize_t n;
+        while ((n = read(nMaster, achBuffer, sizeof(achBuffer))) > 0)
+            szOut.append(achBuffer, static_cast<size_t>(n));
+        return szOut;
+    }
+    // The terminal row and column text was drawn at: the last cursor move before it and
+    // the characters drawn from there.
+    static std::pair<int, int> DrawnAt(const std::string &szOut, const std::string &szText)
+    {
+        const size_t nAt = szOut.rfind(szText);
+        if (nAt == std::string::npos) return {0, 0};
+        const size_t nEnd = szOut.rfind('H', nAt);
+        const size_t nMove = szOut.rfind("\x1b[", nEnd);
+        int nRow = 0, nColumn = 0;
+        std::sscanf(szOut.c_str() + nMove, "\x1b[%d;%dH", &nRow, &nColumn);
+        for (size_t i = nEnd + 1; i < nAt; ++i) {
+            if (szOut[i] == '\x1b') {
+                while (i < nAt && !(szOut[i] >= 0x40 && szOut[i] <= 0x7E && szOut[i] != '[')) ++i;
+                continue;
+            }
+            if ((static_cast<unsigned char>(szOut[i]) & 0xC0) != 0x80) ++nColumn;
+        }
+        return {nRow, nColumn};
+    }
+    static void Text(int nColumn, int nRow, const std::string &szText, uint8_t btAttr = 0x07)
+    {
+        for (size_t i = 0; i < szText.size(); ++i) {
+            uint8_t *p = pc_video_memory() + (nRow - 1) * 160 + (nColumn - 1 + int(i)) * 2;
+            p[0] = static_cast<uint8_t>(szText[i]);
+            p[1] = btAttr;
+        }
+    }
+};
+
+TEST_F(ConsoleOnASmallTerminal, TheRowsAroundTheCursorAndBothStatusRows)
+{
+    Text(1, 23, "bottom");
+    Text(1, 24, "first status row", 0x70);
+    Text(1, 25, "second status row", 0x70);
+    pc_console_set_status(2, "60 mins  (F9)=Help  Ada");
+    pc_int10_set_cursor_pos(0, 22, 3);
+    Open(80, 24);
+    const std::string szOut = Sent();
+    // 22 rows of text (rows 2 to 23 of the screen), the status line on rows 23 and 24.
+    EXPECT_EQ(DrawnAt(szOut, "bottom"), std::make_pair(22, 1));
+    EXPECT_EQ(DrawnAt(szOut, "first status row"), std::make_pair(23, 1));
+    EXPECT_EQ(DrawnAt(szOut, "second status row"), std::make_pair(24, 1));
+    EXPECT_TRUE(szOut.ends_with("\x1b[22;4H\x1b[?25h")) << "the cursor shows on its cell";
+    // The cursor going up to the first row brings the view back up.
+    Text(1, 1, "top_row");
+    pc_int10_set_cursor_pos(0, 0, 0);
+    pc_console_refresh();
+    const std::string szAgain = Sent();
+    EXPECT_EQ(DrawnAt(szAgain, "top_row"), std::make_pair(1, 1));
+    EXPECT_TRUE(szAgain.ends_with("\x1b[1;1H\x1b[?25h"));
+}
+
+TEST_F(ConsoleOnASmallTerminal, ANarrowOneFollowsTheCursorAcrossAndHasTheStatusInOneRow)
+{
+    Text(1, 10, "left");
+    Text(66, 10, "right");
+    Text(1, 24, "first status row", 0x70);
+    pc_console_set_status(2, "60 mins  (F9)=Help  Ada");
+    pc_int10_set_cursor_pos(0, 9, 69);
+    Open(60, 20);
+    const std::string szOut = Sent();
+    EXPECT_EQ(DrawnAt(szOut, "60 mins  (F9)=Help  Ada"), std::make_pair(20, 1));
+    EXPECT_EQ(szOut.find("first status row"), std::string::npos) << "not cut: left out";
+    EXPECT_EQ(szOut.find("left"), std::string::npos);
+    EXPECT_EQ(DrawnAt(szOut, "right"), std::make_pair(10, 56));
+    EXPECT_TRUE(szOut.ends_with("\x1b[10;60H\x1b[?25h"));
+}
+
+TEST_F(ConsoleOnASmallTerminal, ATinyOneSaysSoAndDrawsWhatFits)
+{
+    Text(1, 1, "header");
+    Open(30, 8);
+    const std::string szOut = Sent();
+    EXPECT_EQ(DrawnAt(szOut, "Console 30 x 8 is too small: 4"), std::make_pair(1, 1));
+    EXPECT_EQ(DrawnAt(szOut, "header"), std::make_pair(2, 1));
 }
 
 }  // namespace
