@@ -25,9 +25,9 @@ constexpr char kMagic[] = "Quillet draft 1\n";
 // whole MSGINF lines.
 constexpr size_t kMaxDraftFile = 4u << 20;
 
-bool IsNameCharacter(char ch)
+bool IsLetterOrDigit(char ch)
 {
-    return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_';
+    return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
 }
 
 std::string DirectoryOf(const std::string &sPath)
@@ -106,14 +106,36 @@ std::string DraftDefaultDirectory(void)
     return "";
 }
 
-std::string DraftFileName(const char *pszCallerName)
+std::string CallerFileName(const char *pszCallerName)
 {
     std::string sName;
+    BOOL bOther = FALSE;
+    // FNV-1a over the name in lower case: the BBS's names ignore case.
+    DWORD dwHash = 2166136261u;
     for (const char *pch = pszCallerName; *pch != '\0'; ++pch) {
         const char ch = (*pch >= 'A' && *pch <= 'Z') ? (char)(*pch - 'A' + 'a') : *pch;
-        sName.push_back(IsNameCharacter(ch) ? ch : '_');
+        dwHash = (dwHash ^ static_cast<BYTE>(ch)) * 16777619u;
+        if (IsLetterOrDigit(ch)) {
+            sName.push_back(ch);
+        } else {
+            sName.push_back('_');
+            bOther = bOther || ch != ' ';
+        }
+    }
+    // A blank stands for itself; any other character would let two callers' names
+    // ("Ada Love", "Ada.Love", "Ada_Love") share one file, so the whole name's hash
+    // tells them apart.
+    if (bOther) {
+        char szHash[16];
+        std::snprintf(szHash, sizeof szHash, "_%08x", static_cast<unsigned>(dwHash));
+        sName += szHash;
     }
     return sName.empty() ? "_" : sName;
+}
+
+std::string DraftFileName(const char *pszCallerName)
+{
+    return CallerFileName(pszCallerName);
 }
 
 int DraftWrite(const std::string &sPath, const tDraft &Draft)
@@ -183,7 +205,7 @@ void DraftTidy(const std::string &sPath, INT16 nDays, int64_t nNow)
     while (const dirent *pEntry = readdir(pDir)) {
         const char *pszName = pEntry->d_name;
         bool bDraftName = pszName[0] != '\0';
-        for (const char *pch = pszName; *pch != '\0'; ++pch) bDraftName = bDraftName && IsNameCharacter(*pch);
+        for (const char *pch = pszName; *pch != '\0'; ++pch) bDraftName = bDraftName && (IsLetterOrDigit(*pch) || *pch == '_');
         if (!bDraftName) continue;
         const std::string sFile = sDirectory + "/" + pszName;
         struct stat st;

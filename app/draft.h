@@ -25,8 +25,12 @@ struct tDraft {
 // $XDG_STATE_HOME/quillet/drafts, else $HOME/.local/state/quillet/drafts; empty when
 // neither variable names an absolute directory.
 std::string DraftDefaultDirectory(void);
-// The caller's draft file's name: the name's letters and digits in lower case, every
-// other character '_' ("" gives "_"), so no name can reach outside the directory.
+// A file of the caller's own (a draft, a word list): the name's letters and digits in
+// lower case and every other character '_' ("" gives "_"), so no name can reach
+// outside its directory; a name with anything but letters, digits and blanks gets its
+// hash too, so that no two callers' names make the same file.
+std::string CallerFileName(const char *pszCallerName);
+// The caller's draft file's name.
 std::string DraftFileName(const char *pszCallerName);
 
 // Writes the draft to the file (the directory made, mode 0700, when missing; a new file

@@ -2,6 +2,7 @@
 // the words of a message that are checked, the caller's own word list, and the message's
 // code page 437 against the dictionary's character set.
 #include "app/spell.h"
+#include "app/draft.h"
 
 #include <hunspell.h>
 #include <iconv.h>
@@ -461,15 +462,14 @@ void SpellIgnore(const std::string &sWord)
 
 std::string SpellWordListPath(void)
 {
-    std::string sName;
-    for (const char *pch = pt_control.user_name; *pch != '\0'; ++pch) {
-        // In lower case, as the caller's draft is named: the BBS's names ignore case.
-        const BYTE ch = (*pch >= 'A' && *pch <= 'Z') ? static_cast<BYTE>(*pch - 'A' + 'a') : static_cast<BYTE>(*pch);
-        const bool bKept = (ch >= 'a' && ch <= 'z') || IsDigit(ch);
-        sName.push_back(bKept ? static_cast<char>(ch) : '_');
-    }
-    if (sName.find_first_not_of('_') == std::string::npos)
+    // A name without a letter or a digit gets no list.
+    BOOL bNamed = FALSE;
+    for (const char *pch = pt_control.user_name; *pch != '\0'; ++pch)
+        bNamed = bNamed || IsDigit(static_cast<BYTE>(*pch)) ||
+                 ((*pch | 0x20) >= 'a' && (*pch | 0x20) <= 'z');
+    if (!bNamed)
         return "";
+    const std::string sName = CallerFileName(pt_control.user_name);
     std::string sDir = szSpellWordsDirectory;
     if (sDir.empty()) {
         const char *pszState = pc_dos_getenv("XDG_STATE_HOME");

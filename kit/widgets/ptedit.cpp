@@ -1352,7 +1352,7 @@ INT16 PTEditRun(tPTEditState *pState)
         if (!pt_get_input(&Event, kPTNoTimeout, 0)) continue;
         pState->bMayHoldDrawing = PTEditMayHoldFor(&Event);
         if (!pState->bMayHoldDrawing) PTEditDrawHeld(pState);
-        if (PTScrnRows() != pState->btScreenRows) {
+        if (PTScrnRows() != pState->btScreenRows || pt_control.pt_term_columns != pState->btWindowColumns) {
             PTEditDrawHeld(pState);
             PTEditFollowScreen(pState);
         }
@@ -1392,6 +1392,7 @@ BOOL PTEditFollowScreen(tPTEditState *pState)
         }
     }
     pState->btScreenRows = PTScrnRows();
+    pState->btWindowColumns = pt_control.pt_term_columns;
     if (bDone) {
         if (pOptions->nPromptRow == pOptions->nAreaBottom || pOptions->nPromptRow > PTScrnRows())
             pOptions->nPromptRow = nBottom;
@@ -1470,6 +1471,7 @@ INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize
 
     pState->nFullAreaBottom = pOptions->nAreaBottom;
     pState->btScreenRows = PTScrnRows();
+    pState->btWindowColumns = pt_control.pt_term_columns;
     PTEditSetScrollStep(pState);
 
     // What the first build removed from the text is no change of the caller's to undo.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -72,13 +73,32 @@ tDraft SampleDraft(void)
 
 TEST_F(DraftTest, ANameBecomesAPlainFileName)
 {
-    const std::pair<const char *, const char *> aCases[] = {
-        {"Ada Lovelace", "ada_lovelace"}, {"../../etc/x", "______etc_x"}, {"", "_"},
-        {"/", "_"},                       {"J\x84rgen-2", "j_rgen_2"},   {"..", "__"},
-        {"BOB", "bob"},
+    // A name of letters, digits and blanks reads as itself; anything else adds the
+    // name's hash, so that no path is made and no two callers share a file.
+    const struct {
+        const char *pszName;
+        const char *pszFile;   // then, when hashed, eight hexadecimal digits
+        bool bHashed;
+    } aCases[] = {
+        {"Ada Lovelace", "ada_lovelace", false}, {"BOB", "bob", false},
+        {"", "_", false},                        {"../../etc/x", "______etc_x_", true},
+        {"/", "__", true},                       {"J\x84rgen-2", "j_rgen_2_", true},
+        {"..", "___", true},
     };
-    for (const auto &[pszName, pszFile] : aCases)
-        EXPECT_EQ(DraftFileName(pszName), pszFile) << pszName;
+    for (const auto &c : aCases) {
+        const std::string sFile = DraftFileName(c.pszName);
+        EXPECT_EQ(sFile.substr(0, strlen(c.pszFile)), c.pszFile) << c.pszName;
+        EXPECT_EQ(sFile.size(), strlen(c.pszFile) + (c.bHashed ? 8 : 0)) << c.pszName;
+        EXPECT_EQ(sFile.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos)
+            << c.pszName;
+    }
+    // Names that would have made one file make several.
+    const char *apszAlike[] = {"Ada Love", "Ada.Love", "Ada_Love", "Ada-Love", "ada  love"};
+    std::set<std::string> Files;
+    for (const char *pszName : apszAlike)
+        Files.insert(DraftFileName(pszName));
+    EXPECT_EQ(Files.size(), std::size(apszAlike));
+    EXPECT_EQ(DraftFileName("ADA LOVE"), DraftFileName("ada love"));   // the BBS ignores case
 }
 
 TEST_F(DraftTest, TheDefaultDirectoryFollowsTheStateHome)

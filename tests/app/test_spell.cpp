@@ -211,12 +211,13 @@ TEST_F(SpellTest, ADamagedOrHugeListIsReadAsFarAsItMakesSenseAndNothingOfItIsLos
 
 TEST_F(SpellTest, TheListsNameIsMadeOnlyOfLettersDigitsAndUnderscores)
 {
+    // Named as the caller's draft is (a name with other characters adds its hash).
     const std::pair<const char *, std::string> aCases[] = {
         {"Ada Lovelace", "ada_lovelace"},
-        {"../../etc/passwd", "______etc_passwd"},
-        {"C:\\DOS\\x", "c__dos_x"},
-        {"Ren\x82 O'Neil 2", "ren__o_neil_2"},
         {"ADA LOVELACE", "ada_lovelace"},
+        {"../../etc/passwd", DraftFileName("../../etc/passwd")},
+        {"C:\\DOS\\x", DraftFileName("C:\\DOS\\x")},
+        {"Ren\x82 O'Neil 2", DraftFileName("Ren\x82 O'Neil 2")},
         {"", ""},
         {"../", ""},
     };
@@ -224,6 +225,7 @@ TEST_F(SpellTest, TheListsNameIsMadeOnlyOfLettersDigitsAndUnderscores)
         PTStringCopy(pt_control.user_name, pszName, sizeof pt_control.user_name);
         EXPECT_EQ(SpellWordListPath(), expected.empty() ? "" : session_dir() + "/words/" + expected) << pszName;
     }
+    EXPECT_EQ(DraftFileName("../../etc/passwd").rfind("______etc_passwd_", 0), 0u);
 }
 
 TEST_F(SpellTest, TheDefaultDirectoryIsTheUsersStateDirectory)
