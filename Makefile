@@ -19,7 +19,7 @@ PREFIX     ?= /usr/local
 # benchmarks and the fuzzing need.
 BUILD_PACKAGES = cmake make g++ pkg-config libtelnet-dev libhunspell-dev hunspell-en-us
 TEST_PACKAGES  = googletest libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pyte python3-pytest \
-                 tmux inetutils-telnet clang libclang-rt-dev groff-base man-db
+                 tmux inetutils-telnet clang libclang-rt-dev groff-base man-db strace
 .PHONY: all deps deps-test build build-kit test test-plain test-sanitize demo demo-caller install fuzz bench clean
 
 all: build-kit

@@ -372,6 +372,7 @@ void StartSession(void)
     c.pt_user_keyboard_on = TRUE;
 
     // Phase 3: caller information
+    bDropFileScreenLength = FALSE;
     ReadCallerInformation();
 
     // Phase 4: settings and devices

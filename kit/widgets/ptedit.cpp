@@ -6,6 +6,7 @@
 
 #include <portico/portico.h>
 #include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptkrnl.h"
 #include "kit/kernel/ptutil.h"
 #include "kit/personality/ptstat.h"
 #include "kit/screen/ptscrn.h"
@@ -1355,7 +1356,7 @@ INT16 PTEditRun(tPTEditState *pState)
         if (!pt_get_input(&Event, pState->bDrawPending ? kDrawHoldMs : kPTNoTimeout, 0)) continue;
         pState->bMayHoldDrawing = PTEditMayHoldFor(&Event);
         if (!pState->bMayHoldDrawing) PTEditDrawHeld(pState);
-        if (PTScrnRows() != pState->btScreenRows) {
+        if (PTScrnRows() != pState->btScreenRows || dwPTWindowChanges != pState->dwWindowChanges) {
             PTEditDrawHeld(pState);
             PTEditFollowScreen(pState);
         }
@@ -1395,6 +1396,7 @@ BOOL PTEditFollowScreen(tPTEditState *pState)
         }
     }
     pState->btScreenRows = PTScrnRows();
+    pState->dwWindowChanges = dwPTWindowChanges;
     if (bDone) {
         if (pOptions->nPromptRow == pOptions->nAreaBottom || pOptions->nPromptRow > PTScrnRows())
             pOptions->nPromptRow = nBottom;
@@ -1473,6 +1475,7 @@ INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize
 
     pState->nFullAreaBottom = pOptions->nAreaBottom;
     pState->btScreenRows = PTScrnRows();
+    pState->dwWindowChanges = dwPTWindowChanges;
     PTEditSetScrollStep(pState);
 
     // What the first build removed from the text is no change of the caller's to undo.

@@ -54,6 +54,7 @@ struct tPTEditState {
     WORD unMatchLength;
     INT16 nFullAreaBottom;   // the area's last row as the door gave it (pt_edit_limit_area)
     BYTE btScreenRows;       // the screen's rows the area was laid out for
+    DWORD dwWindowChanges;   // the caller's window's changes it was drawn after
     // While a remote caller's keys are already waiting (a paste), what text keys change is
     // not drawn: the terminal still shows pchScreenCopy, and the difference is drawn once
     // the input stops, or when DrawTimer runs out. bMayHoldDrawing: the key being handled
@@ -78,7 +79,8 @@ BOOL PTEditPreferFullRedraw(const tPTEditState *pState, DWORD dwCost, BOOL bDefa
 BOOL PTEditShiftView(tPTEditState *pState, INT16 nDistance);
 void PTEditTakeSnapshot(tPTEditState *pState);
 void PTEditRefresh(tPTEditState *pState, INT16 nFromRow, INT16 nToRow);
-// The screen's rows changed (the caller resized the window): an area that reached the
+// The screen's rows or the caller's window changed (a resize; a terminal made narrower
+// may have lost what it showed, so the area is drawn again then too): an area that reached the
 // text rows' last one reaches the new last one, the view keeps its first line unless the
 // cursor would leave it, and the door's redraw callback and the area draw both screens
 // again. FALSE without memory for the taller area (it keeps its rows then).

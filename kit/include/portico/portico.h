@@ -714,7 +714,7 @@ struct tPTEditOptions {
     tPTEditKeyProc pfKeyCallback;         // null: such keys are dropped
     tPTEditStartProc pfStartCallback;     // null: none
     INT16 nPromptRow;                     // where the editor asks ("Find:"); 0: the area's last row
-    // The caller's window changed the screen's rows: the door draws what it keeps around
+    // The caller's window was resized: the door draws what it keeps around
     // the area again (the screen is the door's to clear); the editor then draws the area,
     // which reaches the new text rows' last one if it reached the old one. Null: none.
     tPTEditStartProc pfRedrawCallback;

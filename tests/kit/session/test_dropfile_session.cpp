@@ -75,21 +75,30 @@ TEST_F(SessionDropFileTest, TheCallersWindowFromTheLineElseTheScreenLength)
         {0, 0, "5", 25, 80},     // out of reason: the default
         {0, 0, "300", 25, 80},
         {24, 80, "23", 24, 80},
+        {0, 0, nullptr, 25, 80},   // no drop file: nothing of the last one's stays
     };
     for (const Case &c : cases) {
         std::vector<std::string> lines = kLocalDoorSys;
         lines[0] = "COM1:";
         lines[1] = "38400";
         lines[4] = "38400";
-        lines[20] = c.screen_length;
+        lines[20] = c.screen_length != nullptr ? c.screen_length : "";
         WriteLines("DOOR.SYS", lines);
+        if (c.screen_length == nullptr) {
+            pt_control.pt_disable |= PT_NO_DROP_FILE;
+            pt_control.baud = 38400;
+            pt_control.port = 0;
+        }
         VLine line;
         line.terminal = {false, false, false, "ansi-bbs", c.line_rows, c.line_columns};
         vline_attach(&line, 0);
         pt_init();
-        EXPECT_EQ(+pt_control.pt_term_rows, c.rows) << c.screen_length;
-        EXPECT_EQ(+pt_control.pt_term_columns, c.columns) << c.screen_length;
-        EXPECT_EQ(line.terminal_asked_ansi, 1) << "a caller in colour is asked its size";
+        const std::string name = c.screen_length != nullptr ? c.screen_length : "none";
+        EXPECT_EQ(+pt_control.pt_term_rows, c.rows) << name;
+        EXPECT_EQ(+pt_control.pt_term_columns, c.columns) << name;
+        if (c.screen_length != nullptr) {
+            EXPECT_EQ(line.terminal_asked_ansi, 1) << "a caller in colour is asked its size";
+        }
         pt_exit(0, FALSE);
         pc_line_attach(0, nullptr);
     }
