@@ -20,7 +20,7 @@ PREFIX     ?= /usr/local
 # benchmarks and the fuzzing need.
 BUILD_PACKAGES = cmake make g++ pkg-config libtelnet-dev libhunspell-dev hunspell-en-us
 TEST_PACKAGES  = googletest libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pyte python3-pytest \
-                 tmux inetutils-telnet clang libclang-rt-dev groff-base man-db clang-format
+                 tmux inetutils-telnet clang libclang-rt-dev groff-base man-db strace clang-format
 # The C++ sources clang-format lays out (the fuzz corpora are data).
 FORMAT_FILES = $(shell find kit app pc tests bench fuzz examples \( -name '*.cpp' -o -name '*.h' \) \
                  -not -path 'fuzz/corpus/*' | sort)

@@ -19,7 +19,12 @@ BYTE btQuoteMarkColor = 0x1E;        // yellow on blue
 
 namespace {
 
+// The original as read at the start, made into the quote window's lines when they are
+// first wanted (many calls never quote: the text alone is kept until then).
+std::string sQuoteOriginal;
+std::string sQuoteAuthor;
 std::vector<std::string> asQuoteLines;
+bool bQuoteLinesMade = true;
 
 // Letters of code page 437: ASCII's and the accented ones from 80h to A5h.
 bool IsLetter(unsigned char ch)
@@ -219,6 +224,12 @@ static BOOL ReadOriginal(const char *pszFilename, std::string *psText)
     psText->clear();
     FILE *pFile = pc_crt_fopen(pszFilename, "r");
     if (pFile == nullptr) return FALSE;
+    // Room for the whole file at once, not twice its size from growing.
+    if (fseek(pFile, 0, SEEK_END) == 0) {
+        const long nSize = ftell(pFile);
+        if (nSize > 0) psText->reserve(static_cast<size_t>(nSize) < kQuoteSourceMost ? static_cast<size_t>(nSize) : kQuoteSourceMost);
+        rewind(pFile);
+    }
     char achBuffer[8192];
     size_t nRead;
     while (psText->size() < kQuoteSourceMost && (nRead = fread(achBuffer, 1, sizeof achBuffer, pFile)) > 0)
@@ -230,15 +241,26 @@ static BOOL ReadOriginal(const char *pszFilename, std::string *psText)
 
 void QuoteLoadSource(const char *pszMessageFile, std::string_view sAuthor)
 {
-    std::string sOriginal;
-    if (szQuoteFile[0] == '\0' || !ReadOriginal(szQuoteFile, &sOriginal)) ReadOriginal(pszMessageFile, &sOriginal);
-    asQuoteLines = QuoteLinesFrom(sOriginal, sAuthor, bQuoteReWrap);
+    if (szQuoteFile[0] == '\0' || !ReadOriginal(szQuoteFile, &sQuoteOriginal)) ReadOriginal(pszMessageFile, &sQuoteOriginal);
+    sQuoteAuthor = std::string(sAuthor);
+    asQuoteLines.clear();
+    bQuoteLinesMade = false;
     QuoteList = tPTListWindow{};
+}
+
+static const std::vector<std::string> &QuoteLines(void)
+{
+    if (!bQuoteLinesMade) {
+        asQuoteLines = QuoteLinesFrom(sQuoteOriginal, sQuoteAuthor, bQuoteReWrap);
+        std::string().swap(sQuoteOriginal);
+        bQuoteLinesMade = true;
+    }
+    return asQuoteLines;
 }
 
 const std::vector<std::string> &QuoteSourceLines(void)
 {
-    return asQuoteLines;
+    return QuoteLines();
 }
 
 // Enter: the marked lines in order (their marks then cleared), or else the highlighted
@@ -269,7 +291,7 @@ static BOOL InsertChosen(tPTEditState *pEditor)
 
 void QuoteWindow(tPTEditState *pEditor, INT16 nAreaLeft, INT16 nAreaTop, INT16 nAreaRight, INT16 nAreaBottom)
 {
-    if (asQuoteLines.empty()) {
+    if (QuoteLines().empty()) {
         pt_show_notice("There is nothing to quote.");
         return;
     }

@@ -16,9 +16,11 @@
 #include <unistd.h>
 
 // Returns the caller's socket (-1 when the door did not come up) and sets *pPid.
-// LineOptions follow the line's value (",vt,cp437" names the caller's terminal).
+// LineOptions follow the line's value (",vt,cp437" names the caller's terminal). With
+// Command, that program (looked up in PATH) runs instead, with its own arguments.
 inline int BenchStartDoor(const std::vector<std::string> &Args, const std::string &Dir, pid_t *pPid,
-                          const std::string &LineOptions = "")
+                          const std::string &LineOptions = "",
+                          const std::vector<std::string> &Command = {})
 {
     *pPid = -1;
     int lfd = socket(AF_INET, SOCK_STREAM, 0);
@@ -42,11 +44,12 @@ inline int BenchStartDoor(const std::vector<std::string> &Args, const std::strin
         // No BBS directories: the door finds no drop file of somebody else's.
         for (const char *pszName : {"RA", "QUICK", "PCB", "BBS", "TASK"}) unsetenv(pszName);
         if (chdir(Dir.c_str()) != 0) _exit(127);
-        std::vector<std::string> Words = Args;
+        std::vector<std::string> Words = Command.empty() ? Args : Command;
         std::vector<char *> Argv;
         for (std::string &Word : Words) Argv.push_back(Word.data());
         Argv.push_back(nullptr);
-        execv("/proc/self/exe", Argv.data());
+        if (Command.empty()) execv("/proc/self/exe", Argv.data());
+        else execvp(Argv[0], Argv.data());
         _exit(127);
     }
     int fd = -1;
