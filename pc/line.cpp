@@ -210,15 +210,17 @@ bool pc_line_get_terminal(uint8_t port, bool ansi, pc_line_terminal* out)
     return true;
 }
 
-bool pc_line_get_window(uint8_t port, uint8_t* rows, uint8_t* columns)
+bool pc_line_get_window(uint8_t port, uint8_t* rows, uint8_t* columns, uint32_t* changes)
 {
     pc_line* line = pc_line_get(port);
     uint8_t r = 0, c = 0;
-    if (line == nullptr || line->window == nullptr || !line->window(line->ctx, &r, &c)
+    uint32_t n = 0;
+    if (line == nullptr || line->window == nullptr || !line->window(line->ctx, &r, &c, &n)
         || !pc_line_window_sound(r, c))
         return false;
     *rows = r;
     *columns = c;
+    *changes = n;
     return true;
 }
 

@@ -66,9 +66,10 @@ struct pc_line {
     // caller is known to take ANSI codes, so a BBS terminal may be asked where its
     // cursor goes too (a VT-class one always may).
     void (*terminal)(void* ctx, bool ansi, pc_line_terminal* out);
-    // The caller's window as it is now (a TELNET client tells every resize): false when
-    // it is not known.
-    bool (*window)(void* ctx, uint8_t* rows, uint8_t* columns);
+    // The caller's window as it is now (a TELNET client tells every resize), and how many
+    // times it changed since the call began (a change undone at once counts too): false
+    // when it is not known.
+    bool (*window)(void* ctx, uint8_t* rows, uint8_t* columns, uint32_t* changes);
     // Translation to and from UTF-8 on or off (off for a caller whose codes carry bytes
     // that must arrive as they are).
     void (*set_utf8)(void* ctx, bool on);
@@ -140,8 +141,9 @@ void pc_line_set_error(const char* why);
 // The caller's terminal on the line in a port; false (and *out cleared) when the port
 // has no line or the line knows nothing of it.
 bool pc_line_get_terminal(uint8_t port, bool ansi, pc_line_terminal* out);
-// The caller's window on the line in a port now; false when not known.
-bool pc_line_get_window(uint8_t port, uint8_t* rows, uint8_t* columns);
+// The caller's window on the line in a port now, and its count of changes; false when
+// not known.
+bool pc_line_get_window(uint8_t port, uint8_t* rows, uint8_t* columns, uint32_t* changes);
 // Switches the UTF-8 translation of the line in a port on or off.
 void pc_line_set_utf8(uint8_t port, bool on);
 

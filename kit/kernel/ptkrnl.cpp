@@ -36,6 +36,9 @@ char chLastControlKey;
 char szTimeWarningBuffer[80];
 const BYTE btTextWindowTop = 1;
 BYTE PTTextWindowBottom(void) { return static_cast<BYTE>(PTScrnRows() - 2); }
+DWORD dwPTWindowChanges = 0;
+// The line's count of changes of the caller's window when last looked at.
+static uint32_t dwLineWindowChanges = 0;
 
 BOOL bChatted;
 BOOL bSysopColor;
@@ -316,6 +319,7 @@ tPTResult PTKrnlInitialize(void)
 {
     INT32 nNow = Now();
     bKernelActive = FALSE;
+    dwLineWindowChanges = 0;
     RunKernelTimer = tPTTimer{};
     nNextStatusUpdateTime = AddSeconds(nNow, 3);
     bForceStatusUpdate = FALSE;
@@ -387,10 +391,14 @@ void pt_kernel(void)
         }
         // A TELNET client tells every change of its window.
         BYTE btRows = 0, btColumns = 0;
-        if (pc_line_get_window(hSerialPort->btPort, &btRows, &btColumns)
-            && (btRows != c.pt_term_rows || btColumns != c.pt_term_columns)) {
+        uint32_t dwChanges = 0;
+        if (pc_line_get_window(hSerialPort->btPort, &btRows, &btColumns, &dwChanges)
+            && (btRows != c.pt_term_rows || btColumns != c.pt_term_columns
+                || dwChanges != dwLineWindowChanges)) {
+            dwLineWindowChanges = dwChanges;
             c.pt_term_rows = btRows;
             c.pt_term_columns = btColumns;
+            ++dwPTWindowChanges;
             PTKrnlFollowWindow();
         }
     }

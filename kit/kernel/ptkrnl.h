@@ -20,6 +20,7 @@ extern char chLastControlKey;         // 's' or 'p': the last stop or pause key 
 extern char szTimeWarningBuffer[80];
 extern const BYTE btTextWindowTop;    // the text area the status line leaves: rows 1 to
 BYTE PTTextWindowBottom(void);       // two rows above the screen's last
+extern DWORD dwPTWindowChanges;      // the caller's window changed (counts up)
 // The caller's window (pt_term_rows) changed: the sysop's screen takes as many rows (25
 // at least), the rows the status line leaves become blank text rows, an output boundary
 // that ended at the text area's last row ends at the new one, and the status line is

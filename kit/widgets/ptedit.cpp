@@ -6,6 +6,7 @@
 
 #include <portico/portico.h>
 #include "kit/kernel/ptinque.h"
+#include "kit/kernel/ptkrnl.h"
 #include "kit/kernel/ptutil.h"
 #include "kit/personality/ptstat.h"
 #include "kit/screen/ptscrn.h"
@@ -1349,10 +1350,13 @@ INT16 PTEditRun(tPTEditState *pState)
         // that typing at the end of a line costs one byte a character.
         if (!pState->bDrawPending) PTEditCheckCursor(pState);
         tPTInputEvent Event;
-        if (!pt_get_input(&Event, kPTNoTimeout, 0)) continue;
+        // With drawing held, the wait is bounded: what was waiting may turn out to be no
+        // key at all (a control sequence the kit ignores), and the drawing must not wait
+        // for the caller's next key.
+        if (!pt_get_input(&Event, pState->bDrawPending ? kDrawHoldMs : kPTNoTimeout, 0)) continue;
         pState->bMayHoldDrawing = PTEditMayHoldFor(&Event);
         if (!pState->bMayHoldDrawing) PTEditDrawHeld(pState);
-        if (PTScrnRows() != pState->btScreenRows || pt_control.pt_term_columns != pState->btWindowColumns) {
+        if (PTScrnRows() != pState->btScreenRows || dwPTWindowChanges != pState->dwWindowChanges) {
             PTEditDrawHeld(pState);
             PTEditFollowScreen(pState);
         }
@@ -1392,7 +1396,7 @@ BOOL PTEditFollowScreen(tPTEditState *pState)
         }
     }
     pState->btScreenRows = PTScrnRows();
-    pState->btWindowColumns = pt_control.pt_term_columns;
+    pState->dwWindowChanges = dwPTWindowChanges;
     if (bDone) {
         if (pOptions->nPromptRow == pOptions->nAreaBottom || pOptions->nPromptRow > PTScrnRows())
             pOptions->nPromptRow = nBottom;
@@ -1471,7 +1475,7 @@ INT16 PTEditBegin(tPTEditState *pState, char *pszBufferToEdit, WORD unBufferSize
 
     pState->nFullAreaBottom = pOptions->nAreaBottom;
     pState->btScreenRows = PTScrnRows();
-    pState->btWindowColumns = pt_control.pt_term_columns;
+    pState->dwWindowChanges = dwPTWindowChanges;
     PTEditSetScrollStep(pState);
 
     // What the first build removed from the text is no change of the caller's to undo.

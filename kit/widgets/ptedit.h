@@ -54,7 +54,7 @@ struct tPTEditState {
     WORD unMatchLength;
     INT16 nFullAreaBottom;   // the area's last row as the door gave it (pt_edit_limit_area)
     BYTE btScreenRows;       // the screen's rows the area was laid out for
-    BYTE btWindowColumns;    // the caller's window's width it was drawn for
+    DWORD dwWindowChanges;   // the caller's window's changes it was drawn after
     // While a remote caller's keys are already waiting (a paste), what text keys change is
     // not drawn: the terminal still shows pchScreenCopy, and the difference is drawn once
     // the input stops, or when DrawTimer runs out. bMayHoldDrawing: the key being handled

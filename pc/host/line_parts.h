@@ -73,6 +73,7 @@ struct HostLine {
     // position at row 999, column 999 asked once at the start; 0 x 0 while unknown.
     Ask naws_ask = Ask::none;
     int rows = 0, columns = 0;
+    uint32_t window_changes = 0;   // sizes told after the first
     int refusal_scan = 0;       // where watch_refusal is in the TELNET command stream
     int sub_scan = 0;           // where the subnegotiation cutter is in it
     size_t sub_length = 0;      // bytes of the subnegotiation passed on so far
@@ -106,7 +107,7 @@ void send_out(HostLine* l, const char* bytes, size_t len);
 // A data byte from the caller on its way to the reader.
 void take_input(HostLine* l, uint8_t b);
 void line_terminal(void* ctx, bool ansi, pc_line_terminal* out);
-bool line_window(void* ctx, uint8_t* rows, uint8_t* columns);
+bool line_window(void* ctx, uint8_t* rows, uint8_t* columns, uint32_t* changes);
 void line_set_utf8(void* ctx, bool on);
 
 }  // namespace pc_host_line

@@ -52,7 +52,8 @@ void on_telnet(telnet_t*, telnet_event_t* ev, void* user)
             const int columns = b[0] << 8 | b[1];
             const int rows = b[2] << 8 | b[3];
             if (l->naws_ask != Ask::refused) l->naws_ask = Ask::answered;
-            if (pc_line_window_sound(rows, columns)) {
+            if (pc_line_window_sound(rows, columns) && (rows != l->rows || columns != l->columns)) {
+                if (l->rows != 0) ++l->window_changes;
                 l->rows = rows;
                 l->columns = columns;
             }

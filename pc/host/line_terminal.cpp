@@ -237,12 +237,13 @@ void line_terminal(void* ctx, bool ansi, pc_line_terminal* out)
     out->columns = static_cast<uint8_t>(l->columns);
 }
 
-bool line_window(void* ctx, uint8_t* rows, uint8_t* columns)
+bool line_window(void* ctx, uint8_t* rows, uint8_t* columns, uint32_t* changes)
 {
     const HostLine* l = static_cast<const HostLine*>(ctx);
     if (l->rows == 0) return false;
     *rows = static_cast<uint8_t>(l->rows);
     *columns = static_cast<uint8_t>(l->columns);
+    *changes = l->window_changes;
     return true;
 }
 

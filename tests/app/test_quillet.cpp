@@ -516,6 +516,40 @@ TEST_F(QuilletTest, APasteWhileTheTooLongNoticeIsUpReachesTheText)
     EXPECT_EQ(sSaved.find_first_not_of('q', sPaste.size()), std::string::npos);
 }
 
+// Text that comes in one burst with a control sequence the kit reads and ignores
+// (Shift-Tab, a paste's end marker) is on the caller's screen while the door waits for
+// the next key, not only once one comes.
+int g_nWaitingRuns;
+
+void HangUpOnceWaiting(void)
+{
+    if (!g_line.carrier || !g_line.typed.empty() || PTInQueueWaiting(hPTInputQueue))
+        return;
+    if (++g_nWaitingRuns < 40)
+        return;
+    printf("SHOWN:%d\n", g_line.sent.find("typed") != std::string::npos ? 1 : 0);
+    vline_hang_up(&g_line);
+}
+
+TEST_F(QuilletTest, TextBeforeAnIgnoredSequenceIsShownWithoutWaitingForAnotherKey)
+{
+    WriteBytes("MSGINF", kHeader);
+    for (const char *pszAfter : {"\x1b[Z", "\x1b[201~"}) {
+        SessionChild child = session_run_child([&] {
+            g_line = VLine{};
+            g_line.typed = std::string("typed") + pszAfter;
+            g_nWaitingRuns = 0;
+            vline_attach(&g_line, 0);
+            pt_control.pt_ker_exec = HangUpOnceWaiting;
+            SessionArgs argv({"-B", "38400", "-P", "0"});
+            QuilletMain(argv.argc(), argv.data());
+        });
+        ASSERT_TRUE(child.exited) << pszAfter + 1;
+        EXPECT_EQ(child.exit_code, 1) << pszAfter + 1;
+        EXPECT_NE(child.out.find("SHOWN:1"), std::string::npos) << pszAfter + 1 << "\n" << child.out;
+    }
+}
+
 TEST_F(QuilletTest, ACallerWithoutAnsiOrAvatarIsToldAndEndsWithErrorlevel8)
 {
     WriteBytes("MSGTMP", "The BBS's text.\r\n");

@@ -145,6 +145,12 @@ def test_a_resize_while_typing_redraws_at_the_next_key():
             pane = sysop.capture()
             assert "Ada Lovelace" in pane[28], "the status line on rows 29 and 30: %s" % (pane[27:31],)
             assert pane[30:] == [""] * 10, "below the screen the console is blank"
+            # Narrower and back: the terminal lost the right half; the next key draws it.
+            c.resize(60, 30)
+            c.resize(80, 30)
+            c.send("Z")
+            assert wait_for(lambda: (c.pump() or True) and c.rows(28, 28)[0] == "more 14YZ")
+            assert wait_same_rows(c, sysop, 1, 28) == [], "both screens agree after the width came back"
         finally:
             c.close()
             sysop.stop()

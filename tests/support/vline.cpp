@@ -117,12 +117,13 @@ void v_terminal(void* ctx, bool ansi, pc_line_terminal* out)
     *out = of(ctx)->terminal;
 }
 
-bool v_window(void* ctx, uint8_t* rows, uint8_t* columns)
+bool v_window(void* ctx, uint8_t* rows, uint8_t* columns, uint32_t* changes)
 {
     const VLine* v = of(ctx);
     if (v->terminal.rows == 0) return false;
     *rows = v->terminal.rows;
     *columns = v->terminal.columns;
+    *changes = v->window_changes;
     return true;
 }
 

@@ -35,6 +35,7 @@ struct VLine {
     pc_line_terminal terminal{};   // what the line says of the caller's terminal; its
                                    // rows and columns are the window now (a resize)
     int terminal_asked_ansi = -1;  // what the kit said of ANSI when it asked, -1 if never
+    uint32_t window_changes = 0;   // resizes the line reports (a test counts them up)
     int utf8_set = -1;             // the last translation switch the kit made, -1 if none
     // A caller that reads read_bps bytes a second of the virtual clock and holds at most
     // window bytes sent and not yet read (0: the far end takes everything at once). A

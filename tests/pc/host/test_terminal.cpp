@@ -324,7 +324,8 @@ TEST(HostTerminal, TheWindowFromNawsOrFromWhereTheCursorStops)
             EXPECT_TRUE(got.find("\x1b[1;1H") != std::string::npos || got.ends_with("\r\x1b[K")) << name;
         }
         uint8_t rows = 0, columns = 0;
-        EXPECT_EQ(call.l->line.window(call.l->line.ctx, &rows, &columns), c.want_rows != 0) << name;
+        uint32_t changes = 0;
+        EXPECT_EQ(call.l->line.window(call.l->line.ctx, &rows, &columns, &changes), c.want_rows != 0) << name;
     }
 }
 
@@ -340,9 +341,17 @@ TEST(HostTerminal, EveryLaterNawsReportIsAResize)
                   + FakeTerminal::NawsReport(0, 0) + "c");
     EXPECT_EQ(call.l->Read(3), "abc");
     uint8_t rows = 0, columns = 0;
-    ASSERT_TRUE(call.l->line.window(call.l->line.ctx, &rows, &columns));
+    uint32_t changes = 0;
+    ASSERT_TRUE(call.l->line.window(call.l->line.ctx, &rows, &columns, &changes));
     EXPECT_EQ(rows, 60);
     EXPECT_EQ(columns, 255);
+    EXPECT_EQ(changes, 1u);
+    // Narrower and back in one go is two changes, though the size is as it was.
+    call.far.Type(FakeTerminal::NawsReport(60, 60) + FakeTerminal::NawsReport(255, 60) + "d");
+    EXPECT_EQ(call.l->Read(1), "d");
+    ASSERT_TRUE(call.l->line.window(call.l->line.ctx, &rows, &columns, &changes));
+    EXPECT_EQ(columns, 255);
+    EXPECT_EQ(changes, 3u);
 }
 
 TEST(HostTerminal, AClientThatHasTheOptionOnAlreadyIsAskedAnyway)
