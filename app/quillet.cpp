@@ -205,6 +205,7 @@ BOOL bDraftOnDisk;            // a draft of this caller's is kept (the file is t
 BOOL bDraftOurs;              // and this run wrote it: an earlier call's draft is gone
 BOOL bDraftSettled;           // sent or cancelled: the draft is gone and stays gone
 tPTTimer DraftTimer;
+int64_t nDraftLookedAt;   // when the draft was last looked at (unix seconds)
 tPTHookProc pfDoorKernelHook;
 tPTHookProc pfDoorBeforeExit;
 }  // namespace
@@ -258,10 +259,19 @@ static void DraftKernelHook(void)
     if (pfDoorKernelHook != nullptr)
         pfDoorKernelHook();
     DraftEndingSignalPending();
-    if (pszEditText == nullptr || !PTTimerElapsed(&DraftTimer))
+    if (pszEditText != nullptr && PTTimerElapsed(&DraftTimer)) {
+        PTTimerStart(&DraftTimer, (tPTMilliSec)nDraftInterval * 1000);
+        nDraftLookedAt = pc_clock_unix_time();
+        QuilletKeepDraft();
+    }
+    // The ending signals end the wait themselves; the next draft is due only once a key
+    // may have changed the text since it was last looked at. A door hook of its own keeps
+    // the kernel's pace.
+    if (pfDoorKernelHook != nullptr)
         return;
-    PTTimerStart(&DraftTimer, (tPTMilliSec)nDraftInterval * 1000);
-    QuilletKeepDraft();
+    const BOOL bKeyAfterLook = PTInQueueGetLastActivity(hPTInputQueue) >= nDraftLookedAt;
+    pt_kernel_hook_wake_within(pszEditText != nullptr && bKeyAfterLook ? PTTimerLeft(&DraftTimer)
+                                                                      : kPTNoTimeout);
 }
 
 static void DraftBeforeExit(void)

@@ -14,7 +14,7 @@
 // apart. Printed per run: bytes per typed character, bytes per page key, and the ratios to
 // nano; CPU per key of the whole process (user and system time from /proc/<pid>/stat);
 // system calls per typed key (strace -c -f over 500 keys, less a run without keys); peak
-// resident memory (VmHWM) with a 60 KB message open. Without nano installed (make bench
+// resident memory (VmHWM) with a 60 KB message open; a 20,000-character paste. Without nano installed (make bench
 // installs it as root) Quillet's figures are printed alone.
 #include <benchmark/benchmark.h>
 
@@ -69,6 +69,8 @@ constexpr auto kQuiet = std::chrono::milliseconds(500);
 constexpr auto kQuietAfterPaste = std::chrono::milliseconds(3000);
 
 const std::string kScript = BenchProse(2000, 99);
+// A long paste: 20,000 characters in one write.
+const std::string kLongPaste = BenchProse(20000, 7);
 
 std::string MessageOfLines(int nLines)
 {
@@ -459,6 +461,32 @@ const Pairing kPairs[] = {
     {"Quillet ANSI, scroll regions", "nano TERM=xterm", "nano --softwrap TERM=xterm"},
     {"Quillet AVATAR", "nano TERM=ansi", "nano --softwrap TERM=ansi"}};
 
+// Bytes per character for a 20,000-character paste into an empty message, and whether
+// every character reached the saved message.
+void BM_LongPaste(benchmark::State &BenchState, const Peer *pPeer)
+{
+    if (!pPeer->bQuillet && !NanoFound()) {
+        BenchState.SkipWithError("nano is not installed (as root: apt-get install nano)");
+        return;
+    }
+    for (auto _ : BenchState) {
+        const auto Start = Clock::now();
+        std::string why;
+        long nLost = 0;
+        const double dPerKey = BytesFor(*pPeer, "", Characters(kLongPaste), 0, &kLongPaste, &nLost, &why) /
+                               double(kLongPaste.size());
+        BenchState.SetIterationTime(std::chrono::duration<double>(Clock::now() - Start).count());
+        if (!why.empty()) {
+            BenchState.SkipWithError(why.c_str());
+            return;
+        }
+        g_Figures[pPeer->Name]["paste20k"] = dPerKey;
+        g_Figures[pPeer->Name]["paste20k_lost"] = double(nLost);
+        BenchState.counters["bytes_per_pasted_char"] = dPerKey;
+        BenchState.counters["characters_lost"] = double(nLost);
+    }
+}
+
 // A figure of a peer, 0 when it was not measured.
 double FigureOf(const std::string &Name, const std::string &Key)
 {
@@ -686,6 +714,10 @@ void PrintCallsAndMemory(void)
         static const char *const apszFigures[] = {"calls", "reads", "rss"};
         return FigureOf(Name, apszFigures[i]);
     });
+    PrintTable("A paste of 20,000 characters in one write: bytes per character, and characters not in"
+               " the saved message:", {"bytes/char", "lost"}, "  %14.2f", [](const std::string &Name, size_t i) {
+        return FigureOf(Name, i == 0 ? "paste20k" : "paste20k_lost");
+    });
 }
 
 // ---- Opening a long reply -------------------------------------------------------------
@@ -800,6 +832,8 @@ int main(int argc, char *argv[])
                 ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
         }
         benchmark::RegisterBenchmark((Who + "/page").c_str(), BM_Compare, &P, kPageGapMs, true)
+            ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+        benchmark::RegisterBenchmark((Who + "/paste_20000").c_str(), BM_LongPaste, &P)
             ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
         benchmark::RegisterBenchmark((Who + "/syscalls").c_str(), BM_Calls, &P)
             ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

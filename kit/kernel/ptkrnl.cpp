@@ -55,6 +55,7 @@ constexpr BYTE kLeftShift = 0x02;
 // Runs before PTKrnlInitialize (output during start-up) must not count time or
 // inactivity against clocks that are not set yet.
 BOOL bKernelInitialized;
+BOOL bHookSetsPace;   // the door's kernel hook asks for its own runs
 // A forced shutdown returned (pt_noexit): the rest of the run must not touch the
 // session that pt_exit has closed.
 BOOL bShutdownForced;
@@ -186,13 +187,15 @@ INT32 Earlier(INT32 nA, INT32 nB)
     return nB < nA ? nB : nA;
 }
 
-// A door that waits sleeps until the kernel's next run has work: the status line's
-// refresh, the next minute of the caller's time, the inactivity warning or time-out.
-// A door's own kernel hook still runs at the kernel's 250 ms pace.
+// A door that waits sleeps until the kernel's next run has work: the next minute (the
+// status line's clock), the next minute of the caller's time, the inactivity warning or
+// time-out. The status line is redrawn at that run, and at any run a key brings. A door's
+// own kernel hook runs at the kernel's 250 ms pace unless it asks for its own runs.
 void AskWakeForNextRun()
 {
     tPTControl &c = pt_control;
-    INT32 nDue = Earlier(AddSeconds(nNextStatusUpdateTime, 1), nNextTimeDeductTime);
+    const INT32 nNow = Now();
+    INT32 nDue = Earlier(AddSeconds(nNow, 60 - nNow % 60), nNextTimeDeductTime);
     if (c.pt_inactivity != 0 && !c.pt_disable_inactivity) {
         const INT32 nQuietEnd = AddSeconds(PTInQueueGetLastActivity(hPTInputQueue), c.pt_inactivity);
         nDue = Earlier(nDue, AddSeconds(nQuietEnd, 1));
@@ -200,8 +203,12 @@ void AskWakeForNextRun()
             nDue = Earlier(nDue, AddSeconds(nQuietEnd, 1 - c.pt_inactive_warning));
     }
     tPTMilliSec Wait = pc_clock_ms_until_unix_time(nDue);
-    if (c.pt_ker_exec != nullptr && Wait > 250)
+    if (c.pt_ker_exec != nullptr && !bHookSetsPace && Wait > 250)
         Wait = 250;
+    // A run takes the sysop's time and status keys one at a time: what is left in the
+    // keyboard buffer is taken at the next run, at once.
+    if (!(c.pt_disable & PT_NO_LOCAL_KEYBOARD) && !c.pt_silent_mode && pc_int16_key_waiting(nullptr))
+        Wait = 0;
     PTPlatWakeWithin(Wait);
 }
 
@@ -328,6 +335,7 @@ tPTResult PTKrnlInitialize(void)
     // The screen start-up has just set up carries no status line yet.
     btCurrentStatusLine = kPTStatusLineNone;
     bShutdownForced = FALSE;
+    bHookSetsPace = FALSE;
     btLastRemoteByte = 0;
     bKernelInitialized = TRUE;
     return kPTRCSuccess;
@@ -335,6 +343,13 @@ tPTResult PTKrnlInitialize(void)
 
 void PTKrnlShutdown(void)
 {
+}
+
+void pt_kernel_hook_wake_within(tPTMilliSec Duration)
+{
+    bHookSetsPace = TRUE;
+    if (Duration != kPTNoTimeout)
+        PTPlatWakeWithin(Duration);
 }
 
 void pt_kernel(void)

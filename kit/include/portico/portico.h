@@ -500,6 +500,10 @@ void pt_sleep(tPTMilliSec Duration);
 // a second has passed since the last run, the input waits while they wait; a door's own
 // long loop calls it.
 void pt_kernel(void);
+// Called by a door's kernel hook (pt_ker_exec) at each run: the waits end within
+// Duration for the hook's next run (kPTNoTimeout: none is due). A hook that never calls
+// it runs at the kernel's 250 ms pace.
+void pt_kernel_hook_wake_within(tPTMilliSec Duration);
 // Selects status-line page 0 to 7 of the personality, or 8 for none.
 void pt_set_statusline(INT16 nPage);
 void pt_chat(void);

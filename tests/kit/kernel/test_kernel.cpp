@@ -469,10 +469,12 @@ TEST_F(LocalKernel, AWaitingDoorSleepsUntilTheKernelHasWork)
     pt_control.user_timelimit = 100;
     pt_control.pt_inactivity = 0;
     bForceStatusUpdate = TRUE;
-    // Refreshed now: the next refresh is due once more than 3 seconds have gone by.
+    // Refreshed now: the next run with work is at the next minute, the status line's
+    // clock (the caller's next minute is later).
     const uint32_t unToRefresh = SleepAfterRun();
     EXPECT_GT(unToRefresh, 3000u);
-    EXPECT_LE(unToRefresh, 4000u);
+    EXPECT_LE(unToRefresh, 60000u);
+    EXPECT_EQ((pc_clock_unix_time() * 1000 + unToRefresh) % 60000, 0u);
 
     // The inactivity warning, due sooner, wakes it first: 3 seconds of quiet allowed,
     // warned 2 seconds before the end.
@@ -484,11 +486,26 @@ TEST_F(LocalKernel, AWaitingDoorSleepsUntilTheKernelHasWork)
     EXPECT_GT(unToWarning, 1000u);
     EXPECT_LE(unToWarning, 2000u);
 
-    // A door's own kernel hook keeps the kernel's 250 ms pace.
+    // A door's own kernel hook keeps the kernel's 250 ms pace, unless it asks for its own
+    // runs: then it sleeps until the hook's run, or the kernel's.
     pt_control.pt_inactivity = 0;
     pt_control.pt_ker_exec = [] {};
     EXPECT_EQ(SleepAfterRun(), 250u);
+    pt_control.pt_ker_exec = [] { pt_kernel_hook_wake_within(900); };
+    EXPECT_EQ(SleepAfterRun(), 900u);
+    pt_control.pt_ker_exec = [] { pt_kernel_hook_wake_within(kPTNoTimeout); };
+    EXPECT_GT(SleepAfterRun(), 250u);
     pt_control.pt_ker_exec = nullptr;
+
+    // A run takes one time key; the second, left in the keyboard buffer, wakes the next
+    // run at once.
+    pt_control.user_timelimit = 100;
+    vpc_kernel_key(kUp);
+    vpc_kernel_key(kUp);
+    EXPECT_EQ(SleepAfterRun(), 0u);
+    EXPECT_EQ(+pt_control.user_timelimit, 101);
+    EXPECT_GT(SleepAfterRun(), 250u);
+    EXPECT_EQ(+pt_control.user_timelimit, 102);
 
     // Woken on time, the run has its work to do.
     vpc_kernel_personality_calls().clear();
