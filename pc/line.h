@@ -71,7 +71,7 @@ struct pc_line {
     // when it is not known.
     bool (*window)(void* ctx, uint8_t* rows, uint8_t* columns, uint32_t* changes);
     // Translation to and from UTF-8 on or off (off for a caller whose codes carry bytes
-    // that must arrive as they are).
+    // that must arrive as they are: then no byte is changed at all).
     void (*set_utf8)(void* ctx, bool on);
     // Output the line took and still holds for the far end (TELNET escaping, UTF-8
     // translation); the drivers' buffers count as empty only once this is 0 too.

@@ -231,7 +231,8 @@ void LearnCallerTerminal(BYTE btPort)
     c.pt_term_can_scroll = Terminal.can_scroll;
     PTStringCopy(c.pt_term_type, Terminal.type, sizeof c.pt_term_type);
     c.pt_term_utf8 = Terminal.utf8 && !c.user_avatar;
-    if (Terminal.utf8 && c.user_avatar)
+    // An AVATAR caller's codes carry bytes that must arrive as they are.
+    if (c.user_avatar)
         pc_line_set_utf8(btPort, false);
 }
 

@@ -446,6 +446,14 @@ long line_read(void* ctx, uint8_t* buf, size_t cap)
     return static_cast<long>(n);
 }
 
+// A VT-class terminal that does not take UTF-8 reads bytes 80h-9Fh as C1 control codes
+// (9Bh is CSI): the code page 437 letters there go as their ISO 8859-1 forms, which such
+// a terminal shows ('?' for the two it has none of).
+constexpr uint8_t kC1AsLatin1[32] = {
+    0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB, 0xE8, 0xEF, 0xEE, 0xEC, 0xC4, 0xC5,
+    0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xD6, 0xDC, 0xA2, 0xA3, 0xA5, '?',  '?',
+};
+
 long line_write(void* ctx, const uint8_t* buf, size_t len)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
@@ -454,7 +462,8 @@ long line_write(void* ctx, const uint8_t* buf, size_t len)
         flush_pending(l);
         return l->gone ? -1 : 0;
     }
-    if (l->tn == nullptr && !l->utf8 && l->pending.empty()) return raw_write(l, buf, len);
+    const bool c1_unsafe = l->vt && !l->utf8 && !l->as_they_are;
+    if (l->tn == nullptr && !l->utf8 && !c1_unsafe && l->pending.empty()) return raw_write(l, buf, len);
     flush_pending(l);
     if (l->gone) return -1;
     if (l->pending.size() >= kPendingLimit) return 0;
@@ -467,6 +476,13 @@ long line_write(void* ctx, const uint8_t* buf, size_t len)
         for (size_t i = 0; i < take; ++i) {
             if (buf[i] < 0x80) out.push_back(static_cast<char>(buf[i]));
             else pc_utf8_append(out, pc_cp437_glyph(buf[i]));
+        }
+        send_out(l, out.data(), out.size());
+    } else if (c1_unsafe) {
+        std::string out(reinterpret_cast<const char*>(buf), take);
+        for (char& c : out) {
+            const uint8_t b = static_cast<uint8_t>(c);
+            if (b >= 0x80 && b < 0xA0) c = static_cast<char>(kC1AsLatin1[b - 0x80]);
         }
         send_out(l, out.data(), out.size());
     } else {

@@ -66,6 +66,7 @@ struct HostLine {
     int force_vt = -1, force_utf8 = -1;
     bool settled = false;
     bool vt = false, utf8 = false;
+    bool as_they_are = false;   // the kit switched translation off: every byte as it is
     std::string ttype;
     Ask ttype_ask = Ask::none;
     Clock::time_point ttype_deadline{};

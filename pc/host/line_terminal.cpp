@@ -283,6 +283,7 @@ void line_set_utf8(void* ctx, bool on)
 {
     HostLine* l = static_cast<HostLine*>(ctx);
     l->utf8 = on;
+    l->as_they_are = !on;
     if (!on) {
         for (char c : l->utf8_partial) l->held.push_back(c);
         l->utf8_partial.clear();

@@ -445,6 +445,35 @@ TEST(HostTerminal, AUtf8CallersLineTranslatesBothWays)
     }
 }
 
+// A VT-class terminal without UTF-8 takes bytes 80h-9Fh for C1 control codes (9Bh is
+// CSI): those code page 437 letters go as their ISO 8859-1 forms, unless the kit wants
+// every byte as it is (an AVATAR caller's codes).
+TEST(HostTerminal, AVtCallerWithoutUtf8GetsNoC1ControlCodes)
+{
+    Pair p;
+    Line l("fd:" + std::to_string(p.door) + ",vt,cp437");
+    ASSERT_TRUE(l.line.open(l.line.ctx));
+    pc_line_terminal t{};
+    l.line.terminal(l.line.ctx, true, &t);
+    ASSERT_TRUE(t.vt);
+    ASSERT_FALSE(t.utf8);
+    char scrap[256];
+    while (recv(p.peer, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+    }
+    const auto Through = [&](const std::string& out) {
+        EXPECT_EQ(l.Write(out), long(out.size()));
+        std::string got;
+        for (int pass = 0; pass < 1000 && got.size() < out.size(); ++pass) {
+            const ssize_t n = recv(p.peer, scrap, sizeof scrap, MSG_DONTWAIT);
+            if (n > 0) got.append(scrap, size_t(n));
+        }
+        return got;
+    };
+    EXPECT_EQ(Through("Caf\x82 \x9b" "2J \x9e\xc4\x1b[0m"), "Caf\xe9 \xa2" "2J ?\xc4\x1b[0m");
+    l.line.set_utf8(l.line.ctx, false);
+    EXPECT_EQ(Through("\x16\x01\x9b"), "\x16\x01\x9b");
+}
+
 // Translated output that waits for a slow caller is not overtaken when the translation
 // is switched off: what is written next goes after it.
 TEST(HostTerminal, OutputKeepsItsOrderWhenTheTranslationIsSwitchedOff)
