@@ -83,6 +83,9 @@ struct HostLine {
     // While the character set is probed, cursor-position reports are taken out of the
     // input: the one being read, and those complete (row, column).
     bool probing = false;
+    // A BBS terminal that answered the device-attributes question as the BBS terminals
+    // with scroll regions do.
+    bool scroll_answer = false;
     std::string report;
     std::vector<std::pair<int, int>> reports;
 };

@@ -62,6 +62,24 @@ bool report_prefix(const std::string& r)
     return r[i] == 'R' && digits > 0 && i + 1 == r.size();
 }
 
+// ESC [ = or ? parameters c: a device-attributes answer (taken out like the reports).
+bool attributes_prefix(const std::string& r)
+{
+    if (r.size() >= 2 && r[1] != '[') return false;
+    if (r.size() >= 3 && r[2] != '=' && r[2] != '?') return false;
+    if (r.size() > 64) return false;
+    for (size_t i = 3; i < r.size(); ++i) {
+        const char c = r[i];
+        if (c == 'c') return i + 1 == r.size();
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != ';') return false;
+    }
+    return true;
+}
+
+// The answer of the terminals that name themselves CTerm in it ("CTerm" in decimal
+// character codes): they have scroll regions and insert/delete line.
+constexpr std::string_view kScrollingAttributes = "\x1b[=67;84;101;114;109";
+
 void flush_report(HostLine* l)
 {
     for (char c : l->report) put_input(l, static_cast<uint8_t>(c));
@@ -83,11 +101,19 @@ void take_input(HostLine* l, uint8_t b)
         return;
     }
     l->report.push_back(static_cast<char>(b));
-    if (!report_prefix(l->report)) {
+    const bool attributes = attributes_prefix(l->report);
+    if (!report_prefix(l->report) && !attributes) {
         l->report.pop_back();
         flush_report(l);
         if (b == 0x1B) l->report.push_back(static_cast<char>(b));
         else put_input(l, b);
+        return;
+    }
+    if (attributes && l->report.size() >= 3 && l->report.back() == 'c') {
+        l->scroll_answer = l->report.starts_with(kScrollingAttributes)
+                           && (l->report.size() == kScrollingAttributes.size() + 1
+                               || l->report[kScrollingAttributes.size()] == ';');
+        l->report.clear();
         return;
     }
     if (l->report.back() == 'R') {
@@ -151,6 +177,9 @@ bool is_scrolling_bbs_name(const std::string& name)
     return false;
 }
 
+// The device-attributes question.
+constexpr char kAskAttributes[] = "\x1b[c";
+
 // The answer to kSizeProbe: where the cursor stopped is the window's last cell.
 constexpr char kSizeProbe[] = "\x1b[999;999H\x1b[6n";
 
@@ -166,6 +195,9 @@ bool probe(HostLine* l, bool charset, bool size)
     std::string ask = charset ? kCharsetProbe : "\x1b[6n";
     // Kept too, for a terminal that moves without answering.
     if (size) ask = (l->vt ? "\x1b" "7" : "\x1b[s") + ask + kSizeProbe;
+    // A BBS terminal is asked what it is too, first, so that its answer is in before the
+    // reports the wait is for: the BBS terminals that scroll answer in a way of their own.
+    if (!l->vt) ask = kAskAttributes + ask;
     const size_t wanted = (charset ? 2u : 1u) + (size ? 1u : 0u);
     send_out(l, ask.data(), ask.size());
     wait_for_answers(l, Clock::now() + kAnswerWait, [l, wanted] { return l->reports.size() >= wanted; });
@@ -229,7 +261,7 @@ void line_terminal(void* ctx, bool ansi, pc_line_terminal* out)
     *out = pc_line_terminal{};
     out->vt = l->vt;
     out->utf8 = l->utf8;
-    out->can_scroll = l->vt || is_scrolling_bbs_name(l->ttype);
+    out->can_scroll = l->vt || is_scrolling_bbs_name(l->ttype) || l->scroll_answer;
     const size_t n = l->ttype.size() < sizeof out->type - 1 ? l->ttype.size() : sizeof out->type - 1;
     std::memcpy(out->type, l->ttype.data(), n);
     out->type[n] = '\0';

@@ -46,6 +46,7 @@ struct FakeTerminal {
     std::string typed_with_the_answer;   // typed just before the first position report
     int rows = 25, columns = 80;  // its window; the cursor stays inside it
     bool naws = false;            // tells its window's size when asked (TELNET NAWS)
+    std::string attributes;       // its answer to the device-attributes question ("": none)
 
     std::mutex mutex;
     std::string received;        // the data bytes that reached it
@@ -161,6 +162,7 @@ private:
                 row = std::min(std::max(r, 1), rows);
                 column = std::min(std::max(c, 1), columns);
             }
+            if (seq == "\x1b[c" && !attributes.empty()) Send(attributes);
             if (seq == "\x1b[6n") {
                 std::lock_guard<std::mutex> lock(mutex);
                 if (position_requests++ == 0) Send(typed_with_the_answer);
@@ -326,6 +328,38 @@ TEST(HostTerminal, TheWindowFromNawsOrFromWhereTheCursorStops)
         uint8_t rows = 0, columns = 0;
         uint32_t changes = 0;
         EXPECT_EQ(call.l->line.window(call.l->line.ctx, &rows, &columns, &changes), c.want_rows != 0) << name;
+    }
+}
+
+// A BBS terminal that does not name itself is asked what it is with the window question,
+// in the same wait: the answer of the terminals with scroll regions gives it them, and
+// no answer is taken for typing.
+TEST(HostTerminal, TheDeviceAttributesAnswerOfAScrollingBbsTerminal)
+{
+    struct Case {
+        const char* attributes;
+        bool can_scroll;
+    } const cases[] = {
+        {"\x1b[=67;84;101;114;109;49;45;48c", true},
+        {"\x1b[=67;84;101;114;109c", true},
+        {"\x1b[=67;84;101;114;1090c", false},
+        {"\x1b[?1;2c", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        Call call;
+        call.far.ttype = "ansi-bbs";
+        call.far.attributes = c.attributes;
+        call.far.typed_with_the_answer = "hi";
+        call.far.rows = 24;
+        ASSERT_TRUE(call.Open(",telnet")) << c.attributes;
+        const pc_line_terminal t = call.Terminal(true);
+        EXPECT_FALSE(t.vt) << c.attributes;
+        EXPECT_EQ(t.can_scroll, c.can_scroll) << c.attributes;
+        EXPECT_EQ(t.rows, 24) << c.attributes;
+        EXPECT_NE(call.far.Received().find("\x1b[c"), std::string::npos) << c.attributes;
+        EXPECT_EQ(call.l->Read(2), "hi") << c.attributes;
+        EXPECT_EQ(call.l->Read(1), "") << c.attributes;
     }
 }
 
