@@ -95,7 +95,7 @@ void OnEndingSignal(int nSignal)
     nPendingSignal = nSignal;
 }
 
-}  // namespace
+}   // namespace
 
 std::string DraftDefaultDirectory(void)
 {

@@ -12,13 +12,13 @@
 // Settings (the configuration's DraftDirectory, DraftDays, DraftInterval). An empty
 // directory keeps no drafts.
 extern std::string sDraftDirectory;
-extern INT16 nDraftDays;        // older drafts are removed at start; 0 keeps them all
-extern INT16 nDraftInterval;    // seconds between drafts while the text changes
+extern INT16 nDraftDays;       // older drafts are removed at start; 0 keeps them all
+extern INT16 nDraftInterval;   // seconds between drafts while the text changes
 
 struct tDraft {
-    int64_t nSaved = 0;                   // seconds since 1970
-    char szSaved[17] = "";                // the local time, "YYYY-MM-DD HH:MM"
-    std::array<std::string, 6> asHeader;  // the message header's six lines
+    int64_t nSaved = 0;                    // seconds since 1970
+    char szSaved[17] = "";                 // the local time, "YYYY-MM-DD HH:MM"
+    std::array<std::string, 6> asHeader;   // the message header's six lines
     std::string sText;
 };
 

@@ -64,7 +64,7 @@ void LowerCase(char *psz)
     for (; *psz != '\0'; ++psz)
         *psz = (char)tolower((unsigned char)*psz);
 }
-}  // namespace
+}   // namespace
 
 void SpellMessageFiles(void)
 {
@@ -139,7 +139,7 @@ std::array<std::string, kHeaderLines> HeaderAsText(void)
     return {szMessageFrom, szMessageTo, szMessageSubject, std::to_string(unMessageNum),
             szAreaName, bPrivate ? "YES" : "NO"};
 }
-}  // namespace
+}   // namespace
 
 // Errorlevels: reason 1 (the door could not start) is 7, every other exit as the kit has
 // them (carrier lost 1, sysop hang-up or lock-out 2, time used up 3, inactivity 4, back
@@ -148,7 +148,6 @@ static constexpr BYTE abtErrorLevels[8] = {1, 7, 1, 2, 3, 4, 5, 6};
 // The caller's terminal has neither ANSI nor AVATAR codes: nothing could be edited, and
 // the BBS must not take the call for a sent or cancelled message.
 static constexpr INT16 kTerminalRefused = 8;
-
 
 
 // ---- Quillet's own configuration keywords ----------------------------------------------
@@ -199,16 +198,16 @@ static const char *pszEditFilename;
 static char *pszEditText;
 
 namespace {
-std::string sDraftPath;       // this caller's draft; empty: none are kept
-std::string sLastDraft;       // the text the draft file holds, as far as this run knows
-BOOL bDraftOnDisk;            // a draft of this caller's is kept (the file is there)
-BOOL bDraftOurs;              // and this run wrote it: an earlier call's draft is gone
-BOOL bDraftSettled;           // sent or cancelled: the draft is gone and stays gone
+std::string sDraftPath;   // this caller's draft; empty: none are kept
+std::string sLastDraft;   // the text the draft file holds, as far as this run knows
+BOOL bDraftOnDisk;        // a draft of this caller's is kept (the file is there)
+BOOL bDraftOurs;          // and this run wrote it: an earlier call's draft is gone
+BOOL bDraftSettled;       // sent or cancelled: the draft is gone and stays gone
 tPTTimer DraftTimer;
 int64_t nDraftLookedAt;   // when the draft was last looked at (unix seconds)
 tPTHookProc pfDoorKernelHook;
 tPTHookProc pfDoorBeforeExit;
-}  // namespace
+}   // namespace
 
 void QuilletKeepDraft(void)
 {
@@ -271,7 +270,7 @@ static void DraftKernelHook(void)
         return;
     const BOOL bKeyAfterLook = PTInQueueGetLastActivity(hPTInputQueue) >= nDraftLookedAt;
     pt_kernel_hook_wake_within(pszEditText != nullptr && bKeyAfterLook ? PTTimerLeft(&DraftTimer)
-                                                                      : kPTNoTimeout);
+                                                                       : kPTNoTimeout);
 }
 
 static void DraftBeforeExit(void)
@@ -836,6 +835,7 @@ void LoadMessageInfo(const char *pszFilename)
     }
 
     char szNumber[30], szPrivate[30];
+    // clang-format off
     struct {
         char *pszField;
         int nSize;
@@ -844,6 +844,7 @@ void LoadMessageInfo(const char *pszFilename)
         {szMessageSubject, sizeof szMessageSubject}, {szNumber, sizeof szNumber},
         {szAreaName, sizeof szAreaName}, {szPrivate, sizeof szPrivate},
     };
+    // clang-format on
     for (int i = 0; i < kHeaderLines; ++i)
         HeaderFile.abPresent[i] = ReadLine(pFile, aFields[i].pszField, aFields[i].nSize, &HeaderFile.asLine[i]);
     // Another user wrote the To and Subject: they are drawn, never sent as commands.

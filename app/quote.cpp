@@ -45,7 +45,7 @@ bool IsBlank(char ch)
 // A line the original carries for the mail system, not for the reader.
 bool IsControlLine(std::string_view sLine)
 {
-    if (!sLine.empty() && sLine[0] == '\x01') return true;   // kludge
+    if (!sLine.empty() && sLine[0] == '\x01') return true;             // kludge
     if (sLine == "---" || sLine.substr(0, 4) == "--- ") return true;   // tear line
     return sLine.substr(0, 10) == " * Origin:";
 }

@@ -8,7 +8,9 @@
 #include <portico/portico.h>
 
 // How a reply starts: with the quoted text in the editor, or empty with the window open.
+// clang-format off
 enum tQuoteStart : BYTE { QUOTE_START_TEXT = 0, QUOTE_START_WINDOW = 1 };
+// clang-format on
 
 // Settings (QuoteFile, QuoteStart, QuoteReWrap and the window's colours in quillet.cfg).
 extern char szQuoteFile[80];

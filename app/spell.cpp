@@ -350,7 +350,7 @@ template <typename F> BOOL ScanWords(const char *pszText, size_t nFrom, tSpellWo
     return FALSE;
 }
 
-}  // namespace
+}   // namespace
 
 BOOL SpellConfigKeyword(const char *pszKeyword, const char *pszValue)
 {

@@ -16,7 +16,7 @@
 BYTE btSpellMarkColor = 0x4F;     // bright white on red: the word in the text
 BYTE btSpellWindowColor = 0x70;   // black on grey, as the help window
 BYTE btSpellTitleColor = 0x7F;
-BYTE btSpellFieldColor = 0x1F;    // the word typed anew
+BYTE btSpellFieldColor = 0x1F;   // the word typed anew
 
 namespace {
 
@@ -129,7 +129,7 @@ void Unmark(tPTEditState *pEditor, const tSpellWord &Word)
     pt_edit_mark(pEditor, static_cast<DWORD>(Word.nAt), static_cast<WORD>(Word.nLength), kPTNoColor);
 }
 
-}  // namespace
+}   // namespace
 
 BOOL SpellCheck(tPTEditState *pEditor)
 {
@@ -182,8 +182,10 @@ BOOL SpellCheck(tPTEditState *pEditor)
             if (!SpellAddWord(sWord)) {
                 const int nError = errno;
                 CloseWindow(&Window);
+                // clang-format off
                 pt_show_notice((std::string("Unable to add the word to your word list: ") +
                                 pc_crt_error_text(nError) + ".").c_str());
+                // clang-format on
             }
         } else if (chKey == 'Q' || chKey == 'q' || chKey == '\x1b') {
             bToTheEnd = FALSE;

@@ -89,7 +89,7 @@ bool EndsWith(const std::string &s, const std::string &sEnd)
     return s.size() >= sEnd.size() && s.compare(s.size() - sEnd.size(), sEnd.size(), sEnd) == 0;
 }
 
-}  // namespace
+}   // namespace
 
 BOOL TaglineConfigKeyword(const char *pszKeyword, const char *pszValue)
 {

@@ -311,9 +311,9 @@ void EndSession(Session &S, bool bQuillet)
 // ---- Runs ----------------------------------------------------------------------------
 
 struct Peer {
-    std::string Name;     // as printed
+    std::string Name;   // as printed
     bool bQuillet;
-    const char *pszTerm;  // Quillet: ansi, vt, avatar; nano: TERM
+    const char *pszTerm;   // Quillet: ansi, vt, avatar; nano: TERM
     bool bSoftwrap = false;
 };
 
@@ -529,9 +529,11 @@ void PrintComparison(void)
     for (int nGap : kGapsMs) Columns.push_back(std::string("char, ") + ModeName(nGap));
     Columns.emplace_back("page key");
     char szTitle[200];
+    // clang-format off
     std::snprintf(szTitle, sizeof szTitle,
                   "Bytes sent to the terminal (%zu characters of prose into an empty message; %d page"
                   " keys on a 200-line message, 80 x 25):", kScript.size(), kPageKeys);
+    // clang-format on
     PrintTable(szTitle, Columns, "  %14.2f", [](const std::string &Name, size_t i) {
         return i < std::size(kGapsMs) ? FigureOf(Name, "type/" + ModeKey(kGapsMs[i])) : FigureOf(Name, "page");
     });
@@ -546,12 +548,14 @@ void PrintComparison(void)
         Columns.push_back(std::string(ModeName(nGap)) + " all");
         Columns.push_back(std::string(ModeName(nGap)) + " user");
     }
+    // clang-format off
     PrintTable("CPU per character, us, of the whole process (user + system time from /proc/<pid>/stat;"
                " \"user\" is the program's own part):", Columns, "  %14.1f", [](const std::string &Name, size_t i) {
         const std::string Mode = ModeKey(kGapsMs[i / 2]);
         const double dUser = FigureOf(Name, "user/" + Mode);
         return i % 2 == 1 ? dUser : dUser + FigureOf(Name, "system/" + Mode);
     });
+    // clang-format on
 }
 
 // ---- System calls and memory -----------------------------------------------------------
@@ -707,17 +711,21 @@ void BM_Memory(benchmark::State &BenchState, const Peer *pPeer)
 void PrintCallsAndMemory(void)
 {
     char szTitle[200];
+    // clang-format off
     std::snprintf(szTitle, sizeof szTitle,
                   "System calls per typed key (strace -c -f over %d keys, less a run without keys), and"
                   " peak resident memory with a 60 KB message (MB):", kStraceKeys);
+    // clang-format on
     PrintTable(szTitle, {"calls", "reads", "peak RSS"}, "  %14.2f", [](const std::string &Name, size_t i) {
         static const char *const apszFigures[] = {"calls", "reads", "rss"};
         return FigureOf(Name, apszFigures[i]);
     });
+    // clang-format off
     PrintTable("A paste of 20,000 characters in one write: bytes per character, and characters not in"
                " the saved message:", {"bytes/char", "lost"}, "  %14.2f", [](const std::string &Name, size_t i) {
         return FigureOf(Name, i == 0 ? "paste20k" : "paste20k_lost");
     });
+    // clang-format on
 }
 
 // ---- Opening a long reply -------------------------------------------------------------
@@ -803,8 +811,10 @@ void BM_Open(benchmark::State &BenchState, const OpenPeer *pPeer)
 
 void PrintOpen(void)
 {
+    // clang-format off
     std::printf("\nOpening a 10,000-line original (Quillet: as the quote source; its editor: 65,000"
                 " characters of it as the text; nano: the file), then %d Down keys:\n", kDownKeys);
+    // clang-format on
     std::printf("%-30s  %10s  %10s", "", "open ms", "bytes");
     for (int nGap : kDownGapsMs) std::printf("  bytes/Down, %2d ms", nGap);
     std::printf("\n");
@@ -817,17 +827,20 @@ void PrintOpen(void)
     }
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char *argv[])
 {
     if (argc > 2 && std::strcmp(argv[1], "--quillet") == 0) RunQuilletDoor(argv[2], argc - 3, argv + 3);
     signal(SIGPIPE, SIG_IGN);
     for (const Peer &P : kPeers) {
+        // clang-format off
         const std::string Who = "compare/" + std::string(P.pszTerm) +
                                 (P.bQuillet ? "/quillet" : P.bSoftwrap ? "/nano_softwrap" : "/nano");
+        // clang-format on
         for (int nGap : kGapsMs) {
             const std::string Name = Who + "/type/" + (nGap == kTyped ? "typed" : "gap_ms:" + std::to_string(nGap));
+            // clang-format off
             benchmark::RegisterBenchmark(Name.c_str(), BM_Compare, &P, nGap, false)
                 ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
         }
@@ -839,6 +852,7 @@ int main(int argc, char *argv[])
             ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
         benchmark::RegisterBenchmark((Who + "/memory_60kb").c_str(), BM_Memory, &P)
             ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+        // clang-format on
     }
     for (const OpenPeer &P : kOpenPeers) {
         const std::string Name = "compare/open/" + std::string(P.pszTerm) +

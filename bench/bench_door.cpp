@@ -260,7 +260,7 @@ void BM_DoorIdleCpu(benchmark::State &state)
 }
 BENCHMARK(BM_DoorIdleCpu)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char *argv[])
 {

@@ -62,7 +62,9 @@ void StartPC(void)
 
 // The caller's terminal: ANSI (a BBS terminal), ANSI with scroll regions and line
 // insertion and deletion (a VT-class terminal), or AVATAR.
+// clang-format off
 enum class Term { kAnsi, kAnsiScroll, kAvatar };
+// clang-format on
 
 void UseTerminal(Term Kind)
 {
@@ -271,7 +273,9 @@ void BM_EditorScript(benchmark::State &BenchState, Script (*pfScript)(void), Ter
 
 // ---- CPU per key in the middle of a paragraph ------------------------------------------
 
+// clang-format off
 enum class Shape { kProse, kUnbroken, kShortLines };
+// clang-format on
 
 // A 60,000-character text of paragraphs nParagraph long (the text is one paragraph when
 // it is 60,000): prose, one unbroken word, or short lines each ending in a break.
@@ -322,7 +326,7 @@ void BM_TypingInTheMiddle(benchmark::State &BenchState, Shape TextShape, size_t 
     BenchState.counters["slowest_key_us"] = dSlowest;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -335,7 +339,9 @@ int main(int argc, char **argv)
                            Entry{"moving", Moving},
                            Entry{"rewrapping", Rewrapping}, Entry{"deleting_lines", DeletingLines}}) {
         for (Term Kind : {Term::kAnsi, Term::kAnsiScroll, Term::kAvatar}) {
+            // clang-format off
             const char *pszTerm = Kind == Term::kAnsi ? "/ansi" : Kind == Term::kAnsiScroll ? "/ansi_scroll" : "/avatar";
+            // clang-format on
             for (DWORD dwFlags : {DWORD(0), DWORD(EDIT_FLAG_UNDO)}) {
                 const std::string Name = std::string("editor/") + E.pszName + pszTerm + (dwFlags ? "/undo" : "");
                 benchmark::RegisterBenchmark(Name.c_str(), BM_EditorScript, E.pfScript, Kind, dwFlags)

@@ -57,6 +57,6 @@ void BM_IdleSleep(benchmark::State& state)
 }
 BENCHMARK(BM_IdleSleep)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

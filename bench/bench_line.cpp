@@ -203,8 +203,10 @@ std::atomic<bool> bSendBoxLines{false};
 void SendLoop(Rig* rig)
 {
     std::string block(4095, 'x');   // whole three-byte patterns
+    // clang-format off
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = bSendBoxLines ? "\xc4\x82" "a"[i % 3] : char(' ' + i % 90);
+    // clang-format on
     while (Carrier(rig)) {
         BYTE btAsk = 0;
         WORD n = 0;
@@ -295,6 +297,6 @@ BENCHMARK(BM_PasteInput)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

@@ -181,7 +181,9 @@ void BM_EditorOpen(benchmark::State &BenchState)
     BenchState.counters["bytes_to_open"] = dBytes;
 }
 
+// clang-format off
 enum class Term { kAnsi, kAnsiScroll, kAvatar };
+// clang-format on
 
 void BM_WindowMove(benchmark::State &BenchState, Term Kind)
 {
@@ -208,7 +210,7 @@ void BM_WindowMove(benchmark::State &BenchState, Term Kind)
         benchmark::Counter(kMoves, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -218,7 +220,9 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("quote/window_open/10000_lines", BM_WindowOpen)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("editor/open/65534_chars", BM_EditorOpen)->Unit(benchmark::kMillisecond);
     for (Term Kind : {Term::kAnsi, Term::kAnsiScroll, Term::kAvatar}) {
+        // clang-format off
         const char *pszTerm = Kind == Term::kAnsi ? "ansi" : Kind == Term::kAnsiScroll ? "ansi_scroll" : "avatar";
+        // clang-format on
         benchmark::RegisterBenchmark((std::string("quote/window_move/") + pszTerm).c_str(), BM_WindowMove, Kind)
             ->Unit(benchmark::kMicrosecond);
     }

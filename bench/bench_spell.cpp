@@ -206,12 +206,13 @@ void BM_StartUp(benchmark::State &State, const char *pszDictionary)
     State.counters["cpu_ms_mean"] = dSum / nRuns;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char *argv[])
 {
     if (argc > 1 && std::strcmp(argv[1], "--quillet") == 0) RunQuilletDoor();
     signal(SIGPIPE, SIG_IGN);
+    // clang-format off
     benchmark::RegisterBenchmark("spell/first/unknown_spread", BM_FirstWindow, 0, false)
         ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("spell/first/unknown_in_last_1000", BM_FirstWindow, kLength - 1000, false)
@@ -224,6 +225,7 @@ int main(int argc, char *argv[])
         ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("spell/startup/no_dictionary", BM_StartUp, "xx_NONE")
         ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+    // clang-format on
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

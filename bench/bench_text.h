@@ -7,11 +7,13 @@
 
 inline std::string BenchProse(size_t nLength, unsigned uSeed)
 {
+    // clang-format off
     static const char *const apszWords[] = {
         "the",  "message", "editor", "sends",  "only",    "what",    "changed", "over",
         "a",    "slow",    "modem",  "line",   "and",     "every",   "caller",  "sees",
         "their", "words",  "wrap",   "at",     "once",    "while",   "typing",  "quietly",
         "through", "long", "paragraphs", "of", "prose"};
+    // clang-format on
     std::string Text;
     unsigned u = uSeed;
     while (Text.size() < nLength) {

@@ -101,7 +101,7 @@ void GuestBook()
     PressAnyKey();
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char *argv[])
 {

@@ -21,7 +21,7 @@ bool IsIdleOption(const char *pszArg)
     return *pszArg == '\0' && *pszName == '\0';
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char *argv[])
 {

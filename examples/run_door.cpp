@@ -22,7 +22,7 @@ bool IsOption(const char *pszArg, const char *pszName)
     return *pszArg == '\0' && *pszName == '\0';
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char *argv[])
 {
@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
     pt_parse_cmd_line(static_cast<int>(apszArgs.size()) - 1, apszArgs.data());
     pt_init();
 
-    pt_control.pt_spawn_freeze_time = TRUE;      // the caller does not pay for the wait
+    pt_control.pt_spawn_freeze_time = TRUE;   // the caller does not pay for the wait
     pt_control.pt_swapping_noems = bDiskSwap ? TRUE : FALSE;
 
     pt_clr_scr();

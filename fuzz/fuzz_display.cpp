@@ -35,7 +35,7 @@ void Put(const std::string &name, const std::string &bytes)
     std::fclose(pf);
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -68,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (nSplit != std::string::npos)
         Put("MENU.RIP", rip);
     const bool bNamed = btMode & 0x40;
+    // clang-format off
     Put(bNamed ? "MENU.TXT" : c.user_avatar ? "MENU.AVT" : c.user_ansi ? "MENU.ANS" : "MENU.ASC", other);
+    // clang-format on
     const std::string name = ScratchDirectory() + (bNamed ? "/menu.txt" : "/menu");
 
     fuzz::ScreenGuard Guard;

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char *const apszFiles[] = {"DORINFO1.DEF", "CHAIN.TXT",  "SFDOORS.DAT", "DOOR.SYS",
+const char *const apszFiles[] = {"DORINFO1.DEF", "CHAIN.TXT", "SFDOORS.DAT", "DOOR.SYS",
                                  "CALLINFO.BBS", "TRIBBS.SYS", "EXITINFO.BBS", "DOOR32.SYS"};
 constexpr size_t kExitInfoChoice = 6;
 
@@ -69,7 +69,7 @@ void CheckMembers()
             std::abort();
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

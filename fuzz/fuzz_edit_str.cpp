@@ -28,7 +28,7 @@ std::string TakeUntilNul(const uint8_t *&data, size_t &size)
     return piece;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const WORD wFlags = static_cast<WORD>(data[0] | data[1] << 8 | FIELD_ESCAPE_CANCELS);
     const char chBlank = static_cast<char>(data[2]);
-    const INT16 nRow = static_cast<INT16>(data[3] % 24);        // 0 is refused
+    const INT16 nRow = static_cast<INT16>(data[3] % 24);   // 0 is refused
     const INT16 nColumn = static_cast<INT16>(data[4] % 81);
     data += 5;
     size -= 5;

@@ -39,7 +39,7 @@ void LocalSession()
     PTScrnSetBoundary(1, 1, 80, 23);
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

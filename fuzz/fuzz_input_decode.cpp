@@ -43,7 +43,7 @@ void Drain(WORD wFlags)
     if (PTInQueueWaiting(hPTInputQueue)) __builtin_trap();
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

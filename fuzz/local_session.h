@@ -87,4 +87,4 @@ private:
     std::vector<uint8_t> beyond;
 };
 
-}  // namespace fuzz
+}   // namespace fuzz

@@ -13,6 +13,7 @@ struct pc_clock_plugged_source {
     uint64_t origin_ms = 0;
 };
 
+// clang-format off
 struct pc_clock_state {
     pc_clock_plugged_source now;
     pc_clock_plugged_source before_virtual;   // what the virtual clock replaced
@@ -21,6 +22,7 @@ struct pc_clock_state {
     uint32_t tick_offset = 0;       // added to the tick count (a clock made to jump)
     uint64_t idle_step_ms = 0;
 };
+// clang-format on
 
 pc_clock_state& clock_state()
 {
@@ -69,7 +71,10 @@ int64_t virtual_make_time(const pc_dos_datetime* local)
 }
 
 constexpr pc_clock_source kVirtualClock = {
-    virtual_monotonic_ms, virtual_unix_time, virtual_unix_ms, virtual_local_time,
+    virtual_monotonic_ms,
+    virtual_unix_time,
+    virtual_unix_ms,
+    virtual_local_time,
     virtual_make_time,
 };
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // BIOS ticks per second is 1193182 / 65536 (about 18.2065).
-inline constexpr uint64_t kPcTickNumerator   = 1193182;
+inline constexpr uint64_t kPcTickNumerator = 1193182;
 inline constexpr uint64_t kPcTickDenominator = 65536000;  // per millisecond
 
 // BIOS tick count since program start. Wraps at 2^32 (never in a real run).
@@ -22,6 +22,7 @@ uint32_t pc_clock_ms_until_tick(uint32_t tick);
 uint32_t pc_clock_ms_until_unix_time(int64_t unix_time);
 
 // DOS date and time (INT 21h 2Ah / 2Ch), local time.
+// clang-format off
 struct pc_dos_datetime {
     uint16_t year;        // 1980 ...
     uint8_t  month;       // 1-12
@@ -32,6 +33,7 @@ struct pc_dos_datetime {
     uint8_t  second;
     uint8_t  hundredths;
 };
+// clang-format on
 pc_dos_datetime pc_dos_get_datetime(void);
 
 // ---- The clock source ----------------------------------------------------------------

@@ -30,7 +30,12 @@ bool push_key(uint16_t code, uint8_t shift)
 }
 
 constexpr pc_console_screen kScreen = {
-    displayed_cells, pc_video_text_rows, status, pc_video_visible_cursor, push_key, pc_keyboard_room,
+    displayed_cells,
+    pc_video_text_rows,
+    status,
+    pc_video_visible_cursor,
+    push_key,
+    pc_keyboard_room,
     pc_video_set_bell_hook,
 };
 

@@ -16,10 +16,10 @@ constexpr unsigned char kCtrlZ = 0x1A;
 constexpr size_t kChunk = 4096;
 
 struct crt_stream {
-    int  fd = -1;
+    int fd = -1;
     bool text = false;
-    bool at_ctrl_z = false;     // a text read met Ctrl-Z: the file ends there
-    int64_t logical = 0;        // text: position counted in translated bytes
+    bool at_ctrl_z = false;  // a text read met Ctrl-Z: the file ends there
+    int64_t logical = 0;     // text: position counted in translated bytes
     bool write_failed = false;
     // Streams that replace their target when closed collect the new contents here.
     bool atomic = false;
@@ -80,13 +80,25 @@ bool text_raw_offset(int fd, int64_t target, int64_t* raw, int64_t* length)
     unsigned char buffer[kChunk];
     int64_t offset = 0, count = 0;
     for (;;) {
-        if (count == target) { *raw = offset; *length = count; return true; }
+        if (count == target) {
+            *raw = offset;
+            *length = count;
+            return true;
+        }
         long n = pc_sys().pread(fd, buffer, sizeof(buffer), offset);
         if (n < 0) return false;
         if (n == 0) break;
         for (long i = 0; i < n; ++i, ++offset) {
-            if (count == target) { *raw = offset; *length = count; return true; }
-            if (buffer[i] == kCtrlZ) { *raw = offset; *length = count; return true; }
+            if (count == target) {
+                *raw = offset;
+                *length = count;
+                return true;
+            }
+            if (buffer[i] == kCtrlZ) {
+                *raw = offset;
+                *length = count;
+                return true;
+            }
             if (buffer[i] != '\r') ++count;
         }
     }
@@ -159,7 +171,10 @@ int stream_seek(void* cookie, off64_t* position, int whence)
     crt_stream* s = static_cast<crt_stream*>(cookie);
     if (s->atomic) {
         // Written in one go at the close: only the position can be asked for.
-        if (whence != SEEK_CUR || *position != 0) { pc_sys().set_error(ESPIPE); return -1; }
+        if (whence != SEEK_CUR || *position != 0) {
+            pc_sys().set_error(ESPIPE);
+            return -1;
+        }
         *position = s->logical;
         return 0;
     }
@@ -184,7 +199,10 @@ int stream_seek(void* cookie, off64_t* position, int whence)
         break;
     default: pc_sys().set_error(EINVAL); return -1;
     }
-    if (target < 0) { pc_sys().set_error(EINVAL); return -1; }
+    if (target < 0) {
+        pc_sys().set_error(EINVAL);
+        return -1;
+    }
     if (!text_raw_offset(s->fd, target, &raw, &length)) return -1;
     if (length < target) raw += target - length;  // beyond the end, as lseek allows
     if (pc_sys().seek(s->fd, raw, SEEK_SET) < 0) return -1;
@@ -256,8 +274,14 @@ FILE* pc_crt_fopen(const char* dos_name, const char* mode)
 {
     parsed_mode parsed;
     std::string host;
-    if (!parse_mode(mode, &parsed)) { pc_sys().set_error(EINVAL); return nullptr; }
-    if (!host_name(dos_name, &host)) { pc_sys().set_error(ENOENT); return nullptr; }
+    if (!parse_mode(mode, &parsed)) {
+        pc_sys().set_error(EINVAL);
+        return nullptr;
+    }
+    if (!host_name(dos_name, &host)) {
+        pc_sys().set_error(ENOENT);
+        return nullptr;
+    }
     int fd = pc_sys().open(host, parsed.flags);
     if (fd < 0) return nullptr;
     crt_stream* s = new crt_stream;
@@ -283,8 +307,14 @@ FILE* pc_crt_fopen_atomic(const char* dos_name, const char* mode)
         pc_sys().set_error(EINVAL);
         return nullptr;
     }
-    if (!host_name(dos_name, &host)) { pc_sys().set_error(ENOENT); return nullptr; }
-    if (pc_sys().is_directory(host)) { pc_sys().set_error(EISDIR); return nullptr; }
+    if (!host_name(dos_name, &host)) {
+        pc_sys().set_error(ENOENT);
+        return nullptr;
+    }
+    if (pc_sys().is_directory(host)) {
+        pc_sys().set_error(EISDIR);
+        return nullptr;
+    }
     crt_stream* s = new crt_stream;
     s->text = parsed.text;
     s->atomic = true;

@@ -25,7 +25,7 @@ void pc_crt_abandon(FILE* stream);
 // order they were closed (0, or the errno of the first that failed, the rest being
 // dropped), pc_crt_cancel_replacements drops them all.
 void pc_crt_hold_replacements(void);
-int  pc_crt_commit_replacements(void);
+int pc_crt_commit_replacements(void);
 void pc_crt_cancel_replacements(void);
 
 // Removes what an earlier replacement of the file left behind when its program was

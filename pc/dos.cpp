@@ -35,7 +35,7 @@ std::string strip_trailing_dots(const std::string& component)
 }
 
 struct dos_path {
-    std::string root;                     // "/" for an absolute path, "" for relative
+    std::string root;  // "/" for an absolute path, "" for relative
     std::vector<std::string> components;
     bool trailing_separator = false;
 };
@@ -83,13 +83,16 @@ std::string find_on_disk(const std::string& dir, const std::string& component,
     if (!pc_sys().list_dir(dir.empty() ? "." : dir, &entries)) {
         // A directory that cannot be listed may still let its files be opened by name.
         return !directory_only && pc_sys().stat(join(dir, component), &entry) ? component
-                                                                               : std::string();
+                                                                              : std::string();
     }
     const pc_sys_entry* best = nullptr;
     for (const auto& e : entries) {
         if (directory_only && !e.is_directory) continue;
         if (!same_letters(e.name, component)) continue;
-        if (best == nullptr) { best = &e; continue; }
+        if (best == nullptr) {
+            best = &e;
+            continue;
+        }
         if (directory_only) {
             if (e.name < best->name) best = &e;
         } else if (e.mtime_ns != best->mtime_ns) {
@@ -116,7 +119,9 @@ bool resolve_directories(const dos_path& path, size_t count, std::string* host_d
     return true;
 }
 
+// clang-format off
 enum class resolve_result { ok, missing, no_path };
+// clang-format on
 
 // The host path of a DOS name; a last component that does not exist keeps its spelling.
 resolve_result resolve(const char* dos_name, std::string* host_path)
@@ -154,8 +159,10 @@ bool name_to_fcb(const std::string& name, char fcb[11])
     std::string base = name.substr(0, dot);
     std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
     if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-    for (char ch : base) if (!valid_83_char(ch)) return false;
-    for (char ch : ext) if (!valid_83_char(ch)) return false;
+    for (char ch : base)
+        if (!valid_83_char(ch)) return false;
+    for (char ch : ext)
+        if (!valid_83_char(ch)) return false;
     for (size_t i = 0; i < base.size(); ++i) fcb[i] = (char)toupper((unsigned char)base[i]);
     for (size_t i = 0; i < ext.size(); ++i) fcb[8 + i] = (char)toupper((unsigned char)ext[i]);
     return true;
@@ -199,7 +206,7 @@ bool has_wildcards(const std::string& s)
 // ---- Find-first / find-next ---------------------------------------------------------
 
 uint8_t g_default_dta[128];
-int32_t g_free_clusters = -1;   // a test's free-cluster count; -1: the host's
+int32_t g_free_clusters = -1;  // a test's free-cluster count; -1: the host's
 uint8_t* g_dta = g_default_dta;
 
 // Directories of searches in progress, kept by number so the 21 bytes DOS leaves to
@@ -226,10 +233,14 @@ uint16_t search_dir_id(const std::string& dir)
 // Layout of the reserved part of the find record.
 constexpr size_t kStateDrive = 0, kStatePattern = 1, kStateAttributes = 12, kStateIndex = 13,
                  kStateDir = 15, kStateFlags = 17, kStateMagic = 18;
-constexpr uint8_t kFlagSingle = 0x01;   // a search for one name, which has no next match
+constexpr uint8_t kFlagSingle = 0x01;  // a search for one name, which has no next match
 constexpr char kMagic[3] = {'P', 'C', 'F'};
 
-void put_word(uint8_t* p, uint16_t w) { p[0] = (uint8_t)w; p[1] = (uint8_t)(w >> 8); }
+void put_word(uint8_t* p, uint16_t w)
+{
+    p[0] = (uint8_t)w;
+    p[1] = (uint8_t)(w >> 8);
+}
 uint16_t get_word(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
 
 // The DOS attribute of a host entry; false for what DOS has no word for (devices,

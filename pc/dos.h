@@ -9,6 +9,7 @@
 #include <cstdint>
 
 // DOS error codes the services return.
+// clang-format off
 inline constexpr uint16_t kPcDosOk             = 0;
 inline constexpr uint16_t kPcDosFileNotFound   = 2;
 inline constexpr uint16_t kPcDosPathNotFound   = 3;
@@ -16,18 +17,21 @@ inline constexpr uint16_t kPcDosAccessDenied   = 5;
 inline constexpr uint16_t kPcDosInvalidDrive   = 15;
 inline constexpr uint16_t kPcDosNoMoreFiles    = 18;
 inline constexpr uint16_t kPcDosFileExists     = 80;
+// clang-format on
 
 // DOS attribute bits.
+// clang-format off
 inline constexpr uint8_t kPcDosAttrReadOnly  = 0x01;
 inline constexpr uint8_t kPcDosAttrHidden    = 0x02;
 inline constexpr uint8_t kPcDosAttrSystem    = 0x04;
 inline constexpr uint8_t kPcDosAttrVolume    = 0x08;
 inline constexpr uint8_t kPcDosAttrDirectory = 0x10;
 inline constexpr uint8_t kPcDosAttrArchive   = 0x20;
+// clang-format on
 
 // The find record that find-first/find-next fill in the disk transfer area.
 inline constexpr size_t kPcDosFindRecordSize = 43;
-inline constexpr size_t kPcDosFindReserved   = 21;  // search state kept between calls
+inline constexpr size_t kPcDosFindReserved = 21;  // search state kept between calls
 inline constexpr size_t kPcDosFindAttrOffset = 21;
 inline constexpr size_t kPcDosFindTimeOffset = 22;  // WORD: bits 0-4 seconds/2, 5-10 minutes, 11-15 hours
 inline constexpr size_t kPcDosFindDateOffset = 24;  // WORD: bits 0-4 day, 5-8 month, 9-15 year - 1980
@@ -38,7 +42,7 @@ inline constexpr size_t kPcDosFindNameOffset = 30;  // 8.3 name, NUL-terminated,
 uint16_t pc_dos_version(void);
 // INT 21h 2Fh / 1Ah: the disk transfer area (null until set).
 uint8_t* pc_dos_get_dta(void);
-void     pc_dos_set_dta(uint8_t* dta);
+void pc_dos_set_dta(uint8_t* dta);
 // INT 21h 4Eh: CX = attributes, DS:DX = pattern. Fills the 43-byte record in the
 // DTA. 0, or kPcDosFileNotFound / kPcDosPathNotFound / kPcDosNoMoreFiles.
 uint16_t pc_dos_find_first(const char* pattern, uint16_t attributes);
@@ -47,9 +51,9 @@ uint16_t pc_dos_find_next(void);
 // INT 21h 4300h: the attributes of a file or directory; 0 or a DOS error.
 uint16_t pc_dos_get_attributes(const char* name, uint16_t* attributes);
 // INT 21h 19h: the current drive, 0 = A.
-uint8_t  pc_dos_get_drive(void);
+uint8_t pc_dos_get_drive(void);
 // INT 21h 0Eh: select a drive (only C: exists); returns the number of drives.
-uint8_t  pc_dos_set_drive(uint8_t drive);
+uint8_t pc_dos_set_drive(uint8_t drive);
 // INT 21h 47h: the current directory of a drive (0 = default, 3 = C) without drive
 // or leading '\' (DOS passes a 64-byte buffer); 0, kPcDosInvalidDrive, or
 // kPcDosPathNotFound when the host's directory does not fit the buffer.

@@ -15,15 +15,17 @@
 
 namespace {
 
+// clang-format off
 enum class Kind { none, standard, file, ems_device };
+// clang-format on
 
 struct Handle {
     Kind kind = Kind::none;
     int fd = -1;
 };
 
-constexpr size_t kHandles = 255;   // FILES=255
-constexpr uint16_t kFirstFree = 5; // 0-4: standard input, output, error, auxiliary, printer
+constexpr size_t kHandles = 255;    // FILES=255
+constexpr uint16_t kFirstFree = 5;  // 0-4: standard input, output, error, auxiliary, printer
 
 struct Files {
     std::vector<Handle> handles = std::vector<Handle>(kHandles);
@@ -142,9 +144,11 @@ uint16_t pc_dos_open(const char* name, uint8_t access, uint16_t* handle)
     if ((access & 0x07) > 2) return kPcDosInvalidAccess;
     if (name != nullptr && handle != nullptr && is_ems_device(name))
         return take_handle(Kind::ems_device, -1, handle);
+    // clang-format off
     const unsigned flags = (access & 0x07) == 0 ? kPcSysRead
                          : (access & 0x07) == 1 ? kPcSysWrite
                                                 : kPcSysRead | kPcSysWrite;
+    // clang-format on
     return open_file(name, flags, handle);
 }
 
@@ -201,9 +205,11 @@ uint16_t pc_dos_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t* 
 {
     Handle* h = lookup(handle);
     if (h == nullptr || h->kind != Kind::file) return kPcDosBadHandle;
+    // clang-format off
     if (origin > 2) return 1;   // invalid function
     const int64_t at = pc_sys().seek(h->fd, offset, origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END);
     if (at < 0) return 25;      // seek error
+    // clang-format on
     if (position) *position = static_cast<uint32_t>(at);
     return kPcDosOk;
 }
@@ -213,9 +219,9 @@ uint16_t pc_dos_ioctl_info(uint16_t handle, uint16_t* info)
     Handle* h = lookup(handle);
     if (h == nullptr) return kPcDosBadHandle;
     switch (h->kind) {
-    case Kind::ems_device: *info = 0x80C0; break;   // a device that takes IOCTL
-    case Kind::standard: *info = 0x80D3; break;     // console device
-    default: *info = 0x0002; break;                 // a file on drive C:
+    case Kind::ems_device: *info = 0x80C0; break;  // a device that takes IOCTL
+    case Kind::standard: *info = 0x80D3; break;    // console device
+    default: *info = 0x0002; break;                // a file on drive C:
     }
     return kPcDosOk;
 }

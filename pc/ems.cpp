@@ -12,7 +12,7 @@ namespace {
 using Page = std::array<uint8_t, kPcEmsPageSize>;
 
 struct Mapping {
-    uint16_t handle = 0;    // 0: nothing mapped
+    uint16_t handle = 0;  // 0: nothing mapped
     uint16_t logical = 0;
 };
 
@@ -60,7 +60,9 @@ uint8_t injected(uint8_t function)
         e.failures.erase(e.failures.begin() + static_cast<long>(i));
         return status;
     }
+    // clang-format off
     uint32_t* busy = function == 0x44 ? &e.busy_map : function == 0x45 ? &e.busy_release : nullptr;
+    // clang-format on
     if (busy != nullptr && *busy > 0) {
         --*busy;
         return kPcEmsBusy;
@@ -137,7 +139,7 @@ uint8_t pc_ems_map(uint8_t physical, uint16_t logical, uint16_t handle)
         auto h = e.handles.find(handle);
         if (h == e.handles.end()) return kPcEmsBadHandle;
         if (physical >= kPcEmsPhysicalPages) return kPcEmsBadPhysicalPage;
-        if (logical == 0xFFFF) {   // 4.0: unmap
+        if (logical == 0xFFFF) {  // 4.0: unmap
             e.frame[physical] = Mapping{};
             return kPcEmsOk;
         }

@@ -48,7 +48,7 @@ uint16_t host_error_to_dos(int error)
     case ENOEXEC: return 0x0B;
     case ENOMEM: return kPcDosNoMemory;
     case E2BIG: return kBadEnvironment;
-    default: return 0x1F;   // general failure
+    default: return 0x1F;  // general failure
     }
 }
 
@@ -59,7 +59,7 @@ pc_dos_child run_on_host(const char* host_path, const char* const* argv, const c
     if (status.start_error != 0) {
         child.not_started = host_error_to_dos(status.start_error);
     } else if (status.signalled) {
-        child.kind = 1;   // ended by a break
+        child.kind = 1;  // ended by a break
     } else {
         child.code = static_cast<uint8_t>(status.exit_code);
     }

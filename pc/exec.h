@@ -12,8 +12,8 @@
 
 // The EXEC parameter block, with its far pointers as the caller's memory.
 struct pc_dos_exec_block {
-    uint16_t environment;   // segment of the environment to copy; 0: the caller's own
-    const uint8_t* tail;    // length byte, text, 0Dh
+    uint16_t environment;  // segment of the environment to copy; 0: the caller's own
+    const uint8_t* tail;   // length byte, text, 0Dh
     const uint8_t* fcb1;
     const uint8_t* fcb2;
 };
@@ -28,10 +28,10 @@ uint16_t pc_dos_get_return_code(void);
 
 // What a child did.
 struct pc_dos_child {
-    uint16_t not_started = 0;   // 0: it ran; else the DOS error EXEC returns
+    uint16_t not_started = 0;  // 0: it ran; else the DOS error EXEC returns
     uint8_t kind = 0;
     uint8_t code = 0;
-    uint16_t resident_paragraphs = 0;   // kind 3: the memory its PSP block keeps
+    uint16_t resident_paragraphs = 0;  // kind 3: the memory its PSP block keeps
 };
 // Runs a child: its host path, its arguments (argv[0] is the path) and environment,
 // each list ending with null.

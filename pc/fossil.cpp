@@ -18,8 +18,8 @@ template <size_t N>
 using Ring = pc_byte_ring<N>;
 
 struct Port {
-    bool call_up = false;    // the line's call was brought up by the first 04h
-    bool gone = false;       // the connection is gone for good
+    bool call_up = false;  // the line's call was brought up by the first 04h
+    bool gone = false;     // the connection is gone for good
     uint8_t flow = 0;
     Ring<kPcFossilRxBufferSize> rx;
     Ring<kPcFossilTxBufferSize> tx;

@@ -7,15 +7,18 @@
 #include <cstdint>
 
 // Line status (AH of the status word).
+// clang-format off
 inline constexpr uint16_t kPcFossilDataReady   = 0x0100;  // receive buffer holds data
 inline constexpr uint16_t kPcFossilOverrun     = 0x0200;
 inline constexpr uint16_t kPcFossilTxRoom      = 0x2000;  // transmit buffer has room
 inline constexpr uint16_t kPcFossilTxEmpty     = 0x4000;  // transmit buffer empty
 inline constexpr uint16_t kPcFossilTimeout     = 0x8000;
+// clang-format on
 // Modem status (AL of the status word).
-inline constexpr uint16_t kPcFossilAlwaysSet   = 0x0008;  // a FOSSIL always sets this bit
-inline constexpr uint16_t kPcFossilDCD         = 0x0080;
+inline constexpr uint16_t kPcFossilAlwaysSet = 0x0008;  // a FOSSIL always sets this bit
+inline constexpr uint16_t kPcFossilDCD = 0x0080;
 
+// clang-format off
 inline constexpr uint16_t kPcFossilSignature   = 0x1954;  // AX from 04h when a driver answers
 inline constexpr size_t   kPcFossilTxBufferSize = 4096;
 inline constexpr size_t   kPcFossilRxBufferSize = 4096;
@@ -32,11 +35,12 @@ uint16_t pc_fossil_transmit_nowait(uint8_t port, uint8_t al);  // 0Bh: 1 taken, 
 void     pc_fossil_flow_control(uint8_t port, uint8_t al);     // 0Fh
 uint16_t pc_fossil_read_block(uint8_t port, uint8_t* buffer, uint16_t cx);        // 18h
 uint16_t pc_fossil_write_block(uint8_t port, const uint8_t* buffer, uint16_t cx); // 19h
+// clang-format on
 
 // 1Bh: the driver's information record; the fields the kit reads.
 struct pc_fossil_info {
-    uint16_t input_size, input_free;     // ibufr, ifree
-    uint16_t output_size, output_free;   // obufr, ofree
+    uint16_t input_size, input_free;    // ibufr, ifree
+    uint16_t output_size, output_free;  // obufr, ofree
 };
 // Fills the record and returns the bytes written to it (0 for a port without a driver).
 uint16_t pc_fossil_driver_info(uint8_t port, pc_fossil_info* info);
@@ -46,12 +50,14 @@ uint16_t pc_fossil_driver_info(uint8_t port, pc_fossil_info* info);
 void pc_fossil_pump(void);
 
 // For tests: which driver functions were called, with what.
+// clang-format off
 struct pc_fossil_call {
     uint8_t  function;
     uint8_t  port;
     uint16_t arg;   // AL, or CX for the block functions
 };
-void   pc_fossil_trace_enable(bool on);   // also clears the trace
+// clang-format on
+void pc_fossil_trace_enable(bool on);  // also clears the trace
 size_t pc_fossil_trace_count(void);
 pc_fossil_call pc_fossil_trace_at(size_t index);
 // Whether the idle call waits on the port's line for input (not while the receive

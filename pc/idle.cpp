@@ -10,7 +10,7 @@
 namespace {
 
 struct pc_idle_input {
-    int  fd;
+    int fd;
     // An input that hung up is no longer waited on (it would end every wait at once)
     // until it is added again; its owner's hook still runs and sees the hang-up.
     bool hung_up;
@@ -18,9 +18,9 @@ struct pc_idle_input {
 
 struct pc_idle_state {
     std::vector<pc_idle_input> inputs;
-    std::vector<int> rooms;          // outputs that asked for room for the next wait
-    bool has_deadline = false;       // a deadline was asked for the next wait
-    uint64_t deadline_ms = 0;        // pc_clock_ms() reading it asked for
+    std::vector<int> rooms;     // outputs that asked for room for the next wait
+    bool has_deadline = false;  // a deadline was asked for the next wait
+    uint64_t deadline_ms = 0;   // pc_clock_ms() reading it asked for
     std::vector<void (*)(void)> hooks;
     std::vector<void (*)(void)> before_wait_hooks;
     pc_idle_counts counts{};

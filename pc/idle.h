@@ -45,7 +45,7 @@ void pc_idle_before_wait(void);
 
 // ---- The host's wait --------------------------------------------------------------
 struct pc_idle_wait_fd {
-    int  fd;
+    int fd;
     bool input;    // wake when it has input
     bool room;     // wake when it can take more output
     bool hung_up;  // set by the wait: the handle reported hang-up or an error
@@ -70,18 +70,22 @@ void pc_idle_plug(const pc_idle_waiter* waiter);
 const pc_idle_waiter* pc_idle_plugged(void);
 
 // Multitasker services. Each returns what the caller reads back.
+// clang-format off
 uint8_t pc_desqview_get_version(void);   // INT 21h AX=2B01h CX=4445h DX=5351h: AL (FFh = absent)
 uint8_t pc_windows_enhanced_check(void); // INT 2Fh AX=1600h: AL (00h or 80h = absent)
 void    pc_windows_release_slice(void);  // INT 2Fh AX=1680h (time passes as at INT 28h)
 void    pc_desqview_pause(void);         // INT 15h AX=1000h
+// clang-format on
 
 // For tests: what the last wait watched and how long it would have slept at most.
+// clang-format off
 struct pc_idle_wait_record {
     uint32_t limit_ms;   // the longest the wait could last without input or room
     uint32_t inputs;     // host inputs watched for something to take
     uint32_t rooms;      // host outputs watched for room
     bool     ready;      // one of them was ready
 };
+// clang-format on
 pc_idle_wait_record pc_idle_last_wait(void);
 
 // For tests: how many times each service was called since the last reset.

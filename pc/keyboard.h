@@ -6,12 +6,14 @@
 #include <cstdint>
 
 // Shift-state bits (INT 16h function 02h).
+// clang-format off
 enum : uint8_t {
     pc_shift_right = 0x01,
     pc_shift_left  = 0x02,
     pc_shift_ctrl  = 0x04,
     pc_shift_alt   = 0x08,
 };
+// clang-format on
 
 // INT 16h function 00h: takes the next key; with none waiting it waits through the DOS
 // idle call until one arrives. The shift state becomes the one the key was pressed with.

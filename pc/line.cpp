@@ -21,9 +21,9 @@ struct Slot {
     pc_line line{};
     bool present = false;
     bool looked_up = false;
-    bool up = false;        // the call was brought up
-    bool failed = false;    // it could not be: the port has no line
-    bool bad_value = false; // PORTICO_COMn names no line we can make
+    bool up = false;            // the call was brought up
+    bool failed = false;        // it could not be: the port has no line
+    bool bad_value = false;     // PORTICO_COMn names no line we can make
     bool told_no_line = false;  // the sysop has been told which variable names the line
 };
 
@@ -68,8 +68,8 @@ void notice_begin(const char* where)
     if (!pc_video_open_display()) return;
     notice.row = pc_video_memory();
     std::memcpy(notice.saved, notice.row, sizeof notice.saved);
-    const std::string text = std::string("Waiting for a caller on ") + where
-                             + "...  Escape gives up.";
+    const std::string text = std::string("Waiting for a caller on ") + where +
+                             "...  Escape gives up.";
     for (int column = 0; column < pc_video_columns; ++column) {
         const size_t i = size_t(column);
         notice.row[2 * i] = i < text.size() ? uint8_t(text[i]) : ' ';
@@ -215,8 +215,8 @@ bool pc_line_get_window(uint8_t port, uint8_t* rows, uint8_t* columns, uint32_t*
     pc_line* line = pc_line_get(port);
     uint8_t r = 0, c = 0;
     uint32_t n = 0;
-    if (line == nullptr || line->window == nullptr || !line->window(line->ctx, &r, &c, &n)
-        || !pc_line_window_sound(r, c))
+    if (line == nullptr || line->window == nullptr || !line->window(line->ctx, &r, &c, &n) ||
+        !pc_line_window_sound(r, c))
         return false;
     *rows = r;
     *columns = c;

@@ -23,8 +23,8 @@ inline constexpr int kPcLineMinRows = 10;
 inline constexpr int kPcLineMaxSize = 255;
 inline constexpr bool pc_line_window_sound(int rows, int columns)
 {
-    return rows >= kPcLineMinRows && rows <= kPcLineMaxSize && columns >= kPcLineMinColumns
-           && columns <= kPcLineMaxSize;
+    return rows >= kPcLineMinRows && rows <= kPcLineMaxSize && columns >= kPcLineMinColumns &&
+           columns <= kPcLineMaxSize;
 }
 
 struct pc_line {
@@ -80,7 +80,7 @@ struct pc_line {
 
 inline constexpr uint8_t kPcLineCTS = 0x10;
 inline constexpr uint8_t kPcLineDSR = 0x20;
-inline constexpr uint8_t kPcLineRI  = 0x40;
+inline constexpr uint8_t kPcLineRI = 0x40;
 inline constexpr uint8_t kPcLineDCD = 0x80;
 
 // While a line waits for its caller it reports so here, and the PC tells the sysop (a
@@ -150,4 +150,4 @@ void pc_line_set_utf8(uint8_t port, bool on);
 // The BIOS data area's COM port address words (0040h:0000h + 2 x port, ports 0-3);
 // the standard addresses unless a test sets others.
 uint16_t pc_bios_com_port_address(uint8_t port);
-void     pc_bios_set_com_port_address(uint8_t port, uint16_t address);
+void pc_bios_set_com_port_address(uint8_t port, uint16_t address);

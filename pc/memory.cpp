@@ -17,7 +17,7 @@ struct Memory {
     bool built = false;
     pc_mem_setup setup;
     std::vector<uint8_t> bytes = std::vector<uint8_t>(kPcMemSize);
-    uint16_t environment = 0;   // data segment of the door's environment block
+    uint16_t environment = 0;  // data segment of the door's environment block
     uint16_t door_psp = 0;
     uint16_t current_psp = 0;
 };
@@ -148,11 +148,11 @@ void write_environment(Memory& m)
     std::memset(raw(start), 0, capacity);
     size_t used = 0;
     for (const std::string& s : pc_sys().environment()) {
-        if (used + s.size() + 1 > room) continue;   // a string that does not fit is left out
+        if (used + s.size() + 1 > room) continue;  // a string that does not fit is left out
         std::memcpy(raw(start + used), s.c_str(), s.size() + 1);
         used += s.size() + 1;
     }
-    if (used == 0) ++used;   // an empty environment is one NUL before the final one
+    if (used == 0) ++used;  // an empty environment is one NUL before the final one
     raw(start + used)[0] = 0;
     put_word(start + used + 1, 1);
     std::memcpy(raw(start + used + 3), program.c_str(), program.size() + 1);
@@ -163,7 +163,7 @@ void write_psp(Memory& m)
     const uint16_t psp = m.door_psp;
     const uint32_t at = pc_mem_address(psp, 0);
     std::memset(raw(at), 0, 0x100);
-    raw(at)[0] = 0xCD;   // INT 20h
+    raw(at)[0] = 0xCD;  // INT 20h
     raw(at)[1] = 0x20;
     put_word(at + 0x02, kPcMemTop);
     put_word(at + 0x16, kPcMemOwnerDos);
@@ -171,12 +171,12 @@ void write_psp(Memory& m)
                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     std::memcpy(raw(at + 0x18), handles, sizeof handles);
     put_word(at + 0x2C, m.environment);
-    put_word(at + 0x2E, 0xFFFE);   // the stack DOS saw at the last call: SS:SP
+    put_word(at + 0x2E, 0xFFFE);  // the stack DOS saw at the last call: SS:SP
     put_word(at + 0x30, static_cast<uint16_t>(psp + 0x1000));
     put_word(at + 0x32, 20);
     put_word(at + 0x34, 0x18);
     put_word(at + 0x36, psp);
-    raw(at + 0x50)[0] = 0xCD;   // INT 21h, RETF
+    raw(at + 0x50)[0] = 0xCD;  // INT 21h, RETF
     raw(at + 0x51)[0] = 0x21;
     raw(at + 0x52)[0] = 0xCB;
     std::memset(raw(at + 0x5D), ' ', 11);

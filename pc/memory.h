@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr uint32_t kPcMemSize = 0x100000;       // the real-mode address space
-inline constexpr uint16_t kPcMemTop = 0xA000;          // conventional memory ends at 640 KB
-inline constexpr uint16_t kPcMemFirstBlock = 0x0A00;   // the first memory control block
+inline constexpr uint32_t kPcMemSize = 0x100000;      // the real-mode address space
+inline constexpr uint16_t kPcMemTop = 0xA000;         // conventional memory ends at 640 KB
+inline constexpr uint16_t kPcMemFirstBlock = 0x0A00;  // the first memory control block
 inline constexpr uint16_t kPcMemEnvironmentParagraphs = 0x0802;
 inline constexpr uint16_t kPcMemOwnerFree = 0x0000;
 inline constexpr uint16_t kPcMemOwnerDos = 0x0008;
@@ -40,10 +40,10 @@ constexpr uint32_t pc_mem_address(uint16_t segment, uint16_t offset)
 // The bytes at [address, address + length) when they are one piece of memory (inside
 // the megabyte, and inside one 16 KB page of the EMS frame); null otherwise.
 uint8_t* pc_mem_linear(uint32_t address, size_t length);
-uint8_t  pc_mem_byte(uint16_t segment, uint16_t offset);
-void     pc_mem_set_byte(uint16_t segment, uint16_t offset, uint8_t value);
+uint8_t pc_mem_byte(uint16_t segment, uint16_t offset);
+void pc_mem_set_byte(uint16_t segment, uint16_t offset, uint8_t value);
 uint16_t pc_mem_word(uint16_t segment, uint16_t offset);
-void     pc_mem_set_word(uint16_t segment, uint16_t offset, uint16_t value);
+void pc_mem_set_word(uint16_t segment, uint16_t offset, uint16_t value);
 // Copies in pieces the EMS frame allows; false when a range leaves the megabyte.
 bool pc_mem_read(uint32_t address, void* out, size_t length);
 bool pc_mem_write(uint32_t address, const void* in, size_t length);
@@ -78,8 +78,8 @@ bool pc_mem_largest_free(uint16_t* segment, uint16_t* paragraphs);
 
 // ---- For tests ------------------------------------------------------------------------
 struct pc_mem_setup {
-    uint16_t program_paragraphs = 0x2400;   // the door's PSP block: PSP and 144 KB image
-    uint16_t foreign_paragraphs = 0;        // a block of another owner at the top of memory
+    uint16_t program_paragraphs = 0x2400;  // the door's PSP block: PSP and 144 KB image
+    uint16_t foreign_paragraphs = 0;       // a block of another owner at the top of memory
 };
 // Builds the memory afresh (null: the defaults). Also done on first use.
 void pc_mem_reset(const pc_mem_setup* setup);

@@ -15,10 +15,10 @@ namespace {
 struct Controller {
     uint8_t imr;
     uint8_t isr = 0;
-    uint8_t requests = 0;      // the request lines' levels
+    uint8_t requests = 0;  // the request lines' levels
     uint8_t vector_base;
-    bool read_isr = false;     // OCW3 chose the in-service register for reads
-    int init_step = 0;         // 0: running; 1-3: expecting ICW2-ICW4
+    bool read_isr = false;  // OCW3 chose the in-service register for reads
+    int init_step = 0;      // 0: running; 1-3: expecting ICW2-ICW4
     bool needs_icw4 = false;
 };
 
@@ -138,15 +138,17 @@ void unexpected_interrupt(void)
 Controller* controller_of(uint16_t port)
 {
     switch (port) {
+    // clang-format off
     case 0x20: case 0x21: return &state().master;
     case 0xA0: case 0xA1: return &state().slave;
+    // clang-format on
     default: return nullptr;
     }
 }
 
 void command(Controller& c, uint8_t value)
 {
-    if (value & 0x10) {   // ICW1: start of initialisation
+    if (value & 0x10) {  // ICW1: start of initialisation
         c.imr = 0;
         c.isr = 0;
         c.read_isr = false;
@@ -154,7 +156,7 @@ void command(Controller& c, uint8_t value)
         c.init_step = 1;
         return;
     }
-    if ((value & 0x18) == 0x08) {   // OCW3
+    if ((value & 0x18) == 0x08) {  // OCW3
         if (value & 0x02) c.read_isr = (value & 0x01) != 0;
         return;
     }

@@ -8,7 +8,7 @@
 template <size_t N>
 struct pc_byte_ring {
     std::array<uint8_t, N> bytes{};
-    size_t head = 0;   // next to take
+    size_t head = 0;  // next to take
     size_t count = 0;
 
     bool empty() const { return count == 0; }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+// clang-format off
 struct pc_sys_entry {
     std::string name;
     bool     is_directory = false;
@@ -18,8 +19,10 @@ struct pc_sys_entry {
     int64_t  mtime = 0;   // seconds since 1970
     int64_t  mtime_ns = 0;   // nanoseconds since 1970: which of two files was written last
 };
+// clang-format on
 
 // How a file is opened.
+// clang-format off
 enum : unsigned {
     kPcSysRead      = 1u << 0,
     kPcSysWrite     = 1u << 1,
@@ -28,6 +31,7 @@ enum : unsigned {
     kPcSysAppend    = 1u << 4,
     kPcSysExclusive = 1u << 5,   // with kPcSysCreate: fails (EEXIST) when the file exists
 };
+// clang-format on
 
 // How a child program ended.
 struct pc_sys_child_status {
@@ -59,18 +63,18 @@ struct pc_system {
 
     // Files by handle: a handle, or -1 with the error set; directories are refused.
     int (*open)(const std::string& path, unsigned flags);
-    long (*read)(int fd, void* buffer, size_t size);            // -1 on error
+    long (*read)(int fd, void* buffer, size_t size);  // -1 on error
     long (*pread)(int fd, void* buffer, size_t size, int64_t offset);
-    long (*write)(int fd, const void* buffer, size_t size);     // all or -1
-    int64_t (*seek)(int fd, int64_t offset, int whence);        // SEEK_*; -1 on error
-    int (*close)(int fd);                                       // 0 or -1
+    long (*write)(int fd, const void* buffer, size_t size);  // all or -1
+    int64_t (*seek)(int fd, int64_t offset, int whence);     // SEEK_*; -1 on error
+    int (*close)(int fd);                                    // 0 or -1
     // The host's errno.
     int (*error)(void);
     void (*set_error)(int error);
 
     // The environment.
     const char* (*getenv)(const char* name);
-    void (*setenv)(const char* name, const char* value);       // null value removes it
+    void (*setenv)(const char* name, const char* value);  // null value removes it
     // Every "NAME=value" string of the environment, in the host's order.
     std::vector<std::string> (*environment)(void);
 
@@ -95,8 +99,8 @@ struct pc_system {
 
 enum : int {
     kPcSysLinkFine = 0,
-    kPcSysLinkOtherOwner,   // the link and the file it leads to have different owners
-    kPcSysLinkNotAFile,     // it leads to something that is not a plain file, or nowhere
+    kPcSysLinkOtherOwner,  // the link and the file it leads to have different owners
+    kPcSysLinkNotAFile,    // it leads to something that is not a plain file, or nowhere
 };
 
 // Plugs the system in (the table is not copied: it must outlive its use).

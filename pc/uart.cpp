@@ -41,17 +41,17 @@ struct Uart {
 
     // The call.
     bool up = false;
-    uint16_t base = 0;           // where it answers, fixed when the call comes up
+    uint16_t base = 0;  // where it answers, fixed when the call comes up
     bool gone = false;
 
     // Registers.
     uint8_t ier = 0, lcr = 0x03, mcr = kMcrDtr | kMcrRts, scr = 0;
     uint8_t dll = 1, dlm = 0;
-    uint8_t rbr = 0;             // the last byte received, read again from an empty FIFO
+    uint8_t rbr = 0;  // the last byte received, read again from an empty FIFO
     bool fifo_on = false;
     uint8_t trigger = 1;
     uint8_t msr_lines = 0, msr_delta = 0;
-    bool thre_pending = false;   // a transmit-empty interrupt waits to be identified
+    bool thre_pending = false;  // a transmit-empty interrupt waits to be identified
     pc_byte_ring<kFifoSize> rx, tx;
 
     // The line's side.
@@ -72,7 +72,7 @@ std::array<Uart, kPorts> uarts = [] {
 // The UARTs whose call is up, the ones every interrupt point and register access visits.
 std::array<Uart*, kPorts> live{};
 int active = 0;
-uint16_t requested = 0;   // the request lines as last given to the controllers
+uint16_t requested = 0;  // the request lines as last given to the controllers
 
 uint8_t port_of(const Uart& u) { return uint8_t(&u - uarts.data()); }
 
@@ -543,9 +543,11 @@ pc_uart_registers pc_uart_get_registers(uint8_t port)
     pc_line* line = line_of(u);
     const bool watching = line != nullptr && !u.gone && line->wait_fd != nullptr &&
                           pc_idle_watches_input(line->wait_fd(line->ctx));
+    // clang-format off
     return pc_uart_registers{u.ier,      u.lcr,        u.mcr,
                              u.msr_lines, u.scr,       uint16_t(u.dll | (u.dlm << 8)),
                              u.fifo_on,  u.trigger,    u.rx.count,
+                             // clang-format on
                              u.tx.count, u.wire_in.count, u.wire_out.count,
                              u.tx_overruns, watching};
 }

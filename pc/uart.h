@@ -28,10 +28,11 @@
 
 enum pc_uart_type : uint8_t {
     kPcUart16550,
-    kPcUart8250,    // 8250/16450: no FIFO; identification bits 6-7 always 0
+    kPcUart8250,  // 8250/16450: no FIFO; identification bits 6-7 always 0
 };
 
 // Register offsets from the base address.
+// clang-format off
 inline constexpr uint16_t kPcUartData  = 0;   // receive / transmit; divisor low (DLAB)
 inline constexpr uint16_t kPcUartIER   = 1;   // interrupt enable; divisor high (DLAB)
 inline constexpr uint16_t kPcUartIIR   = 2;   // identification (read), FIFO control (write)
@@ -40,6 +41,7 @@ inline constexpr uint16_t kPcUartMCR   = 4;
 inline constexpr uint16_t kPcUartLSR   = 5;
 inline constexpr uint16_t kPcUartMSR   = 6;
 inline constexpr uint16_t kPcUartSCR   = 7;
+// clang-format on
 
 // ---- Set-up (tests; before the port is first used) ------------------------------------
 void pc_uart_set_type(uint8_t port, pc_uart_type type);
@@ -62,6 +64,7 @@ void pc_uart_pump(void);
 void pc_uart_halt(void);
 
 // ---- For tests --------------------------------------------------------------------------
+// clang-format off
 struct pc_uart_registers {
     uint8_t  ier, lcr, mcr, msr_lines, scr;
     uint16_t divisor;
@@ -72,4 +75,5 @@ struct pc_uart_registers {
     size_t   tx_overruns;        // bytes written while the transmitter was full
     bool     watching_line;      // the idle call waits on the line's handle
 };
+// clang-format on
 pc_uart_registers pc_uart_get_registers(uint8_t port);

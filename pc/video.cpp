@@ -125,7 +125,7 @@ bool pc_video_open_display(void)
 
 bool pc_video_display_in_background(void)
 {
-    const pc_console& console = pc_console_get();
+    const pc_console &console = pc_console_get();
     return console.in_background != nullptr && console.in_background();
 }
 

@@ -17,18 +17,25 @@
 namespace {
 
 constexpr pc_clock_source kHostClock = {
-    pc_host_monotonic_ms, pc_host_unix_time, pc_host_unix_ms, pc_host_local_time,
+    pc_host_monotonic_ms,
+    pc_host_unix_time,
+    pc_host_unix_ms,
+    pc_host_local_time,
     pc_host_make_time,
 };
 
 constexpr pc_idle_waiter kHostWait = {
-    pc_host_wait, pc_host_input_taken, pc_host_input_unread,
+    pc_host_wait,
+    pc_host_input_taken,
+    pc_host_input_unread,
 };
 
+// clang-format off
 constexpr pc_console kHostConsole = {
     pc_host_console_attach, pc_console_open, pc_console_close, pc_console_active,
     pc_console_suspend, pc_console_in_background,
 };
+// clang-format on
 
 constexpr pc_line_maker kHostLines = {pc_host_line_make, pc_host_line_attach};
 

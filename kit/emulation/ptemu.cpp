@@ -28,26 +28,26 @@ enum : BYTE {
     kAnsiNone = 0,
     kAnsiEscape = 1,
     kAnsiControl = 2,
-    kAnsiEscapeTail = 3,   // ESC and intermediate bytes (20h-2Fh): the final byte ends it
-    kAnsiString = 4,       // ESC ] (a window title and the like): BEL or ESC \ ends it
-    kAnsiStringEscape = 5, // an ESC inside that string
+    kAnsiEscapeTail = 3,     // ESC and intermediate bytes (20h-2Fh): the final byte ends it
+    kAnsiString = 4,         // ESC ] (a window title and the like): BEL or ESC \ ends it
+    kAnsiStringEscape = 5,   // an ESC inside that string
 };
 
 // Which byte of which AVATAR or RemoteAccess code comes next.
 enum : BYTE {
     kAvtNormal = 0,
-    kAvtRepeatChar,      // ^Y: the character
-    kAvtRepeatCount,     // ^Y: the count
-    kAvtCommand,         // ^V: the command
-    kAvtAttribute,       // ^V^A: the attribute
-    kAvtGotoRow,         // ^V^H: row, then column
+    kAvtRepeatChar,    // ^Y: the character
+    kAvtRepeatCount,   // ^Y: the count
+    kAvtCommand,       // ^V: the command
+    kAvtAttribute,     // ^V^A: the attribute
+    kAvtGotoRow,       // ^V^H: row, then column
     kAvtGotoColumn,
     kAvtArguments,       // ^V^J, ^V^K, ^V^L, ^V^M: a fixed number of argument bytes
     kAvtPatternLength,   // ^V^Y: length, characters, count
     kAvtPatternChars,
     kAvtPatternCount,
-    kAvtUserInfo,        // ^F: the information code
-    kAvtSystemInfo,      // ^K: the information code
+    kAvtUserInfo,     // ^F: the information code
+    kAvtSystemInfo,   // ^K: the information code
 };
 
 struct tPTEmuState {
@@ -63,9 +63,9 @@ struct tPTEmuState {
     BOOL bPrivate;        // a private marker (< = > ?) or a sub-parameter (:)
     BOOL bIntermediate;   // intermediate bytes: no sequence the interpreter acts on
     BYTE btAvatarState;
-    BYTE btCommand;                // the ^V command whose arguments are being collected
+    BYTE btCommand;   // the ^V command whose arguments are being collected
     BYTE abtArguments[5];
-    int nArguments;                // collected so far
+    int nArguments;   // collected so far
     int nArgumentsWanted;
     char achPattern[kPatternSize];
     int nPatternLength;
@@ -80,9 +80,11 @@ struct tPTEmuState {
     BYTE btDecSavedAttribute;
 };
 
+// clang-format off
 constexpr tPTEmuState kFreshState = {kAnsiNone, {}, 0, -1, 0, FALSE, FALSE, FALSE,
                                      kAvtNormal, 0, {}, 0, 0, "", 0, 0,
                                      1, 1, FALSE, kDefaultAttribute, 1, 1, kDefaultAttribute};
+// clang-format on
 
 // What the interpreter draws on. Coordinates are 1-based; set-cursor clamps to the
 // surface, which is at most 80 x 25.
@@ -91,7 +93,9 @@ struct tPTEmuSurface {
     void (*pfSetCursor)(void *pContext, INT16 nColumn, INT16 nRow);
     void (*pfGetCursor)(void *pContext, INT16 *pnColumn, INT16 *pnRow);
     void (*pfGetSize)(void *pContext, INT16 *pnWidth, INT16 *pnHeight);
+    // clang-format off
     BYTE (*pfGetAttribute)(void *pContext);
+    // clang-format on
     void (*pfSetAttribute)(void *pContext, BYTE btAttribute);
     void (*pfClear)(void *pContext);
     void (*pfClearToEndOfLine)(void *pContext);
@@ -157,14 +161,16 @@ void LocalCopyText(void *, INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom,
 }
 void LocalEnableScrolling(void *, BOOL bEnable) { PTScrnEnableScrolling(bEnable); }
 
+// clang-format off
 constexpr tPTEmuSurface kLocalSurface = {
     LocalDisplayChar, LocalSetCursor, LocalGetCursor,        LocalGetSize,  LocalGetAttribute,
     LocalSetAttribute, LocalClear,    LocalClearToEndOfLine, LocalCopyText, LocalEnableScrolling,
 };
+// clang-format on
 
 tPTEmuState EmuState = kFreshState;
 
-} // namespace
+}   // namespace
 
 // ---- A separate cell array -----------------------------------------------------------
 
@@ -302,10 +308,12 @@ void CellCopyText(void *pContext, INT16 nLeft, INT16 nTop, INT16 nRight, INT16 n
 }
 void CellEnableScrolling(void *pContext, BOOL bEnable) { Cells(pContext)->bScrolling = bEnable; }
 
+// clang-format off
 constexpr tPTEmuSurface kCellSurface = {
     CellDisplayChar, CellSetCursor, CellGetCursor,        CellGetSize,  CellGetAttribute,
     CellSetAttribute, CellClear,    CellClearToEndOfLine, CellCopyText, CellEnableScrolling,
 };
+// clang-format on
 
 // ---- The interpreter -----------------------------------------------------------------
 
@@ -1075,7 +1083,7 @@ void InterpretLocal(const char *pchBytes, size_t nLength, BOOL bSend)
     }
 }
 
-} // namespace
+}   // namespace
 
 void PTEmuInterpret(const char *pszToInterpret, BOOL bSend)
 {

@@ -105,7 +105,9 @@ int OpenVersion(tPTOpenFile &File, const char *pszBaseName, int nFirst)
     return -1;
 }
 
+// clang-format off
 enum class tPTDisplayMode { kText, kRipWithLocal, kRipOnly };
+// clang-format on
 
 bool Remote(void)
 {
@@ -147,7 +149,7 @@ bool HotKeyPressed(bool &bScanCodeNext)
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 BOOL pt_send_file(const char *pszFileName)
 {
@@ -166,7 +168,7 @@ BOOL pt_send_file(const char *pszFileName)
             Mode = tPTDisplayMode::kRipOnly;
     } else if (OpenVersion(Main, pszFileName, 0) == 0) {
         Mode = OpenVersion(Second, pszFileName, 1) >= 0 ? tPTDisplayMode::kRipWithLocal
-                                                         : tPTDisplayMode::kRipOnly;
+                                                        : tPTDisplayMode::kRipOnly;
     }
     if (Main.pf == nullptr) {
         c.pt_error = 4;

@@ -122,8 +122,8 @@ void StatusRefresh()
 {
     nNextStatusUpdateTime = AddSeconds(Now(), 3);
     bForceStatusUpdate = FALSE;
-    if (pt_control.pt_status_on && btCurrentStatusLine != kPTStatusLineNone
-        && pfCurrentPersonality != nullptr) {
+    if (pt_control.pt_status_on && btCurrentStatusLine != kPTStatusLineNone &&
+        pfCurrentPersonality != nullptr) {
         PTStoreTextInfo();
         PTScrnSetBoundary(1, 1, 80, PTScrnRows());
         PTScrnEnableCaret(FALSE);
@@ -212,7 +212,9 @@ void AskWakeForNextRun()
     PTPlatWakeWithin(Wait);
 }
 
+// clang-format off
 enum tLocalKeysResult { kKeysDone, kKeysRefreshNow, kKeysShutdown };
+// clang-format on
 
 tLocalKeysResult ReadLocalKeys()
 {
@@ -225,15 +227,15 @@ tLocalKeysResult ReadLocalKeys()
                 return kKeysShutdown;
             continue;
         }
-        if ((c.pt_disable & PT_NO_LOCAL_KEYBOARD) || c.pt_silent_mode
-            || !pc_int16_key_waiting(nullptr))
+        if ((c.pt_disable & PT_NO_LOCAL_KEYBOARD) || c.pt_silent_mode ||
+            !pc_int16_key_waiting(nullptr))
             return kKeysDone;
 
         WORD wKey = pc_int16_read_key();
         BYTE btShift = pc_int16_shift_state();
 
-        if (nArrowUseCount > 0 && (wKey == kKeyUp || wKey == kKeyDown)
-            && !(btShift & kLeftShift)) {
+        if (nArrowUseCount > 0 && (wKey == kKeyUp || wKey == kKeyDown) &&
+            !(btShift & kLeftShift)) {
             PassLocalKey(wKey);
             continue;
         }
@@ -313,7 +315,7 @@ tLocalKeysResult ReadLocalKeys()
     }
 }
 
-}  // namespace
+}   // namespace
 
 tPTResult PTKrnlInitialize(void)
 {
@@ -376,8 +378,8 @@ void pt_kernel(void)
         // What does not fit in the queue stays in the port's receive buffer until the
         // program takes keys again; nothing typed or pasted is dropped.
         BYTE btByte;
-        while (!PTInQueueFull(hPTInputQueue)
-               && PTComGetByte(hSerialPort, &btByte, FALSE) == kPTRCSuccess) {
+        while (!PTInQueueFull(hPTInputQueue) &&
+               PTComGetByte(hSerialPort, &btByte, FALSE) == kPTRCSuccess) {
             // A TELNET client's Enter is CR NUL, relayed as it is by a BBS that passes
             // the caller's bytes on: the NUL is no key.
             const BOOL bAfterCR = btLastRemoteByte == '\r';
@@ -392,9 +394,9 @@ void pt_kernel(void)
         // A TELNET client tells every change of its window.
         BYTE btRows = 0, btColumns = 0;
         uint32_t dwChanges = 0;
-        if (pc_line_get_window(hSerialPort->btPort, &btRows, &btColumns, &dwChanges)
-            && (btRows != c.pt_term_rows || btColumns != c.pt_term_columns
-                || dwChanges != dwLineWindowChanges)) {
+        if (pc_line_get_window(hSerialPort->btPort, &btRows, &btColumns, &dwChanges) &&
+            (btRows != c.pt_term_rows || btColumns != c.pt_term_columns ||
+             dwChanges != dwLineWindowChanges)) {
             dwLineWindowChanges = dwChanges;
             c.pt_term_rows = btRows;
             c.pt_term_columns = btColumns;
@@ -445,17 +447,22 @@ void PTKrnlFollowWindow(void)
     PTScrnSetBoundary(1, 1, 80, btNew);
     if (btOld < btNew) {
         static constexpr BYTE abtBlanks[2 * 80 * 2] = {
-#define PT_BLANK4 ' ', 7, ' ', 7, ' ', 7, ' ', 7
+#define PT_BLANK4  ' ', 7, ' ', 7, ' ', 7, ' ', 7
 #define PT_BLANK40 PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4, PT_BLANK4
-            PT_BLANK40, PT_BLANK40, PT_BLANK40, PT_BLANK40,
+            PT_BLANK40,
+            PT_BLANK40,
+            PT_BLANK40,
+            PT_BLANK40,
 #undef PT_BLANK40
 #undef PT_BLANK4
         };
         PTScrnPutText(1, static_cast<BYTE>(btOld - 1), 80, btOld, abtBlanks);
     }
     // A boundary that ended at the text area's last row ends at the new one.
+    // clang-format off
     const BYTE btBottom = Info.btBottom == btOld - 2 || Info.btBottom > btNew - 2
                               ? static_cast<BYTE>(btNew - 2) : Info.btBottom;
+    // clang-format on
     const BYTE btTop = Info.btTop > btBottom ? btBottom : Info.btTop;
     PTScrnSetBoundary(Info.btLeft, btTop, Info.btRight, btBottom);
     PTScrnSetAttribute(Info.btAttribute);
@@ -501,8 +508,8 @@ void PTKrnlTimeCheck(void)
         nNextTimeDeductTime = AddSeconds(nNextTimeDeductTime, 60);
         bForceStatusUpdate = TRUE;
         --c.user_timelimit;
-        if (c.user_timelimit >= 1 && c.user_timelimit <= 3 && bTimeLimitOn
-            && c.pt_time_warning != nullptr) {
+        if (c.user_timelimit >= 1 && c.user_timelimit <= 3 && bTimeLimitOn &&
+            c.pt_time_warning != nullptr) {
             snprintf(szTimeWarningBuffer, sizeof(szTimeWarningBuffer), c.pt_time_warning,
                      (int)c.user_timelimit);
             ShowText(szTimeWarningBuffer);
@@ -776,7 +783,7 @@ void ShowIfSet(const char *pszText)
         pt_disp_str(pszText);
 }
 
-}  // namespace
+}   // namespace
 
 void pt_page(void)
 {
@@ -882,8 +889,8 @@ BOOL PTPagePrompt(BOOL *pbPausing)
             bStop = FALSE;
             break;
         }
-        if (Same(chKey, c.pt_continue_no) || chKey == 's' || chKey == 'S' || chKey == 3
-            || chKey == 11 || chKey == 24) {
+        if (Same(chKey, c.pt_continue_no) || chKey == 's' || chKey == 'S' || chKey == 3 ||
+            chKey == 11 || chKey == 24) {
             if (c.baud != 0 && hSerialPort != nullptr)
                 PTComClearOutbound(hSerialPort);
             bStop = TRUE;

@@ -10,15 +10,15 @@ extern tPTTimer RunKernelTimer;       // output operations run the kernel once i
 extern INT32 nNextStatusUpdateTime;   // seconds since 1970
 extern BOOL bForceStatusUpdate;       // refresh the status line at the next run
 extern BOOL bLastStatusOn;
-extern INT32 nNextTimeDeductTime;     // seconds since 1970
+extern INT32 nNextTimeDeductTime;   // seconds since 1970
 extern INT16 nLastInactivitySetting;
 extern BOOL bInactivityWarned;
-extern WORD wChatRequest;             // bit 0: the sysop asked for chat while a callback ran
-extern BOOL bShellChatActive;         // a shell or chat callback, or the chat itself, runs
-extern BOOL bIsShell;                 // the kernel's DOS shell runs
-extern char chLastControlKey;         // 's' or 'p': the last stop or pause key seen
+extern WORD wChatRequest;       // bit 0: the sysop asked for chat while a callback ran
+extern BOOL bShellChatActive;   // a shell or chat callback, or the chat itself, runs
+extern BOOL bIsShell;           // the kernel's DOS shell runs
+extern char chLastControlKey;   // 's' or 'p': the last stop or pause key seen
 extern char szTimeWarningBuffer[80];
-extern const BYTE btTextWindowTop;    // the text area the status line leaves: rows 1 to
+extern const BYTE btTextWindowTop;   // the text area the status line leaves: rows 1 to
 BYTE PTTextWindowBottom(void);       // two rows above the screen's last
 extern DWORD dwPTWindowChanges;      // the caller's window changed (counts up)
 // The caller's window (pt_term_rows) changed: the sysop's screen takes as many rows (25
@@ -49,8 +49,8 @@ void PTKrnlQueueKey(char ch, BOOL bRemote);
 void PTKrnlTimeCheck(void);
 
 // ---- Sysop chat and paging ----------------------------------------------------------
-extern BOOL bChatted;        // set when a chat begins, so a running page stops
-extern BOOL bSysopColor;     // the chat colour in use is the sysop's
+extern BOOL bChatted;      // set when a chat begins, so a running page stops
+extern BOOL bSysopColor;   // the chat colour in use is the sysop's
 extern INT16 nPreChatAttrib;
 
 void PTKrnlEndChatMode(void);

@@ -101,8 +101,8 @@ void PTPlatYield(void)
 {
     switch (PTMultitasker) {
     case kPTTaskerDESQview: pc_desqview_pause(); break;
-    case kPTTaskerWindows:  pc_windows_release_slice(); break;
-    default:                pc_dos_idle(); break;
+    case kPTTaskerWindows: pc_windows_release_slice(); break;
+    default: pc_dos_idle(); break;
     }
 }
 
@@ -194,7 +194,9 @@ BOOL PTFileAccessMode(const char* pszFilename, INT16 nAccessMode)
     if (PTDirOpen(pszFilename, 0x31, &hDir) != kPTRCSuccess) return TRUE;
     PTDirClose(hDir);
     if (nAccessMode == 0) return FALSE;
+    // clang-format off
     const char* pszMode = (nAccessMode == 2) ? "a" : (nAccessMode == 4) ? "r" : "r+";
+    // clang-format on
     FILE* pfFile = pc_crt_fopen(pszFilename, pszMode);
     if (pfFile == nullptr) return TRUE;
     fclose(pfFile);

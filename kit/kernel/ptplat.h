@@ -12,10 +12,10 @@ struct tPTTimer {
 };
 
 enum : INT16 {
-    kPTTaskerNone     = 0,
+    kPTTaskerNone = 0,
     kPTTaskerDESQview = 1,
-    kPTTaskerWindows  = 2,
-    kPTTaskerOS2      = 3,
+    kPTTaskerWindows = 2,
+    kPTTaskerOS2 = 3,
 };
 extern INT16 PTMultitasker;
 
@@ -23,18 +23,21 @@ inline constexpr size_t kPTFindDataSize = 43;
 
 struct tPTDirHandleRecord {
     BOOL bNoMore;
-    BYTE abtFindData[kPTFindDataSize];  // the DOS find record (the search's DTA)
+    BYTE abtFindData[kPTFindDataSize];   // the DOS find record (the search's DTA)
 };
 typedef tPTDirHandleRecord* tPTDirHandle;
 
+// clang-format off
 struct tPTDirEntry {
     char  szFileName[13];
     WORD  wAttributes;
     INT32 LastWriteTime;  // seconds since 1970
     DWORD dwFileSize;
 };
+// clang-format on
 
 // DOS attribute bits for PTDirOpen.
+// clang-format off
 enum : WORD {
     kPTDirAttrReadOnly  = 0x01,
     kPTDirAttrHidden    = 0x02,
@@ -47,6 +50,7 @@ void        PTTimerStart(tPTTimer* pTimer, tPTMilliSec Duration);
 BOOL        PTTimerElapsed(const tPTTimer* pTimer);
 void        PTTimerWaitForElapse(const tPTTimer* pTimer);
 tPTMilliSec PTTimerLeft(const tPTTimer* pTimer);
+// clang-format on
 
 void PTPlatInit(void);
 void PTPlatYield(void);
@@ -59,9 +63,9 @@ void PTTimerWake(const tPTTimer* pTimer);
 
 tPTResult PTDirOpen(const char* pszPattern, WORD wAttributes, tPTDirHandle* phDir);
 tPTResult PTDirRead(tPTDirHandle hDir, tPTDirEntry* pEntry);
-void      PTDirClose(tPTDirHandle hDir);
+void PTDirClose(tPTDirHandle hDir);
 
 // FALSE when the file can be accessed in the mode (0 exists, 2 write, 4 read,
 // other read and write), TRUE when it cannot.
-BOOL  PTFileAccessMode(const char* pszFilename, INT16 nAccessMode);
+BOOL PTFileAccessMode(const char* pszFilename, INT16 nAccessMode);
 INT32 PTFileSize(FILE* pfFile);

@@ -9,7 +9,10 @@
 void PTStringCopy(char* pszDest, const char* pszSource, INT16 nSizeOfDest)
 {
     if (pszDest == nullptr || nSizeOfDest <= 0) return;
-    if (pszSource == nullptr) { pszDest[0] = '\0'; return; }
+    if (pszSource == nullptr) {
+        pszDest[0] = '\0';
+        return;
+    }
     INT16 n = 0;
     while (n < nSizeOfDest - 1 && pszSource[n] != '\0') {
         pszDest[n] = pszSource[n];

@@ -49,8 +49,8 @@ void WriteDate(const char *pchField, size_t nSize)
         return;
     int nMonth = atoi(szDate);
     int nDay = atoi(szDate + 3);
-    if (nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > 31
-        || !isdigit((unsigned char)szDate[6]) || !isdigit((unsigned char)szDate[7]))
+    if (nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > 31 ||
+        !isdigit((unsigned char)szDate[6]) || !isdigit((unsigned char)szDate[7]))
         return;
     char szText[2] = {0, 0};
     szText[0] = szDate[3];
@@ -370,7 +370,7 @@ void SetRAKeys()
     c.pt_page_statusline = 5;
 }
 
-}  // namespace
+}   // namespace
 
 void pdef_ra(BYTE btOperation)
 {

@@ -19,11 +19,11 @@ void SetStandardKeys()
 {
     PTStatSetSysopKeys();
     tPTControl &c = pt_control;
-    c.key_status[0] = 0x3B00;    // F1
+    c.key_status[0] = 0x3B00;   // F1
     for (int i = 1; i <= 6; ++i)
         c.key_status[i] = 0;
-    c.key_status[7] = 0x4300;    // F9
-    c.key_status[8] = 0x4400;    // F10
+    c.key_status[7] = 0x4300;   // F9
+    c.key_status[8] = 0x4400;   // F10
     c.pt_page_statusline = -1;
 }
 
@@ -107,7 +107,7 @@ void DrawHelpPage()
     PTStatWriteAt(1, 25, pt_control.pt_help_text2);
 }
 
-}  // namespace
+}   // namespace
 
 void pdef_portico(BYTE btOperation)
 {

@@ -5,10 +5,10 @@
 #include "kit/personality/ptstat.h"
 
 enum : BYTE {
-    kPersonalityDrawBase = 0,     // + page 0-7: draw the page completely
-    kPersonalityUpdateBase = 10,  // + page 0-7: refresh the changing fields
-    kPersonalityInitialize = 20,  // once at start-up: install the keys
-    kPersonalityHotKey = 21,      // a key of pt_hot_key was pressed (in pt_last_hot)
+    kPersonalityDrawBase = 0,      // + page 0-7: draw the page completely
+    kPersonalityUpdateBase = 10,   // + page 0-7: refresh the changing fields
+    kPersonalityInitialize = 20,   // once at start-up: install the keys
+    kPersonalityHotKey = 21,       // a key of pt_hot_key was pressed (in pt_last_hot)
 };
 
 constexpr BYTE kPTStatusLineNone = 8;

@@ -19,7 +19,7 @@ BYTE btStatAttribute = kPTStatusAttrib;
 BYTE btStatColumn = 1;
 BYTE btStatRow = 1;
 
-}  // namespace
+}   // namespace
 
 void PTStatAddKey(WORD wKey)
 {
@@ -47,12 +47,12 @@ void PTStatGetUserAge(char *pszAge)
 {
     const char *pszBirthday = pt_control.user_birthday;
     BYTE btType = pt_control.pt_info_type;
-    if ((btType != INFO_DOOR_SYS_LONG && btType != INFO_EXITINFO_RA2)
-        || strnlen(pszBirthday, sizeof(pt_control.user_birthday)) != 8
-        || atoi(pszBirthday) > 12
-        || !isdigit((unsigned char)pszBirthday[6]) || !isdigit((unsigned char)pszBirthday[7])
-        || pszBirthday[3] < '0' || pszBirthday[3] > '3'
-        || !isdigit((unsigned char)pszBirthday[4])) {
+    if ((btType != INFO_DOOR_SYS_LONG && btType != INFO_EXITINFO_RA2) ||
+        strnlen(pszBirthday, sizeof(pt_control.user_birthday)) != 8 ||
+        atoi(pszBirthday) > 12 ||
+        !isdigit((unsigned char)pszBirthday[6]) || !isdigit((unsigned char)pszBirthday[7]) ||
+        pszBirthday[3] < '0' || pszBirthday[3] > '3' ||
+        !isdigit((unsigned char)pszBirthday[4])) {
         strcpy(pszAge, "?");
         return;
     }
@@ -83,15 +83,15 @@ void PTStatEndArrowUse(void)
 void PTStatSetSysopKeys(void)
 {
     tPTControl &c = pt_control;
-    c.key_hangup = 0x2300;       // Alt-H
-    c.key_drop2bbs = 0x2000;     // Alt-D
-    c.key_dosshell = 0x2400;     // Alt-J
-    c.key_chat = 0x2E00;         // Alt-C
-    c.key_sysopnext = 0x3100;    // Alt-N
-    c.key_lockout = 0x2600;      // Alt-L
-    c.key_keyboardoff = 0x2500;  // Alt-K
-    c.key_moretime = 0x4800;     // Up arrow
-    c.key_lesstime = 0x5000;     // Down arrow
+    c.key_hangup = 0x2300;        // Alt-H
+    c.key_drop2bbs = 0x2000;      // Alt-D
+    c.key_dosshell = 0x2400;      // Alt-J
+    c.key_chat = 0x2E00;          // Alt-C
+    c.key_sysopnext = 0x3100;     // Alt-N
+    c.key_lockout = 0x2600;       // Alt-L
+    c.key_keyboardoff = 0x2500;   // Alt-K
+    c.key_moretime = 0x4800;      // Up arrow
+    c.key_lesstime = 0x5000;      // Down arrow
 }
 
 void PTStatSetAttribute(BYTE btAttribute)
@@ -114,8 +114,8 @@ void PTStatGoto(BYTE btColumn, BYTE btRow)
 
 void PTStatWrite(const char *pszText)
 {
-    if (pszText == nullptr || btStatColumn < 1 || btStatColumn > 80 || btStatRow < 1
-        || btStatRow > PTScrnRows())
+    if (pszText == nullptr || btStatColumn < 1 || btStatColumn > 80 || btStatRow < 1 ||
+        btStatRow > PTScrnRows())
         return;
     BYTE abtCells[80 * 2];
     int nCells = 0;

@@ -27,12 +27,14 @@ constexpr int kRowStride = kScreenColumns * 2;
 // The caller's window's rows, 25 at least.
 int nScreenRows = 25;
 int ScreenBytes() { return kRowStride * nScreenRows; }
+// clang-format off
 int RowsFor(int nWindowRows) { return nWindowRows < 25 ? 25 : nWindowRows > 255 ? 255 : nWindowRows; }
+// clang-format on
 
 constexpr BYTE kFieldBlock = 0xB1;
 
 BYTE *pScrnBuffer = nullptr;
-BYTE *pSilentCopy = nullptr;  // the screen itself in silent mode
+BYTE *pSilentCopy = nullptr;   // the screen itself in silent mode
 // The boundary and cursor are 0-based; the cursor is relative to the boundary.
 BYTE btLeft = 0;
 BYTE btTop = 0;
@@ -180,7 +182,7 @@ void DrawRepeated(BYTE chOut, int nTimes)
         PTScrnDisplayChar(chOut);
 }
 
-}  // namespace
+}   // namespace
 
 INT16 PTScrnInitialize(void)
 {
@@ -312,7 +314,9 @@ void PTScrnSetBoundary(BYTE btNewLeft, BYTE btNewTop, BYTE btNewRight, BYTE btNe
 {
     // Kept on the screen with its corners in order, so no output can leave the 4000 bytes.
     auto Clamp = [](int nValue, int nLow, int nHigh) {
+        // clang-format off
         return static_cast<BYTE>(nValue < nLow ? nLow : nValue > nHigh ? nHigh : nValue);
+        // clang-format on
     };
     btLeft = Clamp(btNewLeft - 1, 0, kScreenColumns - 1);
     btTop = Clamp(btNewTop - 1, 0, nScreenRows - 1);

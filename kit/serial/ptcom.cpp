@@ -25,12 +25,14 @@ namespace {
 // FOSSIL function 00h speed codes (bits 5-7 of AL).
 struct tFossilSpeed {
     DWORD dwSpeed;
-    BYTE  btCode;
+    BYTE btCode;
 };
+// clang-format off
 constexpr tFossilSpeed aFossilSpeeds[] = {
     {300, 0x40},  {600, 0x60},  {1200, 0x80},  {2400, 0xA0},
     {4800, 0xC0}, {9600, 0xE0}, {19200, 0x00}, {38400, 0x20},
 };
+// clang-format on
 
 // UART defaults for ports 4 to 7 (and for 0 to 3 when the BIOS word is 0).
 constexpr WORD anDefaultAddress[8] = {0x3F8, 0x2F8, 0x3E8, 0x2E8,
@@ -50,8 +52,8 @@ void CallIdle(tPortHandle hPort)
 struct tUARTRing {
     BYTE* pbtBuffer;
     INT16 nSize;
-    INT16 nHead;    // next write: the handler's (receive), the foreground's (transmit)
-    INT16 nTail;    // next read: the foreground's (receive), the handler's (transmit)
+    INT16 nHead;   // next write: the handler's (receive), the foreground's (transmit)
+    INT16 nTail;   // next read: the foreground's (receive), the handler's (transmit)
     INT16 nCount;
 };
 
@@ -60,8 +62,15 @@ constexpr INT16 kMaxRingSize = 32767;
 // Register offsets and bits. The FIFO control register is written at the interrupt
 // identification register's address.
 enum : WORD {
-    kRegData = 0, kRegIER = 1, kRegIIR = 2, kRegLCR = 3, kRegMCR = 4, kRegLSR = 5, kRegMSR = 6,
+    kRegData = 0,
+    kRegIER = 1,
+    kRegIIR = 2,
+    kRegLCR = 3,
+    kRegMCR = 4,
+    kRegLSR = 5,
+    kRegMSR = 6,
 };
+// clang-format off
 enum : BYTE {
     kIERReceive = 0x01, kIERTransmit = 0x02, kIERModem = 0x08,
     kIIRNonePending = 0x01, kIIRFIFOBits = 0xC0,
@@ -73,6 +82,7 @@ enum : BYTE {
     kUARTFlowRTSCTS = 0x02,
     kEndOfInterrupt = 0x20,
 };
+// clang-format on
 constexpr WORD kMasterCommandPort = 0x20, kMasterMaskPort = 0x21;
 constexpr WORD kSlaveCommandPort = 0xA0, kSlaveMaskPort = 0xA1;
 
@@ -245,8 +255,8 @@ tPTResult PTComUARTOpen(tPortHandle hPort)
     pc_enable();
 
     // Only an exact divisor that the latch can hold sets the speed.
-    if (hPort->dwSpeed != 0 && 115200UL % hPort->dwSpeed == 0
-        && 115200UL / hPort->dwSpeed <= 0xFFFF) {
+    if (hPort->dwSpeed != 0 && 115200UL % hPort->dwSpeed == 0 &&
+        115200UL / hPort->dwSpeed <= 0xFFFF) {
         const WORD wDivisor = WORD(115200UL / hPort->dwSpeed);
         pc_disable();
         const BYTE btLCR = pc_inp(wLCRPort);
@@ -279,7 +289,7 @@ void PTComUARTClose(void)
     pc_dos_set_vector(btIntVector, wSavedVectorSegment, wSavedVectorOffset);
 }
 
-}  // namespace
+}   // namespace
 
 // The UART's interrupt handler. On this PC there are no registers to save or data
 // segment to load: the platform delivers it as a call, with interrupts disabled.
@@ -301,7 +311,7 @@ void PTComUARTInterrupt(void)
             }
             break;
         }
-        case 1:     // transmit holding register empty
+        case 1:   // transmit holding register empty
             if (TXRing.nCount <= 0 || bTXStopped) {
                 SetTransmitInterrupt(FALSE);
             } else if (pc_inp(wLSRPort) & kLSRTHREmpty) {
@@ -315,7 +325,7 @@ void PTComUARTInterrupt(void)
             if (RXRing.nCount < RXRing.nSize) RingPut(RXRing, btByte);
             break;
         }
-        default:    // line status
+        default:   // line status
             pc_inp(wLSRPort);
             break;
         }

@@ -7,13 +7,13 @@
 // Access methods (tPTComPortInfo::nMethod).
 enum : INT16 {
     kComMethodUnspecified = 0,   // choose: FOSSIL if present, else UART
-    kComMethodFOSSIL      = 1,
-    kComMethodUART        = 2,
+    kComMethodFOSSIL = 1,
+    kComMethodUART = 2,
 };
 
 // Flow-control byte: bit 1 is RTS/CTS; 80h stands for the default (RTS/CTS).
 enum : BYTE {
-    kComFlowRTSCTS  = 0x02,
+    kComFlowRTSCTS = 0x02,
     kComFlowDefault = 0x80,
 };
 
@@ -25,6 +25,7 @@ enum : WORD {
 typedef void (*tPTComIdleFunction)(void);
 
 // The port record. Not byte-packed: it is never written to a file.
+// clang-format off
 struct tPTComPortInfo {
     BOOL  bIsOpen;
     BOOL  bKeepHardware;
@@ -40,6 +41,7 @@ struct tPTComPortInfo {
     INT16 nMethod;
     tPTComIdleFunction pfIdleCallback;
 };
+// clang-format on
 
 typedef tPTComPortInfo* tPortHandle;
 

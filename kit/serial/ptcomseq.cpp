@@ -61,7 +61,7 @@ WORD Next(WORD wFrom, BYTE bt, BOOL bAvatar)
     }
 }
 
-}  // namespace
+}   // namespace
 
 void PTComSeqRecord(const BYTE *pbtBytes, WORD nCount)
 {

@@ -17,6 +17,7 @@
 namespace {
 
 // Indexes into pt_cfg_text.
+// clang-format off
 enum tCfgKeyword : int {
     kCfgNode, kCfgBBSDir, kCfgDoorDir, kCfgLogFileName, kCfgDisableLogging,
     kCfgSundayPagingHours, kCfgSaturdayPagingHours = kCfgSundayPagingHours + 6,
@@ -31,9 +32,11 @@ enum tCfgKeyword : int {
     kCfgPopupMenuHighlightColour, kCfgPopupMenuHighKeyColour, kCfgNoFIFO,
     kCfgFIFOTriggerSize, kCfgDisableDTR, kCfgNoDTRDisable, kCfgCallerWait,
 };
+// clang-format on
 static_assert(kCfgCallerWait == kPTNumCfgText - 1);
 
 // Indexes into pt_cfg_lines: what one line of a custom drop file holds.
+// clang-format off
 enum tCfgLineType : BYTE {
     kLineIgnore, kLineComPort, kLineFossilPort, kLineModemBPS, kLineLocalMode,
     kLineUserName, kLineUserFirstName, kLineUserLastName, kLineAlias, kLineHoursLeft,
@@ -41,6 +44,7 @@ enum tCfgLineType : BYTE {
     kLineScreenLength, kLineScreenClearing, kLineSecurity, kLineCity, kLineNode,
     kLineSysopName, kLineSysopFirstName, kLineSysopLastName, kLineSystemName, kLineRIP,
 };
+// clang-format on
 static_assert(kLineRIP == kPTNumCfgLines - 1);
 
 constexpr size_t kLineSize = 256;
@@ -388,6 +392,7 @@ void TakeCustomLine(const char *pszValue)
 
 void TakePersonality(const char *pszValue)
 {
+    // clang-format off
     static constexpr struct {
         const char *pszName;
         PT_PERSONALITY_PROC pfPersonality;
@@ -395,6 +400,7 @@ void TakePersonality(const char *pszValue)
         {"Standard", pdef_portico}, {"Portico", pdef_portico},
         {"RemoteAccess", pdef_ra},  {"RA", pdef_ra},
     };
+    // clang-format on
     for (const auto &Entry : aPersonalities) {
         if (SameText(pszValue, Entry.pszName)) {
             pt_control.pt_default_personality = Entry.pfPersonality;
@@ -701,7 +707,9 @@ template <size_t N> void AppendWord(char (&szMember)[N], const char *pszWord)
 
 INT16 Minutes(long lMinutes)
 {
+    // clang-format off
     return static_cast<INT16>(lMinutes < 0 ? 0 : lMinutes > 32767 ? 32767 : lMinutes);
+    // clang-format on
 }
 
 void TakeCustomValue(BYTE btType, const char *pszLine)
@@ -817,7 +825,7 @@ void ApplyAfterStartUp()
         pt_logfile_write(Cfg.aszWarnings[i]);
 }
 
-}  // namespace
+}   // namespace
 
 void pt_read_config_file(void)
 {

@@ -44,6 +44,7 @@ struct tCmdOptionName {
     tCmdOption nOption;
 };
 
+// clang-format off
 constexpr tCmdOptionName aOptionNames[] = {
     {"C", kOptConfig}, {"CONFIG", kOptConfig}, {"CONFIGFILE", kOptConfig},
     {"CFGFILE", kOptConfig}, {"CFG", kOptConfig},
@@ -69,6 +70,7 @@ constexpr tCmdOptionName aOptionNames[] = {
     {"SILENT", kOptSilent},
     {"VERSION", kOptVersion},
 };
+// clang-format on
 
 constexpr const char *apszHelpLines[] = {
     "(Some can be overridden by config/drop file)\n",
@@ -126,7 +128,7 @@ tCmdOption ClassifyArgument(const char *pszArg)
     for (const tCmdOptionName &Entry : aOptionNames)
         if (SameWord(pszArg + 1, Entry.pszName))
             return Entry.nOption;
-    return kOptNone;    // an unknown option is a plain word
+    return kOptNone;   // an unknown option is a plain word
 }
 
 BOOL IsSpace(char ch)
@@ -255,7 +257,7 @@ void TakeWords(int nArgCount, char *papszArgs[], int *pnArg, char *pszField,
     }
 }
 
-}  // namespace
+}   // namespace
 
 void pt_parse_cmd_line(int nArgCount, char *papszArgs[])
 {

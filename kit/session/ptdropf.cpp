@@ -49,12 +49,14 @@ constexpr WORD kArchiveAttribute = 0x20;
 
 char szNodeDorinfoName[13];
 
+// clang-format off
 const char *const apszCandidateNames[kPTDropFileCandidates] = {
     "EXITINFO.BBS", szNodeDorinfoName, "DORINFO1.DEF", "CHAIN.TXT",
     "SFDOORS.DAT",  "DOOR.SYS",        "CALLINFO.BBS", "SFMAIN.DAT",
     "SFFILE.DAT",   "SFMESS.DAT",      "SFSYSOP.DAT",  "TRIBBS.SYS",
     "DOOR32.SYS",
 };
+// clang-format on
 
 // The text drop file as read: each line as it lies in the file, with its own line end,
 // and what follows the last line (from a Ctrl-Z on, or CRs after the last line feed).
@@ -63,7 +65,7 @@ const char *const apszCandidateNames[kPTDropFileCandidates] = {
 constexpr size_t kMaxDropFileBytes = 1 << 20;
 std::vector<std::string> asFileLines;
 std::string sFileTail;
-BOOL bFileWhole;         // all of the file is held (one larger than any BBS writes is not)
+BOOL bFileWhole;   // all of the file is held (one larger than any BBS writes is not)
 size_t nNextFileLine;
 std::vector<std::string> asWrittenAsRead;
 
@@ -303,6 +305,7 @@ void PutText(tDropLines &out, const char *psz)
 // as it was read, kept in the next free raw slot.
 
 // A member of the control record: where it lies, its width, whether it is signed.
+// clang-format off
 struct tMember {
     size_t nOffset;
     BYTE btSize;
@@ -311,6 +314,7 @@ struct tMember {
 #define PT_MEMBER(member)                                                              \
     tMember{offsetof(tPTControl, member), sizeof(tPTControl::member),                    \
             std::is_signed_v<decltype(tPTControl::member)>}
+// clang-format on
 
 BYTE *MemberAt(const tMember &Member)
 {
@@ -387,10 +391,10 @@ constexpr tTake Nothing = {kTakeNothing, {}, 0, nullptr};
 
 // How a line is written back.
 enum tPutKind : BYTE {
-    kPutAsRead,    // as it was read
-    kPutMember,    // the member: text as it stands, a number in decimal, a flag in its words
-    kPutCapitals,  // the text member in capitals (the member keeps its case for the session)
-    kPutOwn,       // the line's own writer
+    kPutAsRead,     // as it was read
+    kPutMember,     // the member: text as it stands, a number in decimal, a flag in its words
+    kPutCapitals,   // the text member in capitals (the member keeps its case for the session)
+    kPutOwn,        // the line's own writer
 };
 
 struct tPut {
@@ -550,8 +554,10 @@ BOOL ReadTable(const tDropFormat &Format)
 
 void WriteTable(const tDropFormat &Format, tDropLines &out)
 {
+    // clang-format off
     const BYTE btLines = (Format.pfLongForm == nullptr || Format.pfLongForm())
                              ? Format.btLines : Format.btShortForm;
+    // clang-format on
     size_t nRow = 0;
     int nSlot = 0;
     for (BYTE btLine = 1; btLine <= btLines; ++btLine) {
@@ -580,7 +586,11 @@ BOOL StartsWithNoCase(const char *psz, const char *pszStart)
 }
 
 // A port from "COMn" (COM1 is 0, COM0 is -1).
-BOOL TakeComPort() { pt_control.port = LinePort(3); return TRUE; }
+BOOL TakeComPort()
+{
+    pt_control.port = LinePort(3);
+    return TRUE;
+}
 // The same from a line that must be "COMn", a number or empty: anything else (a damaged
 // file) is no port to guess a local call from.
 BOOL TakeCheckedComPort()
@@ -596,7 +606,11 @@ BOOL TakeCheckedComPort()
     return TakeComPort();
 }
 // A port as its number (1 is COM1, 0 local).
-BOOL TakePortNumber() { pt_control.port = static_cast<INT16>(LineNumber() - 1); return TRUE; }
+BOOL TakePortNumber()
+{
+    pt_control.port = static_cast<INT16>(LineNumber() - 1);
+    return TRUE;
+}
 void PutPortNumber(tDropLines &out) { Put(out, "%d", pt_control.port + 1); }
 // The speed, 0 when the port is none.
 BOOL TakeSpeedUnlessLocal()
@@ -607,7 +621,11 @@ BOOL TakeSpeedUnlessLocal()
 
 // ---- DORINFOx.DEF (read only) --------------------------------------------------------
 
-BOOL TakeDorinfoGraphics() { pt_control.user_ansi = (szDropFileLine[0] == '0') ? 0 : 1; return TRUE; }
+BOOL TakeDorinfoGraphics()
+{
+    pt_control.user_ansi = (szDropFileLine[0] == '0') ? 0 : 1;
+    return TRUE;
+}
 
 constexpr tDropLine aDorinfoLines[] = {
     {1, Text(PT_MEMBER(system_name), 39)},
@@ -638,9 +656,17 @@ void PutSex(tDropLines &out)
     else
         PutText(out, "");
 }
-BOOL TakeSysop() { PT_TAKE_NUMBER(bIsSysop); return TRUE; }
+BOOL TakeSysop()
+{
+    PT_TAKE_NUMBER(bIsSysop);
+    return TRUE;
+}
 void PutSysop(tDropLines &out) { Put(out, "%d", static_cast<int>(bIsSysop)); }
-BOOL TakeCoSysop() { PT_TAKE_NUMBER(bIsCoSysop); return TRUE; }
+BOOL TakeCoSysop()
+{
+    PT_TAKE_NUMBER(bIsCoSysop);
+    return TRUE;
+}
 void PutCoSysop(tDropLines &out) { Put(out, "%d", static_cast<int>(bIsCoSysop)); }
 void PutRemote(tDropLines &out) { PutText(out, pt_control.baud == 0 ? "0" : "1"); }
 BOOL TakeChainSeconds()
@@ -653,7 +679,11 @@ void PutChainSeconds(tDropLines &out)
 {
     Put(out, "    %ld.00", static_cast<long>(pt_control.user_timelimit) * 60L);
 }
-BOOL TakeChainSpeed() { PT_TAKE_NUMBER(pt_control.baud); return TRUE; }
+BOOL TakeChainSpeed()
+{
+    PT_TAKE_NUMBER(pt_control.baud);
+    return TRUE;
+}
 void PutChainSpeed(tDropLines &out)
 {
     if (pt_control.baud == 0)
@@ -837,7 +867,11 @@ constexpr tDropLine aDoorSysLines[] = {
 constexpr tDropFormat kDoorSys = {INFO_DOOR_SYS, aDoorSysLines, 52, 31, 31, DoorSysIsLong, TRUE};
 
 // The five-line form some BBSes write instead.
-BOOL TakeDigitPort() { pt_control.port = LinePort(0); return TRUE; }
+BOOL TakeDigitPort()
+{
+    pt_control.port = LinePort(0);
+    return TRUE;
+}
 void PutDigitPort(tDropLines &out)
 {
     if (pt_control.baud == 0)
@@ -845,7 +879,11 @@ void PutDigitPort(tDropLines &out)
     else
         Put(out, "%d", pt_control.port + 1);
 }
-BOOL TakeGraphicsG() { pt_control.user_ansi = (szDropFileLine[0] == 'G') ? 1 : 0; return TRUE; }
+BOOL TakeGraphicsG()
+{
+    pt_control.user_ansi = (szDropFileLine[0] == 'G') ? 1 : 0;
+    return TRUE;
+}
 void PutGraphicsG(tDropLines &out) { PutText(out, pt_control.user_ansi ? "G" : "M"); }
 
 constexpr tDropLine aDoorSysShortLines[] = {
@@ -859,7 +897,11 @@ constexpr tDropFormat kDoorSysShort = {INFO_DOOR_SYS_SHORT, aDoorSysShortLines, 
 
 // ---- CALLINFO.BBS (read only) --------------------------------------------------------
 
-BOOL TakeCallinfoGraphics() { pt_control.user_ansi = (szDropFileLine[0] == 'M') ? 0 : 1; return TRUE; }
+BOOL TakeCallinfoGraphics()
+{
+    pt_control.user_ansi = (szDropFileLine[0] == 'M') ? 0 : 1;
+    return TRUE;
+}
 
 constexpr tDropLine aCallinfoLines[] = {
     {1, Name(PT_MEMBER(user_name), 35)},
@@ -913,7 +955,11 @@ BOOL TakeTribbsLockedSpeed()
         pt_control.baud = pt_control.pt_connect_speed;
     return TRUE;
 }
-BOOL TakeTribbsFlowControl() { pt_control.pt_com_flow_control = (szDropFileLine[0] == 'Y') ? 1 : 2; return TRUE; }
+BOOL TakeTribbsFlowControl()
+{
+    pt_control.pt_com_flow_control = (szDropFileLine[0] == 'Y') ? 1 : 2;
+    return TRUE;
+}
 void PutTribbsFlowControl(tDropLines &out) { PutText(out, pt_control.pt_com_flow_control == 1 ? "Y" : "N"); }
 
 constexpr tDropLine aTribbsLines[] = {
@@ -1168,7 +1214,7 @@ INT16 SearchDirectory(const char *const *papszNames, INT16 nCount, const char *p
     return nBest;
 }
 
-} // namespace
+}   // namespace
 
 void PTMakeDorinfoName(char *pszName, WORD wNode)
 {
@@ -1234,7 +1280,7 @@ BOOL ReadByIndex(INT16 nIndex)
     }
 }
 
-} // namespace
+}   // namespace
 
 BOOL PTReadDropFile(void)
 {
@@ -1323,7 +1369,7 @@ std::string FileAsRead(void)
     return sRead + sFileTail;
 }
 
-} // namespace
+}   // namespace
 
 void PTDropFileMarkUnchanged(void)
 {

@@ -9,11 +9,11 @@ constexpr INT16 kPTDropFileCandidates = 13;
 
 extern char szDropFilePath[kPTMaxPath];      // full path of the drop file found
 extern char szExitinfoBBSPath[kPTMaxPath];   // directory it was found in (EXITINFO.BBS, DORINFO1.DEF)
-extern BYTE btDoorSYSLock;            // DOOR.SYS line 5: 0 a number, 1 "N", 2 "Y"
-extern BOOL bIsSysop;                 // CHAIN.TXT sysop flags, kept for writing back
+extern BYTE btDoorSYSLock;                   // DOOR.SYS line 5: 0 a number, 1 "N", 2 "Y"
+extern BOOL bIsSysop;                        // CHAIN.TXT sysop flags, kept for writing back
 extern BOOL bIsCoSysop;
-extern char szDropFileLine[256];      // line buffer of the readers
-extern BOOL bDropFileScreenLength;    // the file read had the caller's screen length
+extern char szDropFileLine[256];     // line buffer of the readers
+extern BOOL bDropFileScreenLength;   // the file read had the caller's screen length
 
 // Start-up: find the drop file and read it. TRUE on success; on failure pt_info_type is
 // left as start-up set it.

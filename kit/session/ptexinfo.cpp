@@ -147,9 +147,11 @@ void PutLongAdditions(BOOL bHangUp)
     pbt[0x1C6] = static_cast<BYTE>(nEntries);
     for (int i = 0; i < nEntries; ++i)
         PutString(pbt, 0x1C7 + 9 * i, pt_control.user_menustack[i]);
+    // clang-format off
     PutString(pbt, 0x27B, pt_control.user_menustack[pt_control.user_menustackpointer < 50
                                                         ? pt_control.user_menustackpointer
                                                         : kLongMenuEntries]);
+    // clang-format on
     pbt[0x2BC] = bHangUp ? 1 : 0;
     pbt[0x2BE] = pt_control.user_rip ? 1 : 0;
 }
@@ -371,7 +373,7 @@ BOOL WriteBytes(FILE *pf, const BYTE *pbt, size_t nCount)
     return std::fwrite(pbt, 1, nCount, pf) == nCount;
 }
 
-} // namespace
+}   // namespace
 
 BOOL PTReadExitInfoPrimitive(FILE *pfFile, INT16 nCount)
 {

@@ -6,11 +6,13 @@
 
 #include "kit/session/pttypes.h"
 
+// clang-format off
 constexpr INT16 kPTExitInfoBasicSize    = 476;
 constexpr INT16 kPTExitInfoMinimumSize  = 452;
 constexpr INT16 kPTExitInfoLongMaxSize  = 902;
 constexpr INT16 kPTExitInfoExtendedSize = 1017;
 constexpr INT16 kPTExitInfoRA2Size      = 2363;
+// clang-format on
 
 extern BYTE *pExitInfoRecord;      // 902 bytes: the basic or long record
 extern BYTE *pExtendedExitInfo;    // 1017 bytes: the part after a 476-byte basic record

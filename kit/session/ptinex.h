@@ -4,6 +4,7 @@
 #include "kit/session/pttypes.h"
 
 // ---- Start-up state (PTINEX1) -------------------------------------------------------
+// clang-format off
 extern BOOL  bPTInitialized;        // TRUE from the start of pt_init until pt_exit ends
 extern BOOL  bCalledFromConfig;     // a configuration reader calls pt_init a second time
 extern DWORD dwForcedBPS;           // 1 = no forced speed
@@ -22,6 +23,7 @@ extern INT16 nInitialRemaining;     // user_timelimit when the time rules were a
 extern BYTE  btInitialStatusLine;   // first status line when bRAStatus is set
 extern BOOL  bAtExitPending;        // the at-exit callback is still to be registered
 extern BOOL  bPTPortOpened;         // start-up opened the serial port
+// clang-format on
 
 // Raw drop-file lines kept for writing back: 25 heap buffers of 81 bytes.
 constexpr int kPTDropFileLines = 25;
@@ -33,7 +35,7 @@ typedef BOOL (*tPTSetPersonalityProc)(const char *pszName);
 extern tPTSetPersonalityProc pfSetPersonality;
 extern char szDesiredPersonality[33];
 
-constexpr WORD kPTPreSetBPS  = 0x0001;
+constexpr WORD kPTPreSetBPS = 0x0001;
 constexpr WORD kPTPreSetPort = 0x0002;
 
 // What a caller has until the drop file (a custom one too) says otherwise.
@@ -54,6 +56,7 @@ void PTExitNote(const char *pszLine);
 void PTLogStartUpFailure(const char *pszText);
 
 // ---- Shutdown state (PTINEX2) -------------------------------------------------------
+// clang-format off
 extern BOOL  bExitInProgress;       // a nested pt_exit returns at once
 extern BOOL  bPreOrExit;            // the program is already ending (at-exit callback)
 extern BYTE  btExitReason;          // exit reason minus one, for a log-file component
@@ -62,5 +65,6 @@ typedef void (*tPTLogWriteProc)(INT16 nMessage);
 typedef void (*tPTLogCloseProc)(INT16 nErrorLevel);
 extern tPTLogWriteProc pfLogWrite;
 extern tPTLogCloseProc pfLogClose;
+// clang-format on
 // Closes a session that is still open when the program ends by another road.
 void PTAtExitCallback(void);

@@ -21,6 +21,7 @@
 #include "pc/env.h"
 #include "pc/line.h"
 
+// clang-format off
 BOOL  bPTInitialized = FALSE;
 BOOL  bCalledFromConfig = FALSE;
 DWORD dwForcedBPS = 1;
@@ -42,6 +43,7 @@ BOOL  bPTPortOpened = FALSE;
 char *apszDropFileInfo[kPTDropFileLines];
 tPTSetPersonalityProc pfSetPersonality = nullptr;
 char szDesiredPersonality[33];
+// clang-format on
 
 namespace {
 
@@ -272,9 +274,11 @@ void OpenSerialPort(void)
         btFIFO = 0x00;
     } else {
         switch (c.pt_com_fifo_trigger) {
+        // clang-format off
         case 1:  btFIFO = 0x01; break;
         case 4:  btFIFO = 0x41; break;
         case 8:  btFIFO = 0x81; break;
+        // clang-format on
         case 14: btFIFO = 0xC1; break;
         default:
             c.pt_com_fifo_trigger = 4;
@@ -367,8 +371,8 @@ void StartSession(void)
 
     // The queue's slot count is a 16-bit signed value.
     const WORD wSlots = c.pt_in_buf_size != 0 ? c.pt_in_buf_size : 128;
-    if (PTInQueueAlloc(&hPTInputQueue, static_cast<INT16>(wSlots > 0x7FFF ? 0x7FFF : wSlots))
-        != kPTRCSuccess)
+    if (PTInQueueAlloc(&hPTInputQueue, static_cast<INT16>(wSlots > 0x7FFF ? 0x7FFF : wSlots)) !=
+        kPTRCSuccess)
         FatalInitError(szNoMemory);
     c.pt_user_keyboard_on = TRUE;
 
@@ -470,7 +474,7 @@ void StartSession(void)
     }
 }
 
-}  // namespace
+}   // namespace
 
 void pt_init(void)
 {

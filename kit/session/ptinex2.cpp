@@ -20,12 +20,14 @@
 #include "pc/video.h"
 #include "pc/dos.h"
 
+// clang-format off
 BOOL  bExitInProgress = FALSE;
 BOOL  bPreOrExit = FALSE;
 BYTE  btExitReason = 0;
 char *szOriginalDir = nullptr;
 tPTLogWriteProc pfLogWrite = nullptr;
 tPTLogCloseProc pfLogClose = nullptr;
+// clang-format on
 
 namespace {
 
@@ -77,7 +79,7 @@ void LeaveCallerScreenClean(void)
         PTTermSendOnly("\r\n", 2);
 }
 
-}  // namespace
+}   // namespace
 
 void pt_exit(INT16 nExitCode, BOOL bHangUp)
 {

@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr INT16 kLogErrorLevel = 5;     // "Exiting door with errorlevel %d"
-constexpr INT16 kLogPaging = 8;         // "User paging system operator"
-constexpr INT16 kLogEntering = 11;      // "%s entering door"
-constexpr INT16 kLogChatReason = 12;    // "Reason for chat: %s"
-constexpr BYTE kFirstReasonLogged = 1;  // btExitReason 1 to 5: texts 0 to 4
+constexpr INT16 kLogErrorLevel = 5;      // "Exiting door with errorlevel %d"
+constexpr INT16 kLogPaging = 8;          // "User paging system operator"
+constexpr INT16 kLogEntering = 11;       // "%s entering door"
+constexpr INT16 kLogChatReason = 12;     // "Reason for chat: %s"
+constexpr BYTE kFirstReasonLogged = 1;   // btExitReason 1 to 5: texts 0 to 4
 constexpr BYTE kLastReasonLogged = 5;
 
 BOOL bLogOpen = FALSE;
@@ -111,7 +111,7 @@ void LogClose(INT16 nErrorLevel)
     pfLogClose = nullptr;
 }
 
-}  // namespace
+}   // namespace
 
 void pt_logfile_open(void)
 {

@@ -5,6 +5,7 @@
 #include <portico/portico.h>
 
 // Result codes of the kit's internal operations.
+// clang-format off
 enum : INT16 {
     kPTRCSuccess        = 0,
     kPTRCGeneralFailure = 1,
@@ -18,4 +19,5 @@ enum : INT16 {
     kPTRCTooLong        = 10,
     kPTRCTimeout        = 11,
 };
+// clang-format on
 typedef INT16 tPTResult;

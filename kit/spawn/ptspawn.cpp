@@ -32,7 +32,7 @@ WORD _required;
 namespace {
 
 // Module state kept between spawns.
-BYTE btEmsState = 2;          // 2 not yet tested, 0 usable, 1 not usable
+BYTE btEmsState = 2;   // 2 not yet tested, 0 usable, 1 not usable
 WORD wEmsMapSize;
 WORD wSwapCounter = 1;
 char szSwapPath[sizeof pt_control.pt_swapping_path + 1];
@@ -95,7 +95,7 @@ size_t PathEntry(const char *pszAt)
     return n;
 }
 
-}  // namespace
+}   // namespace
 
 BOOL pt_spawn(const char *pszCommand)
 {

@@ -6,10 +6,10 @@
 #include "kit/spawn/ptswap.h"
 
 // Swap-engine settings, copied from the control record before every spawn.
-extern const char *_swappath;  // ';'-separated directories for the swap file; null: the current one
-extern INT16 _useems;          // non-zero: never swap to expanded memory
-extern INT16 _swap;            // non-zero: run the child with the door left in memory
-extern WORD _required;         // kilobytes the child needs; when free anyway, no swap (0: always swap)
+extern const char *_swappath;   // ';'-separated directories for the swap file; null: the current one
+extern INT16 _useems;           // non-zero: never swap to expanded memory
+extern INT16 _swap;             // non-zero: run the child with the door left in memory
+extern WORD _required;          // kilobytes the child needs; when free anyway, no swap (0: always swap)
 
 // The same without the kit's bookkeeping; a name without a directory is searched for in
 // PATH. -1 with errno on failure.

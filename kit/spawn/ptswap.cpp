@@ -19,6 +19,7 @@
 #include "pc/exec.h"
 #include "pc/memory.h"
 
+// clang-format off
 tPTSwapVector aPTSwapVectors[kPTSwapVectorEntries] = {
     {0x00, kPTVectorIret, 0, 0}, {0x01, kPTVectorIret, 0, 0}, {0x02, kPTVectorIret, 0, 0},
     {0x03, kPTVectorIret, 0, 0}, {0x1B, kPTVectorIret, 0, 0}, {0x23, kPTVectorIret, 0, 0},
@@ -28,17 +29,18 @@ tPTSwapVector aPTSwapVectors[kPTSwapVectorEntries] = {
     {0, kPTVectorFree, 0, 0},    {0, kPTVectorFree, 0, 0},    {0, kPTVectorFree, 0, 0},
     {0, kPTVectorFree, 0, 0},    {0, kPTVectorFree, 0, 0},    {0, kPTVectorEnd, 0, 0},
 };
+// clang-format on
 
 namespace {
 
 // ---- The stub's layout, as PSP offsets ---------------------------------------------------
 constexpr WORD kStubBase = 0x0100;
-constexpr WORD kPath = 0x0100;            // 79
-constexpr WORD kTail = 0x014F;            // 128
-constexpr WORD kExecBlock = 0x021E;       // 14
-constexpr WORD kFcb1 = 0x022C;            // 16
-constexpr WORD kFcb2 = 0x023C;            // 16
-constexpr WORD kReadBack = 0x024C;        // 4: bytes still to read back
+constexpr WORD kPath = 0x0100;        // 79
+constexpr WORD kTail = 0x014F;        // 128
+constexpr WORD kExecBlock = 0x021E;   // 14
+constexpr WORD kFcb1 = 0x022C;        // 16
+constexpr WORD kFcb2 = 0x023C;        // 16
+constexpr WORD kReadBack = 0x024C;    // 4: bytes still to read back
 constexpr WORD kExecError = 0x0250;
 constexpr WORD kEnvSource = 0x0252;
 constexpr WORD kEnvSize = 0x0254;
@@ -52,7 +54,7 @@ constexpr WORD kMedium = 0x0262;          // 0 EMS, 1 disk
 constexpr WORD kPspWords = 0x0263;        // 4: PSP:002Eh and PSP:0030h
 constexpr WORD kReturnAddress = 0x0267;   // 4
 constexpr WORD kForeignFollows = 0x026B;
-constexpr WORD kEnvCopyParas = 0x0050;    // the environment goes to PSP:0500h
+constexpr WORD kEnvCopyParas = 0x0050;   // the environment goes to PSP:0500h
 
 constexpr BYTE kIret = 0xCF;
 // The engine's own copy of the message, for failures once the stub's copy is gone.
@@ -83,11 +85,11 @@ constexpr tStubTemplate kBlankTemplate;
 
 // ---- Engine variables ----------------------------------------------------------------
 struct tEngine {
-    DWORD dwSwapSize;          // from the last _xsize
-    WORD wProgramParas;        // P
-    WORD wAvailableParas;      // A
+    DWORD dwSwapSize;       // from the last _xsize
+    WORD wProgramParas;     // P
+    WORD wAvailableParas;   // A
     BOOL bForeignFollows;
-    WORD wFrameSegment;        // from _chkems
+    WORD wFrameSegment;   // from _chkems
     WORD wPsp;
     BYTE abtTemplate[kPTStubSize];
 };
@@ -361,14 +363,16 @@ WORD SpawnInPlace(const char *pszPath, WORD wEnvSegment, tPTSwapVector *pTable)
     return MapCode(pc_dos_exec(pszPath, &Block));
 }
 
-}  // namespace
+}   // namespace
 
 int PTSwapCodeToErrno(WORD wCode)
 {
+    // clang-format off
     static const int anErrno[kCodeTop + 1] = {
         0,      EINVAL, ENOENT, ENOENT, EMFILE, EACCES, EBADF,  ENOMEM, ENOMEM, ENOMEM,
         E2BIG,  ENOEXEC, EINVAL, EINVAL, -1,    EXDEV,  EACCES, EXDEV,  ENOENT, -1,
     };
+    // clang-format on
     return wCode <= kCodeTop ? anErrno[wCode] : -1;
 }
 
@@ -565,16 +569,16 @@ WORD _xspawn(const char *pszPath, const BYTE *pbtTail, WORD wEnvSegment, WORD wE
     _setvect(pTable);
     const BYTE *pbtMessage = reinterpret_cast<const BYTE *>(kSpawnError);
     if (bEms) {
-        if (Map(0, 0, wBackHandle) != kPcEmsOk
-            || !pc_mem_move(Linear(wPsp, kStubBase), Linear(e.wFrameSegment, 0), kPTStubSize))
+        if (Map(0, 0, wBackHandle) != kPcEmsOk ||
+            !pc_mem_move(Linear(wPsp, kStubBase), Linear(e.wFrameSegment, 0), kPTStubSize))
             Fatal(pbtMessage, TRUE, wBackHandle, FALSE, nullptr);
         Release(wBackHandle);
     } else {
         DWORD dwPosition = 0;
         BYTE *pbtStart = pc_mem_linear(Linear(wPsp, kStubBase), kPTStubSize);
         WORD wDone = 0;
-        if (pc_dos_seek(wBackHandle, 0, 0, &dwPosition) != 0 || pbtStart == nullptr
-            || pc_dos_read(wBackHandle, pbtStart, kPTStubSize, &wDone) != 0 || wDone != kPTStubSize)
+        if (pc_dos_seek(wBackHandle, 0, 0, &dwPosition) != 0 || pbtStart == nullptr ||
+            pc_dos_read(wBackHandle, pbtStart, kPTStubSize, &wDone) != 0 || wDone != kPTStubSize)
             Fatal(pbtMessage, FALSE, wBackHandle, TRUE, pszSwapName);
         DiscardSwapFile(wBackHandle, pszSwapName);
     }

@@ -18,22 +18,24 @@ static_assert(sizeof(tPTSwapVector) == 6);
 
 // Kinds: during the child's run the vector keeps its value from before the spawn (0) or
 // points at an IRET (1); 2 is a free slot, 3 ends the table.
+// clang-format off
 enum : BYTE {
     kPTVectorFrozen = 0,
     kPTVectorIret   = 1,
     kPTVectorFree   = 2,
     kPTVectorEnd    = 3,
 };
+// clang-format on
 inline constexpr int kPTSwapVectorEntries = 21;
 // Built in: vectors 00h, 01h, 02h, 03h, 1Bh and 23h of kind 1, 14 free slots, the end.
 extern tPTSwapVector aPTSwapVectors[kPTSwapVectorEntries];
 
 // The stub: 3FDh bytes copied to PSP:0100h, over the start of the program's image.
 inline constexpr WORD kPTStubSize = 0x3FD;
-inline constexpr WORD kPTStubIret = 0x04FC;       // PSP offset of the stub's IRET
-inline constexpr WORD kPTStubMessage = 0x026C;    // "spawn error\r\n"
+inline constexpr WORD kPTStubIret = 0x04FC;      // PSP offset of the stub's IRET
+inline constexpr WORD kPTStubMessage = 0x026C;   // "spawn error\r\n"
 inline constexpr WORD kPTStubSwapName = 0x01CF;
-inline constexpr WORD kPTStubNameSize = 79;       // path and swap-file name, NUL included
+inline constexpr WORD kPTStubNameSize = 79;   // path and swap-file name, NUL included
 
 // The engine's codes (0 to 13h) as errno values; 0 for 0, -1 for the codes with none.
 int PTSwapCodeToErrno(WORD wCode);

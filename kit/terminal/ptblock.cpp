@@ -110,7 +110,7 @@ bool PTFullWidthTextInfo(const void *pBuffer, tPTScrnTextInfo *pTextInfo)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 BOOL pt_gettext(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom, void *pBlock)
 {
@@ -257,7 +257,9 @@ BOOL pt_scroll(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 nBottom, INT16 nDist
             else
                 snprintf(szMove, sizeof szMove, "\x1b[%dH\x1b[%d%c", nScreenTop, nLines, bUp ? 'M' : 'L');
             char szScroll[64];
+            // clang-format off
             const int nLength = snprintf(szScroll, sizeof szScroll, "\x1b" "7\x1b[%d;%dr%s\x1b[r\x1b" "8",
+                                         // clang-format on
                                          nScreenTop, nScreenBottom, szMove);
             PTTermSendOnly(szScroll, static_cast<INT16>(nLength));
         }

@@ -8,6 +8,7 @@
 #include "kit/session/pttypes.h"
 #include "kit/terminal/ptgetin.h"
 
+// clang-format off
 const tPTKeySequence aKeySequences[kPTKeySequenceCount] = {
     {"\x1b" "A", 0x48, FALSE},     {"\x1b" "B", 0x50, FALSE},
     {"\x1b" "C", 0x4D, FALSE},     {"\x1b" "D", 0x4B, FALSE},
@@ -54,6 +55,7 @@ const tPTKeySequence aKeySequences[kPTKeySequenceCount] = {
     {"\x1b" "[[E", kPTKeyF5, FALSE},
     {"\x1b" "[23~", kPTKeyF11, FALSE},     {"\x1b" "[24~", kPTKeyF12, FALSE},
 };
+// clang-format on
 
 constexpr INT16 kNoMatch = kPTKeySequenceCount;
 // The most bytes gathered; entries are far shorter, so only a control sequence (below)
@@ -72,7 +74,7 @@ static INT16 nSequenceMatch = kNoMatch;
 static size_t nMatchLength = 0;
 static size_t nIgnoreLength = 0;
 static BOOL bExtendedPrefix = FALSE;
-static BOOL bPrefixRemote = FALSE;      // bRemote of the NUL that began bExtendedPrefix
+static BOOL bPrefixRemote = FALSE;   // bRemote of the NUL that began bExtendedPrefix
 static BOOL bSequenceTiming = FALSE;
 static BOOL bSkippingControl = FALSE;   // inside a control sequence too long to keep
 static BOOL bSequenceStale = FALSE;     // a gathered byte has waited out the latency
@@ -139,7 +141,9 @@ static INT16 PTMatchGathered(WORD wFlags, BOOL *pbLonger)
 
 // A control sequence: ESC [ or ESC O, parameter bytes 30h-3Fh, intermediate bytes
 // 20h-2Fh, one final byte 40h-7Eh.
+// clang-format off
 enum class tControl { kNone, kPrefix, kComplete };
+// clang-format on
 
 static BOOL PTParameterByte(BYTE ch) { return ch >= 0x30 && ch <= 0x3F; }
 static BOOL PTIntermediateByte(BYTE ch) { return ch >= 0x20 && ch <= 0x2F; }
@@ -241,7 +245,9 @@ static tReplayed PTGatheredEvent(size_t nIndex, BOOL bStale)
                      bStale || abSequenceStale[nIndex]};
 }
 
+// clang-format off
 enum class tDecode { kDeliver, kMore };
+// clang-format on
 
 // The gathered bytes can grow into nothing longer (or their time is up, bTimedOut): the
 // longest complete start of them is delivered (an unknown control sequence: dropped), or
@@ -371,7 +377,9 @@ static tDecode PTDecodeEvent(const tPTInputEvent &Event, BOOL bStale, tPTInputEv
     return PTFlush(pOut, nullptr, FALSE);
 }
 
+// clang-format off
 enum class tWait { kGot, kAgain, kGiveUp };
+// clang-format on
 
 // The next event from the queue, waiting as the call's limit and the latency allow.
 static tWait PTWaitForEvent(tPTInputEvent *pEvent, tPTMilliSec TimeToWait, tPTTimer *pCallTimer)

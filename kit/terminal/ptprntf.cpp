@@ -49,7 +49,9 @@ BYTE pt_color_config(const char *pszColorDesc)
         for (int nSlot = 0; nSlot < kPTNumColorNames; ++nSlot) {
             if (!PTColorNameEquals(szWord, pt_control.pt_color_names[nSlot])) continue;
             if (nSlot <= 9) {
+                // clang-format off
                 BYTE btIndex = static_cast<BYTE>(nSlot == 8 ? 6 : nSlot == 9 ? 7 : nSlot);
+                // clang-format on
                 if (!bForegroundSet) {
                     btColor = static_cast<BYTE>((btColor & 0xF8) | btIndex);
                     bForegroundSet = TRUE;

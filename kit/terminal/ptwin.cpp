@@ -63,7 +63,7 @@ tPTWindowRecord *pt_window_create(INT16 nLeft, INT16 nTop, INT16 nRight, INT16 n
                                   const char *pszTitle, BYTE btBorderCol, BYTE btTitleCol,
                                   BYTE btInsideCol, INT16 nReserved)
 {
-    (void)nReserved;  // reserved: always taken as 0
+    (void)nReserved;   // reserved: always taken as 0
     if (!bPTInitialized) pt_init();
 
     PTWinFillBoxChars();

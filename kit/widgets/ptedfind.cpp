@@ -16,10 +16,12 @@
 namespace {
 
 // Code page 437's letters in both cases: ASCII, and the accented pairs it has.
+// clang-format off
 constexpr BYTE abtUpperPairs[][2] = {
     {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F}, {0x87, 0x80},
     {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
 };
+// clang-format on
 
 constexpr BYTE Fold(BYTE ch)
 {
@@ -183,7 +185,7 @@ void ShowMatch(tPTEditState *pState, DWORD dwAt, WORD unLength)
     DrawMatch(pState, TRUE);
 }
 
-}  // namespace
+}   // namespace
 
 void PTEditHideMatch(tPTEditState *pState)
 {
@@ -330,8 +332,8 @@ constexpr BYTE kFirstCharacter = 128;
 
 struct tPicker {
     INT16 nLeft, nTop;
-    INT16 nSelected;     // 0 to 127: the character 128 + it
-    INT16 nNumber;       // the digits typed, -1 for none
+    INT16 nSelected;   // 0 to 127: the character 128 + it
+    INT16 nNumber;     // the digits typed, -1 for none
 };
 
 // Where a window of this size goes: in the middle of the editing area when it fits there,
@@ -379,7 +381,7 @@ void Select(tPicker *pPicker, INT16 nIndex)
     DrawNumberLine(pPicker);
 }
 
-}  // namespace
+}   // namespace
 
 BYTE PTEditPickCharacter(tPTEditState *pState)
 {

@@ -227,7 +227,7 @@ static void PTEditMovePlainRun(tPTEditState *pState)
     const DWORD dwRunFrom = pState->dwPlainFrom, dwRunTo = pState->dwPlainTo;
     if (dwRunTo == 0 || dwFrom > dwRunTo) return;   // the change lies after the run
     pState->dwPlainTo = 0;
-    if (dwOldTo > dwRunTo) return;                   // it took the run's end away
+    if (dwOldTo > dwRunTo) return;   // it took the run's end away
     DWORD dwNewFrom = static_cast<DWORD>(static_cast<INT32>(dwOldTo > dwRunFrom ? dwOldTo : dwRunFrom) + nDelta);
     const DWORD dwNewTo = static_cast<DWORD>(static_cast<INT32>(dwRunTo) + nDelta);
     if (dwTo == dwNewFrom && PTEditPlainLength(pState, pState->pchText + dwFrom, dwTo - dwFrom) == dwTo - dwFrom)
@@ -384,8 +384,8 @@ static BOOL PTEditReflowChange(tPTEditState *pState)
     }
 
     WORD unNew = 0;
-    WORD unOld = unLow;        // the first old line that may still start past pch
-    BOOL bNoMatch = FALSE;     // in a run of plain text where no old line can start
+    WORD unOld = unLow;      // the first old line that may still start past pch
+    BOOL bNoMatch = FALSE;   // in a run of plain text where no old line can start
     for (;;) {
         const DWORD dwLine = static_cast<DWORD>(unFirst) + unNew;
         BOOL bLast;
@@ -441,7 +441,7 @@ static BOOL PTEditReflowChange(tPTEditState *pState)
 BOOL PTEditReflow(tPTEditState *pState)
 {
     const BOOL bResult = pState->bChangeKnown && pState->unLineCount > 0 ? PTEditReflowChange(pState)
-                                                                          : PTEditReflowAll(pState);
+                                                                         : PTEditReflowAll(pState);
     pState->bChangeKnown = FALSE;
     if (!bResult) return FALSE;
     if (pState->unCursorLine >= pState->unLineCount) {
@@ -1058,7 +1058,7 @@ void PTEditLineUp(tPTEditState *pState)
     if (pState->unCursorLine == 0) return;
     if (pState->unCursorLine == pState->unFirstShownLine) {
         const WORD unShift = pState->unScrollStep < pState->unCursorLine ? pState->unScrollStep
-                                                                          : pState->unCursorLine;
+                                                                         : pState->unCursorLine;
         PTEditShiftView(pState, static_cast<INT16>(-static_cast<INT16>(unShift)));
     }
     --pState->unCursorLine;

@@ -88,8 +88,8 @@ BOOL PTEditFollowScreen(tPTEditState *pState);
 
 // Results of the text-changing operations.
 enum : INT16 {
-    kPTEditOK          = 0,
-    kPTEditNoRoom      = 1,   // the keystroke is dropped with a BEL; editing goes on
+    kPTEditOK = 0,
+    kPTEditNoRoom = 1,        // the keystroke is dropped with a BEL; editing goes on
     kPTEditIndexFailed = 2,   // the line index could not be rebuilt; the editor ends
 };
 INT16 PTEditMakeRoom(tPTEditState *pState, WORD unLine, WORD unColumn, WORD unLength);
@@ -122,12 +122,14 @@ INT16 PTEditReplaceText(tPTEditState *pState, DWORD dwAt, DWORD dwRemove, const 
 // pause of a second), one inserted or deleted line, or a compound change. Steps are kept
 // up to kPTEditUndoLimit bytes; the oldest go first.
 constexpr DWORD kPTEditUndoLimit = 1024 * 1024;
+// clang-format off
 enum : BYTE {
     kPTUndoTyping   = 1,
     kPTUndoErasing  = 2,
     kPTUndoLine     = 3,
     kPTUndoCompound = 4,
 };
+// clang-format on
 BOOL PTEditUndoCreate(tPTEditState *pState);
 void PTEditUndoFree(tPTEditState *pState);
 // Before a change of this kind: it joins the run going on, or starts a step.

@@ -17,15 +17,15 @@ struct tPTField {
     INT16 nColumn;
     WORD wFlags;
     char chBlank;
-    char chFill;                // shown in empty positions
+    char chFill;   // shown in empty positions
     int nPositions;
-    std::array<char, kMaxPositions> achCode;     // format code, or the literal's character
+    std::array<char, kMaxPositions> achCode;   // format code, or the literal's character
     std::array<bool, kMaxPositions> abLiteral;
     int nLength;
     int nCursor;
     bool bInsertAllowed;
     bool bInsert;
-    char szOriginal[kMaxPositions + 1];          // for Escape
+    char szOriginal[kMaxPositions + 1];   // for Escape
 };
 
 bool Has(const tPTField &F, WORD wFlag)
@@ -89,6 +89,7 @@ bool CodeAccepts(char chCode, BYTE ch)
     case '%': return IsDigit(ch) || ch == ' ';
     case '9': return IsDigit(ch) || OneOf(ch, ".+-");
     case '*': return true;
+    // clang-format off
     case 'A': case 'a':
     case 'U': case 'u':
     case 'L': case 'l':
@@ -101,6 +102,7 @@ bool CodeAccepts(char chCode, BYTE ch)
     case 'W': case 'w': return IsLetter(ch) || OneOf(ch, ":.\\*?");
     case 'X': case 'x': return IsLetter(ch) || IsDigit(ch) || ch == ' ';
     case 'Y': case 'y': return OneOf(ch, "YyNn");
+    // clang-format on
     default: return true;
     }
 }
@@ -118,12 +120,14 @@ char Convert(const tPTField &F, int p, char ch)
     if (F.abLiteral[p])
         return F.achCode[p];
     switch (F.achCode[p]) {
+    // clang-format off
     case 'U': case 'u':
     case 'C': case 'c':
     case 'F': case 'f':
     case 'Y': case 'y': return ToUpper(ch);
     case 'L': case 'l': return ToLower(ch);
     case 'M': case 'm': {
+        // clang-format on
         const bool bWordStart = p == 0 || F.abLiteral[p - 1] || OneOf(static_cast<BYTE>(F.pszText[p - 1]), " .,-");
         return bWordStart ? ToUpper(ch) : ToLower(ch);
     }
@@ -359,7 +363,7 @@ bool Finish(tPTField &F, BYTE btColour)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 INT16 pt_edit_str(char *pszInput, const char *pszFormat, INT16 nRow, INT16 nColumn,
                   BYTE btNormalColour, BYTE btHighlightColour, char chBlank, WORD wFlags)

@@ -37,20 +37,20 @@ DWORD OpBytes(const tPTUndoOp &Op)
     return static_cast<DWORD>(sizeof(tPTUndoOp) + Op.sRemoved.capacity() + Op.sInserted.capacity());
 }
 
-}  // namespace
+}   // namespace
 
 struct tPTEditUndo {
-    std::deque<tPTUndoStep> aUndo;   // oldest first; the back one may be open
-    std::vector<tPTUndoStep> aRedo;  // the next to redo last
-    DWORD dwBytes = 0;               // both lists together
-    BOOL bOpen = FALSE;              // later changes of the same run join aUndo.back()
-    BOOL bPending = FALSE;           // a change of btPendingKind is about to start a step
+    std::deque<tPTUndoStep> aUndo;    // oldest first; the back one may be open
+    std::vector<tPTUndoStep> aRedo;   // the next to redo last
+    DWORD dwBytes = 0;                // both lists together
+    BOOL bOpen = FALSE;               // later changes of the same run join aUndo.back()
+    BOOL bPending = FALSE;            // a change of btPendingKind is about to start a step
     BYTE btPendingKind = 0;
     DWORD dwPendingCursor = 0;
-    BOOL bLost = FALSE;              // the open step outgrew the bound and was dropped
+    BOOL bLost = FALSE;   // the open step outgrew the bound and was dropped
     WORD unGroupDepth = 0;
-    BOOL bApplying = FALSE;          // undo or redo is changing the text
-    tPTTimer RunTimer{};             // a pause this long ends a run of typing
+    BOOL bApplying = FALSE;   // undo or redo is changing the text
+    tPTTimer RunTimer{};      // a pause this long ends a run of typing
 };
 
 BOOL PTEditUndoCreate(tPTEditState *pState)

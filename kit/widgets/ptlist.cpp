@@ -191,7 +191,7 @@ void pt_list_move_to(tPTListWindow *pList, DWORD dwItem)
     } else {
         const WORD unRows = Rows(List);
         const DWORD dwShift = List.dwFirstShown > dwOldFirst ? List.dwFirstShown - dwOldFirst
-                                                            : dwOldFirst - List.dwFirstShown;
+                                                             : dwOldFirst - List.dwFirstShown;
         // A shift of one row (or a few) is the caller's terminal's to make where it can
         // move a block of rows; the rows it brings in and the highlight's are drawn.
         if (dwShift < unRows && unRows > 1 && PTBlockScrollBlanks(List.nLeft, List.nRight)) {

@@ -112,8 +112,10 @@ void TakeCharacter(const tPTMenuLevel &level, BYTE ch)
     switch (ch) {
     case '8': MoveSelection(-1); break;
     case '2': MoveSelection(+1); break;
+    // clang-format off
     case '4': if (wMenuFlags & POPUP_ARROWS_LEAVE) nMenuResult = -2; break;
     case '6': if (wMenuFlags & POPUP_ARROWS_LEAVE) nMenuResult = -3; break;
+    // clang-format on
     default: break;
     }
 }
@@ -136,8 +138,10 @@ void ReadKeys(const tPTMenuLevel &level, bool bWait)
             switch (event.chCode) {
             case kPTKeyUp: MoveSelection(-1); break;
             case kPTKeyDown: MoveSelection(+1); break;
+            // clang-format off
             case kPTKeyLeft: if (wMenuFlags & POPUP_ARROWS_LEAVE) nMenuResult = -2; break;
             case kPTKeyRight: if (wMenuFlags & POPUP_ARROWS_LEAVE) nMenuResult = -3; break;
+            // clang-format on
             default: break;
             }
         } else {

@@ -458,11 +458,11 @@ namespace {
 // and cursor are in it.
 struct Layout {
     int frame_rows, frame_columns;
-    bool whole;            // the screen at the top left, as it is
-    bool notice;           // the first row says the terminal is too small
-    int text_rows;         // the screen's rows above the status line
-    int view_rows;         // rows of them shown, from view_top
-    int status_rows;       // 2: the status line's rows; 1: its one-row form; 0: none
+    bool whole;       // the screen at the top left, as it is
+    bool notice;      // the first row says the terminal is too small
+    int text_rows;    // the screen's rows above the status line
+    int view_rows;    // rows of them shown, from view_top
+    int status_rows;  // 2: the status line's rows; 1: its one-row form; 0: none
 };
 
 constexpr int kLeastRows = 10, kLeastColumns = 40;
@@ -592,8 +592,8 @@ void pc_console_refresh(void)
         else if (cursor.row >= c.view_top && cursor.row < c.view_top + l.view_rows)
             cursor_row = cursor.row - c.view_top + (l.notice ? 1 : 0);
     }
-    const bool cursor_shown = cursor_row >= 0 && cursor_row < l.frame_rows && cursor_column >= 0
-                              && cursor_column < l.frame_columns;
+    const bool cursor_shown = cursor_row >= 0 && cursor_row < l.frame_rows && cursor_column >= 0 &&
+                              cursor_column < l.frame_columns;
     const pc_video_cursor_view drawn{cursor_shown ? cursor_row : -1, cursor_shown ? cursor_column : -1,
                                      cursor_shown};
     if (cells_same && drawn.row == c.drawn_cursor.row && drawn.column == c.drawn_cursor.column &&

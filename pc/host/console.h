@@ -53,8 +53,8 @@ char pc_console_ascii_glyph(uint8_t code);
 bool pc_console_utf8_locale(void);
 
 struct pc_console_key {
-    uint16_t code;   // BIOS key code; 0 when the bytes were taken but give no key
-    uint8_t shift;   // shift-state bits the key was pressed with
+    uint16_t code;  // BIOS key code; 0 when the bytes were taken but give no key
+    uint8_t shift;  // shift-state bits the key was pressed with
 };
 // Decodes one key from the start of the terminal's input bytes. Returns the number of
 // bytes it took, or 0 when they may be the start of a longer sequence and more bytes may

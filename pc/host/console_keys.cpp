@@ -10,14 +10,15 @@
 namespace {
 
 
-
 // ASCII stand-ins for the codes outside 20h-7Eh, for a terminal that cannot show UTF-8:
 // lines and corners of boxes become - | +, shades and blocks #, letters lose accents.
+// clang-format off
 constexpr char kAsciiLow[] = " oo*****#o#oo***><|!PS-|^v><+-^v";
 constexpr char kAsciiHigh[] =
     "CueaaaaceeeiiiAA" "EaAooouuyOUcLYPf" "aiounNao?--?" "?!<>" "###|++++++|+++++"
     "++++-++++++++-++" "+++++++++++#####" "aBGpSsutFTOd8fen" "=+><||/~o..vn2# ";
 static_assert(sizeof kAsciiLow - 1 == 0x20 && sizeof kAsciiHigh - 1 == 0x80);
+// clang-format on
 
 // Scan codes of the US keyboard for the printable characters 20h to 7Eh; shifted and
 // unshifted characters of a key share its scan code.
@@ -105,20 +106,26 @@ uint8_t ModifierShift(int modifier)
     return shift;
 }
 
+// clang-format off
 enum Named { kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel, kNamedCount };
+// clang-format on
 
 // Scan codes of the grey keys: plain (and with Shift, which only sets the shift bit),
 // with Ctrl, with Alt.
+// clang-format off
 constexpr uint8_t kNamedScan[kNamedCount][3] = {
     {0x48, 0x8D, 0x98}, {0x50, 0x91, 0xA0}, {0x4B, 0x73, 0x9B}, {0x4D, 0x74, 0x9D},
     {0x47, 0x77, 0x97}, {0x4F, 0x75, 0x9F}, {0x49, 0x84, 0x99}, {0x51, 0x76, 0xA1},
     {0x52, 0x92, 0xA2}, {0x53, 0x93, 0xA3},
 };
+// clang-format on
 
 pc_console_key NamedKey(Named key, int modifier)
 {
     const uint8_t shift = ModifierShift(modifier);
+    // clang-format off
     const int column = (shift & pc_shift_ctrl) ? 1 : (shift & pc_shift_alt) ? 2 : 0;
+    // clang-format on
     return Key(static_cast<uint16_t>(kNamedScan[key][column] << 8), shift);
 }
 
@@ -174,9 +181,11 @@ pc_console_key FinalKey(uint8_t final, int p1, int modifier)
         case 8: return NamedKey(kEnd, modifier);
         case 5: return NamedKey(kPgUp, modifier);
         case 6: return NamedKey(kPgDn, modifier);
+        // clang-format off
         case 11: case 12: case 13: case 14: case 15: return FunctionKey(p1 - 10, modifier);
         case 17: case 18: case 19: case 20: case 21: return FunctionKey(p1 - 11, modifier);
         case 23: case 24: return FunctionKey(p1 - 12, modifier);
+        // clang-format on
         default: return Key(0);
         }
     default:
@@ -307,5 +316,7 @@ size_t pc_console_attribute_sgr(uint8_t attribute, char *out, size_t size)
     const int background = kTerminalColour[(attribute >> 4) & 7] + 40;
     const int length = std::snprintf(out, size, "\x1b[0;%d;%d%sm", foreground, background,
                                      (attribute & 0x80) ? ";5" : "");
+    // clang-format off
     return length < 0 ? 0 : static_cast<size_t>(length) < size ? static_cast<size_t>(length) : size - 1;
+    // clang-format on
 }

@@ -26,6 +26,7 @@ bool pc_host_disk_space(const std::string& path, uint64_t* free_bytes, uint64_t*
 
 // Files by handle (kPcSys... flags).
 // A handle, or -1 with errno set. Directories are refused (EISDIR).
+// clang-format off
 int  pc_host_open(const std::string& path, unsigned flags);
 long pc_host_read(int fd, void* buffer, size_t size);            // -1 on error
 long pc_host_pread(int fd, void* buffer, size_t size, int64_t offset);
@@ -34,10 +35,11 @@ int64_t pc_host_seek(int fd, int64_t offset, int whence);        // SEEK_*; -1 o
 int  pc_host_close(int fd);                                      // 0 or -1
 int  pc_host_errno(void);
 void pc_host_set_errno(int error);
+// clang-format on
 
 // The environment.
 const char* pc_host_getenv(const char* name);
-void pc_host_setenv(const char* name, const char* value);   // null value removes it
+void pc_host_setenv(const char* name, const char* value);  // null value removes it
 // Every "NAME=value" string of the environment, in the host's order.
 std::vector<std::string> pc_host_environment(void);
 

@@ -35,7 +35,7 @@ void take_foreground(int tty)
 }  // namespace
 
 pc_sys_child_status pc_host_run_child(const char* path, const char* const* argv,
-                                       const char* const* envp)
+                                      const char* const* envp)
 {
     pc_sys_child_status status;
     std::fflush(nullptr);
@@ -64,7 +64,8 @@ pc_sys_child_status pc_host_run_child(const char* path, const char* const* argv,
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     // As system() does: the keyboard's signals are the child's business while it runs.
-    struct sigaction ignore {}, old_int {}, old_quit {};
+    struct sigaction ignore {
+    }, old_int{}, old_quit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &old_int);

@@ -12,4 +12,4 @@
 // other handles are closed in the child; the keyboard's interrupt and quit signals
 // reach the child, not the door.
 pc_sys_child_status pc_host_run_child(const char* path, const char* const* argv,
-                                       const char* const* envp);
+                                      const char* const* envp);

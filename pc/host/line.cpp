@@ -204,7 +204,7 @@ void make_raw(HostLine* l, int fd)
 
 bool is_socket(int fd)
 {
-    struct stat st{};
+    struct stat st {};
     return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
@@ -260,7 +260,7 @@ bool open_listen(HostLine* l)
     int cfd = -1;
     int accept_errno = 0;
     bool gave_up = false, timed_out = false;
-    const long seconds = l->wait_seconds >= 0 ? l->wait_seconds
+    const long seconds = l->wait_seconds >= 0               ? l->wait_seconds
                          : waiting->wait_seconds != nullptr ? long(waiting->wait_seconds())
                                                             : 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
@@ -286,8 +286,8 @@ bool open_listen(HostLine* l)
         return false;
     }
     if (timed_out) {
-        fail("no caller on " + shown + " within " + std::to_string(seconds)
-             + (seconds == 1 ? " second" : " seconds"));
+        fail("no caller on " + shown + " within " + std::to_string(seconds) +
+             (seconds == 1 ? " second" : " seconds"));
         return false;
     }
     if (cfd < 0) {
@@ -411,7 +411,8 @@ long take_from_peer(HostLine* l, size_t want)
     if (n <= 0) return n;
     if (l->tn != nullptr) telnet_receive(l, raw, static_cast<size_t>(n));
     else if (!l->utf8 && !l->probing) l->held.append(reinterpret_cast<const char*>(raw), size_t(n));
-    else for (long i = 0; i < n; ++i) take_input(l, raw[i]);
+    else
+        for (long i = 0; i < n; ++i) take_input(l, raw[i]);
     return n;
 }
 
@@ -449,10 +450,12 @@ long line_read(void* ctx, uint8_t* buf, size_t cap)
 // A VT-class terminal that does not take UTF-8 reads bytes 80h-9Fh as C1 control codes
 // (9Bh is CSI): the code page 437 letters there go as their ISO 8859-1 forms, which such
 // a terminal shows ('?' for the two it has none of).
+// clang-format off
 constexpr uint8_t kC1AsLatin1[32] = {
     0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB, 0xE8, 0xEF, 0xEE, 0xEC, 0xC4, 0xC5,
     0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xD6, 0xDC, 0xA2, 0xA3, 0xA5, '?',  '?',
 };
+// clang-format on
 
 long line_write(void* ctx, const uint8_t* buf, size_t len)
 {
@@ -689,8 +692,8 @@ bool parse_options(std::string_view options, HostLine* l, bool* telnet, std::str
             char* end = nullptr;
             errno = 0;
             const long n = digits.empty() ? -1 : std::strtol(digits.c_str(), &end, 10);
-            if (digits.empty() || *end != '\0' || errno != 0 || n < 0 || n > 86400
-                || !std::isdigit(static_cast<unsigned char>(digits[0]))) {
+            if (digits.empty() || *end != '\0' || errno != 0 || n < 0 || n > 86400 ||
+                !std::isdigit(static_cast<unsigned char>(digits[0]))) {
                 *why = "expected \",wait=SECONDS\" with SECONDS from 0 to 86400";
                 return false;
             }
@@ -704,8 +707,8 @@ bool parse_options(std::string_view options, HostLine* l, bool* telnet, std::str
             setting = &l->force_utf8;
             value = option == "utf8";
         } else {
-            *why = "unknown line option \"," + std::string(option)
-                   + "\" (telnet, vt, bbs, utf8, cp437 or wait=SECONDS)";
+            *why = "unknown line option \"," + std::string(option) +
+                   "\" (telnet, vt, bbs, utf8, cp437 or wait=SECONDS)";
             return false;
         }
         if (*setting >= 0 && *setting != value) {

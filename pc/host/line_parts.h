@@ -21,7 +21,9 @@
 
 namespace pc_host_line {
 
+// clang-format off
 enum class Kind { listen, connect, fd, stdio, tty };
+// clang-format on
 
 // While the peer does not read, TELNET or translated output (and our answers to its
 // options) wait here; beyond this much nothing more is taken from the kit or read from
@@ -39,34 +41,36 @@ constexpr std::chrono::milliseconds kAnswerWait{500};
 using Clock = std::chrono::steady_clock;
 
 // The TELNET TERMINAL-TYPE question.
+// clang-format off
 enum class Ask { none, asked, answered, refused };
+// clang-format on
 
 struct HostLine {
     Kind kind = Kind::stdio;
     bool telnet = false;
     std::string host, service, path;
     int given_fd = -1;
-    long wait_seconds = -1;     // ,wait=SECONDS for a caller (-1: as the PC says)
+    long wait_seconds = -1;  // ,wait=SECONDS for a caller (-1: as the PC says)
 
     int fd_in = -1, fd_out = -1;
     bool socket = false;
     bool gone = false;
-    bool more = false;          // the last read filled its buffer: more may be waiting
+    bool more = false;  // the last read filled its buffer: more may be waiting
     bool owns_fds = false;
     bool tty_saved = false;
     termios saved_tio{};
 
     telnet_t* tn = nullptr;
-    std::string pending;        // bytes for the peer not yet written
-    std::string held;           // decoded input the reader has not taken yet
-    bool after_cr = false;      // a CR was the last data byte
+    std::string pending;    // bytes for the peer not yet written
+    std::string held;       // decoded input the reader has not taken yet
+    bool after_cr = false;  // a CR was the last data byte
 
     // The caller's terminal: what the line's value forces (-1: find out) and what was
     // found out, once, when it was first asked for.
     int force_vt = -1, force_utf8 = -1;
     bool settled = false;
     bool vt = false, utf8 = false;
-    bool as_they_are = false;   // the kit switched translation off: every byte as it is
+    bool as_they_are = false;  // the kit switched translation off: every byte as it is
     std::string ttype;
     Ask ttype_ask = Ask::none;
     Clock::time_point ttype_deadline{};
@@ -74,11 +78,11 @@ struct HostLine {
     // position at row 999, column 999 asked once at the start; 0 x 0 while unknown.
     Ask naws_ask = Ask::none;
     int rows = 0, columns = 0;
-    uint32_t window_changes = 0;   // sizes told after the first
-    int refusal_scan = 0;       // where watch_refusal is in the TELNET command stream
-    int sub_scan = 0;           // where the subnegotiation cutter is in it
-    size_t sub_length = 0;      // bytes of the subnegotiation passed on so far
-    std::string utf8_partial;   // the start of a character that the next bytes end
+    uint32_t window_changes = 0;  // sizes told after the first
+    int refusal_scan = 0;         // where watch_refusal is in the TELNET command stream
+    int sub_scan = 0;             // where the subnegotiation cutter is in it
+    size_t sub_length = 0;        // bytes of the subnegotiation passed on so far
+    std::string utf8_partial;     // the start of a character that the next bytes end
 
     // While the character set is probed, cursor-position reports are taken out of the
     // input: the one being read, and those complete (row, column).

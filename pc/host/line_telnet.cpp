@@ -39,8 +39,8 @@ void on_telnet(telnet_t*, telnet_event_t* ev, void* user)
         break;
     case TELNET_EV_TTYPE:
         // Only the first answer: a client that is asked again gives its next name.
-        if (ev->ttype.cmd == TELNET_TTYPE_IS && ev->ttype.name != nullptr
-            && l->ttype_ask == Ask::asked) {
+        if (ev->ttype.cmd == TELNET_TTYPE_IS && ev->ttype.name != nullptr &&
+            l->ttype_ask == Ask::asked) {
             l->ttype.assign(ev->ttype.name, strnlen(ev->ttype.name, 40));
             l->ttype_ask = Ask::answered;
         }
@@ -60,7 +60,7 @@ void on_telnet(telnet_t*, telnet_event_t* ev, void* user)
         }
         break;
     default:
-        break;   // other options, sub-negotiations, commands, warnings: taken out
+        break;  // other options, sub-negotiations, commands, warnings: taken out
     }
 }
 
@@ -69,15 +69,17 @@ void on_telnet(telnet_t*, telnet_event_t* ev, void* user)
 // IAC followed as TELNET has them).
 void watch_refusal(HostLine* l, const uint8_t* raw, size_t n)
 {
+    // clang-format off
     enum { kData, kIac, kWont, kOption, kSub, kSubIac };
+    // clang-format on
     int& state = l->refusal_scan;
     for (size_t i = 0; i < n && (l->ttype_ask == Ask::asked || l->naws_ask == Ask::asked); ++i) {
         const uint8_t b = raw[i];
         switch (state) {
         case kData: state = b == TELNET_IAC ? kIac : kData; break;
         case kIac:
-            state = b == TELNET_WONT                                        ? kWont
-                    : b == TELNET_SB                                        ? kSub
+            state = b == TELNET_WONT                                         ? kWont
+                    : b == TELNET_SB                                         ? kSub
                     : b == TELNET_WILL || b == TELNET_DO || b == TELNET_DONT ? kOption
                                                                              : kData;
             break;
@@ -100,7 +102,9 @@ constexpr size_t kSubnegotiationLimit = 4096;
 
 void cut_long_subnegotiations(HostLine* l, const uint8_t* raw, size_t n, std::string* out)
 {
+    // clang-format off
     enum { kData, kIac, kOption, kSub, kSubIac };
+    // clang-format on
     int& state = l->sub_scan;
     for (size_t i = 0; i < n; ++i) {
         const uint8_t b = raw[i];
@@ -115,8 +119,10 @@ void cut_long_subnegotiations(HostLine* l, const uint8_t* raw, size_t n, std::st
                 state = kSub;
                 l->sub_length = 0;
             } else {
+                // clang-format off
                 state = (b == TELNET_WILL || b == TELNET_WONT || b == TELNET_DO || b == TELNET_DONT)
                             ? kOption : kData;
+                // clang-format on
             }
             break;
         case kOption:
@@ -125,14 +131,14 @@ void cut_long_subnegotiations(HostLine* l, const uint8_t* raw, size_t n, std::st
             break;
         case kSub:
             if (b == TELNET_IAC) {
-                state = kSubIac;   // held until the next byte says what it is
+                state = kSubIac;  // held until the next byte says what it is
             } else if (l->sub_length < kSubnegotiationLimit) {
                 out->push_back(char(b));
                 ++l->sub_length;
             }
             break;
-        default:   // kSubIac
-            if (b == TELNET_IAC) {   // a doubled IAC: one data byte of the subnegotiation
+        default:                    // kSubIac
+            if (b == TELNET_IAC) {  // a doubled IAC: one data byte of the subnegotiation
                 if (l->sub_length < kSubnegotiationLimit) {
                     out->append(2, char(TELNET_IAC));
                     ++l->sub_length;

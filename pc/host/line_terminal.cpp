@@ -39,7 +39,7 @@ void put_input(HostLine* l, uint8_t b)
         }
         char32_t ch = 0;
         const size_t used = pc_utf8_decode(bytes, l->utf8_partial.size(), &ch);
-        if (used == 0) return;   // the rest of the character is still to come
+        if (used == 0) return;  // the rest of the character is still to come
         const int code = ch != 0 ? pc_cp437_from_unicode(ch) : -1;
         if (code >= 0x80) l->held.push_back(static_cast<char>(code));
         l->utf8_partial.erase(0, used);
@@ -110,9 +110,9 @@ void take_input(HostLine* l, uint8_t b)
         return;
     }
     if (attributes && l->report.size() >= 3 && l->report.back() == 'c') {
-        l->scroll_answer = l->report.starts_with(kScrollingAttributes)
-                           && (l->report.size() == kScrollingAttributes.size() + 1
-                               || l->report[kScrollingAttributes.size()] == ';');
+        l->scroll_answer = l->report.starts_with(kScrollingAttributes) &&
+                           (l->report.size() == kScrollingAttributes.size() + 1 ||
+                            l->report[kScrollingAttributes.size()] == ';');
         l->report.clear();
         return;
     }
@@ -154,10 +154,12 @@ std::string lower_case(const std::string& name)
 // Terminal types of the VT-class families; every other name is a BBS terminal.
 bool is_vt_name(const std::string& name)
 {
+    // clang-format off
     static constexpr std::string_view kFamilies[] = {
         "xterm", "vt1", "vt2", "vt3", "vt4", "vt5", "screen", "tmux", "linux", "rxvt",
         "putty", "konsole", "gnome", "alacritty", "kitty", "foot",
     };
+    // clang-format on
     const std::string lower = lower_case(name);
     for (std::string_view family : kFamilies)
         if (lower.starts_with(family)) return true;
@@ -169,7 +171,11 @@ bool is_vt_name(const std::string& name)
 bool is_scrolling_bbs_name(const std::string& name)
 {
     static constexpr std::string_view kFamilies[] = {
-        "syncterm", "cterm", "qodem", "netrunner", "mtelnet",
+        "syncterm",
+        "cterm",
+        "qodem",
+        "netrunner",
+        "mtelnet",
     };
     const std::string lower = lower_case(name);
     for (std::string_view family : kFamilies)
@@ -194,7 +200,9 @@ bool probe(HostLine* l, bool charset, bool size)
     // question's first report says so already.
     std::string ask = charset ? kCharsetProbe : "\x1b[6n";
     // Kept too, for a terminal that moves without answering.
+    // clang-format off
     if (size) ask = (l->vt ? "\x1b" "7" : "\x1b[s") + ask + kSizeProbe;
+    // clang-format on
     // A BBS terminal is asked what it is too, first, so that its answer is in before the
     // reports the wait is for: the BBS terminals that scroll answer in a way of their own.
     if (!l->vt) ask = kAskAttributes + ask;
@@ -216,15 +224,17 @@ bool probe(HostLine* l, bool charset, bool size)
         clean_up = "\x1b[" + std::to_string(row) + ";" + std::to_string(charset ? 1 : column) + "H";
         if (charset) clean_up += "\x1b[K";
     } else if (size) {
+        // clang-format off
         clean_up = l->vt ? "\x1b" "8" : "\x1b[u";
+        // clang-format on
         if (charset) clean_up += kProbeCleanUp;
     } else if (charset) {
         clean_up = kProbeCleanUp;
     }
     send_out(l, clean_up.data(), clean_up.size());
     flush_pending(l);
-    return charset && l->reports.size() >= 2 && l->reports[0].first == l->reports[1].first
-           && l->reports[1].second - l->reports[0].second == 1;
+    return charset && l->reports.size() >= 2 && l->reports[0].first == l->reports[1].first &&
+           l->reports[1].second - l->reports[0].second == 1;
 }
 
 // Finds out, once, what the caller's terminal is: the kind from the line's value or the

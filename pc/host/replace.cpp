@@ -13,8 +13,8 @@
 #include <vector>
 
 struct pc_sys_replacement {
-    std::string target;        // the file itself, symbolic links resolved
-    std::string temp_path;     // empty when written in place
+    std::string target;     // the file itself, symbolic links resolved
+    std::string temp_path;  // empty when written in place
     int fd = -1;
     // In place: the bytes to write, and the old ones to put back if that fails.
     std::vector<char> data;
@@ -25,8 +25,8 @@ struct pc_sys_replacement {
 namespace {
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kMaxLinks = 40;             // symbolic links followed, as the kernel does
-constexpr size_t kTempSuffix = 7;         // "." and the six characters mkostemp fills in
+constexpr int kMaxLinks = 40;      // symbolic links followed, as the kernel does
+constexpr size_t kTempSuffix = 7;  // "." and the six characters mkostemp fills in
 
 int g_hold_depth = 0;
 sigset_t g_saved_mask;

@@ -67,7 +67,7 @@ tDraft SampleDraft(void)
     return Draft;
 }
 
-}  // namespace
+}   // namespace
 
 // ---- The file ------------------------------------------------------------------------
 
@@ -75,6 +75,7 @@ TEST_F(DraftTest, ANameBecomesAPlainFileName)
 {
     // A name of letters, digits and blanks reads as itself; anything else adds the
     // name's hash, so that no path is made and no two callers share a file.
+    // clang-format off
     const struct {
         const char *pszName;
         const char *pszFile;   // then, when hashed, eight hexadecimal digits
@@ -85,6 +86,7 @@ TEST_F(DraftTest, ANameBecomesAPlainFileName)
         {"/", "__", true},                       {"J\x84rgen-2", "j_rgen_2_", true},
         {"..", "___", true},
     };
+    // clang-format on
     for (const auto &c : aCases) {
         const std::string sFile = DraftFileName(c.pszName);
         EXPECT_EQ(sFile.substr(0, strlen(c.pszFile)), c.pszFile) << c.pszName;
@@ -150,10 +152,10 @@ TEST_F(DraftTest, ADamagedDraftIsNoDraft)
     const std::string sWhole = ReadBytes(DraftOf("ada"));
     std::vector<std::string> asDamaged = {
         "",
-        sWhole.substr(0, sWhole.size() - 1),             // cut short
-        sWhole + "x",                                     // longer than it says
-        "Something else\n" + sWhole.substr(16),           // not a draft
-        sWhole.substr(0, 40),                             // cut inside the header
+        sWhole.substr(0, sWhole.size() - 1),                                       // cut short
+        sWhole + "x",                                                              // longer than it says
+        "Something else\n" + sWhole.substr(16),                                    // not a draft
+        sWhole.substr(0, 40),                                                      // cut inside the header
         std::string(sWhole).replace(sWhole.size() - 5, 1, std::string(1, '\0')),   // a NUL in the text
     };
     std::string sHuge = sWhole.substr(0, sWhole.rfind('\n', sWhole.find("First") - 1) + 1) + "99999\n";
@@ -211,7 +213,9 @@ VLine g_line;
 // What the session does once everything typed has been read: nothing, hang up, or end
 // as a signal would (SIGTERM through the door's handler, or SIGKILL: nothing at all),
 // after the given virtual seconds.
+// clang-format off
 enum class tThen { kNothing, kHangUp, kTerm, kKill };
+// clang-format on
 tThen g_Then;
 int g_nSecondsAfter;
 int64_t g_nReadAt;
@@ -246,7 +250,7 @@ void PrintScreen(void)
 }
 
 SessionChild RunQuillet(const std::string &sKeys, tThen Then = tThen::kNothing, int nSecondsAfter = 0,
-                 const char *pszCaller = "Ada Lovelace", const std::string &sConfig = "")
+                        const char *pszCaller = "Ada Lovelace", const std::string &sConfig = "")
 {
     if (!sConfig.empty()) WriteBytes("quillet.cfg", sConfig);
     return session_run_child([&] {
@@ -274,7 +278,7 @@ std::string Screen(const SessionChild &child)
     return child.out;
 }
 
-}  // namespace
+}   // namespace
 
 TEST_F(DraftTest, ADroppedCallKeepsTheTextAndTheNextCallGetsItBack)
 {
@@ -323,7 +327,9 @@ TEST_F(DraftTest, NoKeepsTheDraftUntilTheMessageIsSent)
     EXPECT_EQ(ReadBytes(DraftOf("ada_lovelace")), sKept);
 
     // Keys other than the answers wait; then n, and the message is sent: the draft is done.
+    // clang-format off
     SessionChild sent = RunQuillet("xq\x1b[An" "Fresh\x1AS");
+    // clang-format on
     EXPECT_EQ(sent.exit_code, 0);
     EXPECT_EQ(ReadBytes("MSGTMP"), "Fresh" + kQuote);
     EXPECT_FALSE(fs::exists(DraftOf("ada_lovelace")));
@@ -358,7 +364,9 @@ TEST_F(DraftTest, CancelWithChangesAsksAndOnlyYesCancels)
     WriteBytes("MSGINF", kHeader);
     // Changes, Cancel, n: back with the text and the cursor where they were; then Cancel, y.
     // Any other key (an arrow) is no as well.
+    // clang-format off
     SessionChild child = RunQuillet("Draft\x1A" "cn more\x1A" "C\x1b[A\x1A" "cy", tThen::kNothing);
+    // clang-format on
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.exit_code, 0);
     EXPECT_NE(child.out.find("SCREEN7:Draft more CB> Could"), std::string::npos) << child.out;
@@ -371,10 +379,14 @@ TEST_F(DraftTest, CancelGoesAtOnceWhenNothingWouldBeLostOrWhenAskingIsOff)
 {
     WriteBytes("MSGTMP", kQuote);
     WriteBytes("MSGINF", kHeader);
+    // clang-format off
     SessionChild unchanged = RunQuillet("\x1A" "c");
+    // clang-format on
     EXPECT_EQ(unchanged.exit_code, 0);
 
+    // clang-format off
     SessionChild unasked = RunQuillet("Words\x1A" "c", tThen::kNothing, 0, "Ada Lovelace", "ConfirmCancel No\n");
+    // clang-format on
     ASSERT_TRUE(unasked.exited);
     EXPECT_EQ(unasked.exit_code, 0);
     EXPECT_EQ(ReadBytes("MSGTMP"), kQuote);
@@ -382,7 +394,9 @@ TEST_F(DraftTest, CancelGoesAtOnceWhenNothingWouldBeLostOrWhenAskingIsOff)
     // A kept draft is work too: an unchanged message that would remove it asks first.
     RunQuillet("Kept", tThen::kHangUp);
     ASSERT_TRUE(fs::exists(DraftOf("ada_lovelace")));
+    // clang-format off
     SessionChild asked = RunQuillet("n\x1A" "c\r\x1A" "cy");
+    // clang-format on
     EXPECT_EQ(asked.exit_code, 0);
     EXPECT_FALSE(fs::exists(DraftOf("ada_lovelace")));
 }
@@ -392,7 +406,9 @@ TEST_F(DraftTest, EscapeAndALetterInOneBurstChangeNothing)
     WriteBytes("MSGTMP", kQuote);
     WriteBytes("MSGINF", kHeader);
     // Alt-C, Alt-S and Alt-H as a VT caller's Alt key sends them: ignored by the editor.
+    // clang-format off
     SessionChild child = RunQuillet("Kept\x1b" "c\x1bs\x1bh\x1A" "S");
+    // clang-format on
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.exit_code, 0);
     EXPECT_EQ(ReadBytes("MSGTMP"), "Kept" + kQuote);
@@ -448,17 +464,21 @@ TEST_F(DraftTest, BadDraftSettingsAreReportedAndTheRestStands)
     SessionChild child = session_run_child(
         [] {
             g_line = VLine{};
+            // clang-format off
             g_line.typed = "\x1A" "S";
+            // clang-format on
             vline_attach(&g_line, 0);
             SessionArgs argv({"-B", "38400", "-P", "0", "-C", "quillet.cfg"});
             QuilletMain(argv.argc(), argv.data());
         },
         true);
     EXPECT_EQ(child.exit_code, 0);
+    // clang-format off
     for (const char *pszLine : {"line 1: DraftDirectory: expects a full directory name",
                                 "line 2: DraftDays: expects a number from 0 to 3650", "line 3: DraftInterval: expects",
                                 "line 4: ConfirmCancel: expects Yes or No", "line 5: not a keyword: \"NoSuchThing\""})
         EXPECT_NE(child.out.find(pszLine), std::string::npos) << pszLine << "\n" << child.out;
+    // clang-format on
 }
 
 namespace {
@@ -504,14 +524,16 @@ SessionChild RunUndoneAfterTheDraft(const std::string &sLater, bool bHangUp)
     });
 }
 
-}  // namespace
+}   // namespace
 
 TEST_F(DraftTest, WordsUndoneAfterTheirDraftLeaveNothingToLoseOrRestore)
 {
     WriteBytes("MSGTMP", kQuote);
     WriteBytes("MSGINF", kHeader);
     // Undone to the text as it started: Cancel has nothing to ask about.
+    // clang-format off
     SessionChild cancelled = RunUndoneAfterTheDraft("\x15\x1A" "c", true);
+    // clang-format on
     ASSERT_TRUE(cancelled.exited);
     EXPECT_EQ(cancelled.exit_code, 0) << cancelled.out;
     EXPECT_EQ(cancelled.out.find("lose your changes"), std::string::npos) << cancelled.out;

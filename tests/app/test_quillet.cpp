@@ -58,11 +58,13 @@ struct NumberCase {
 
 TEST_F(QuilletTest, MessageNumberKeepsTheLow16Bits)
 {
+    // clang-format off
     const NumberCase aCases[] = {
         {"42", 42},     {"65535", 65535}, {"65536", 0}, {"65539", 3},
         {"-1", 65535},  {"  17xyz", 17},  {"abc", 0},   {"", 0},
         {"+9", 9},
     };
+    // clang-format on
     for (const auto &c : aCases) {
         WriteBytes("MSGINF", std::string("a\r\nb\r\nc\r\n") + c.pszLine + "\r\narea\r\nNO\r\n");
         unMessageNum = 1234;
@@ -73,10 +75,12 @@ TEST_F(QuilletTest, MessageNumberKeepsTheLow16Bits)
 
 TEST_F(QuilletTest, PrivateOnlyWhenTheFlagReadsYes)
 {
+    // clang-format off
     const std::pair<const char *, bool> aCases[] = {
         {"YES", true}, {"yes", true}, {"Yes", true}, {"Y", false},
         {"TRUE", false}, {"YES ", false}, {"NO", false}, {"", false},
     };
+    // clang-format on
     for (const auto &[pszFlag, bExpected] : aCases) {
         WriteBytes("msginf", std::string("a\r\nb\r\nc\r\n1\r\narea\r\n") + pszFlag + "\r\n");
         LoadMessageInfo("MSGINF.");
@@ -177,7 +181,9 @@ TEST_F(QuilletTest, EveryKindOfLineEndEndsAHeaderLine)
 TEST_F(QuilletTest, ControlBytesInTheHeaderAreHeldAsSpaces)
 {
     const std::string sTo = "Charles\x1b]52;c;aGk=\x07";
+    // clang-format off
     const std::string sSubject = "\x1b[2J\x1b]0;title\x07" "Engine\x7f";
+    // clang-format on
     const std::string sFile = "Ada\r\n" + sTo + "\r\n" + sSubject + "\r\n42\r\nArea\x1b[5m\r\nNO\r\n";
     WriteBytes("MSGINF", sFile);
     LoadMessageInfo("MSGINF.");
@@ -192,7 +198,9 @@ TEST_F(QuilletTest, ControlBytesInTheHeaderAreHeldAsSpaces)
 
 TEST_F(QuilletTest, TextLoadsInTextModeUpToCtrlZ)
 {
+    // clang-format off
     WriteBytes("MSGTMP", "line one\r\nline two\r\n\x1A" "after the end\r\n");
+    // clang-format on
     char *psz = nullptr;
     size_t unSize = 0;
     LoadFile("MSGTMP.", &psz, &unSize);
@@ -315,6 +323,7 @@ SessionChild RunQuillet(const std::string &keys, bool bHangUp = false,
                         std::vector<std::string> args = {"-B", "38400", "-P", "0"},
                         bool bWithStandardError = false)
 {
+    // clang-format off
     return session_run_child([&] {
         g_line = VLine{};
         g_line.typed = keys;
@@ -325,6 +334,7 @@ SessionChild RunQuillet(const std::string &keys, bool bHangUp = false,
         SessionArgs argv(args);
         QuilletMain(argv.argc(), argv.data());
     }, bWithStandardError);
+    // clang-format on
 }
 
 std::string Repeat(const std::string &s, int n)
@@ -358,7 +368,9 @@ TEST_F(QuilletTest, SendingWritesBothFiles)
 TEST_F(QuilletTest, HeaderRowsAreDrawnExactly)
 {
     WriteBytes("MSGINF", "Ada\r\nBob\r\nSubject line\r\n7\r\nGeneral\r\nYES\r\n");
+    // clang-format off
     SessionChild child = RunQuillet("\x1A" "C");
+    // clang-format on
     ASSERT_TRUE(child.exited);
 
     std::string sRow1 = std::string(" \xFE General") + std::string(34, ' ') +
@@ -386,7 +398,9 @@ TEST_F(QuilletTest, CancellingLeavesTheFilesAsTheBbsWroteThem)
     const std::string sText = "> quoted\r\n> text\r\n\x1Atrailer";
     WriteBytes("MSGTMP", sText);
     WriteBytes("MSGINF", kHeader);
+    // clang-format off
     SessionChild child = RunQuillet("more words\r\x1A" "cy");
+    // clang-format on
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.exit_code, 0);
     EXPECT_EQ(ReadBytes("MSGTMP"), sText);
@@ -436,7 +450,9 @@ TEST_F(QuilletTest, AFailedSaveIsToldAndTheTextStaysToSendAgainOrCancel)
         // Send (refused: told, Enter), more words, Send again, then Cancel if still refused.
         SessionChild child = session_run_child([&] {
             g_line = VLine{};
+            // clang-format off
             g_line.typed = std::string("Kept text") + "\x1AS" + "\r" + " and more" + "\x1AS" + "\r\x1A" "Cy";
+            // clang-format on
             vline_attach(&g_line, 0);
             pt_control.pt_ker_exec = RemoveDirectoryOnceTold;
             SessionArgs argv({"-B", "38400", "-P", "0"});
@@ -546,7 +562,8 @@ TEST_F(QuilletTest, TextBeforeAnIgnoredSequenceIsShownWithoutWaitingForAnotherKe
         });
         ASSERT_TRUE(child.exited) << pszAfter + 1;
         EXPECT_EQ(child.exit_code, 1) << pszAfter + 1;
-        EXPECT_NE(child.out.find("SHOWN:1"), std::string::npos) << pszAfter + 1 << "\n" << child.out;
+        EXPECT_NE(child.out.find("SHOWN:1"), std::string::npos) << pszAfter + 1 << "\n"
+                                                                << child.out;
     }
 }
 
@@ -574,12 +591,12 @@ TEST_F(QuilletTest, AStartUpFailureEndsWithErrorlevel7)
     // No drop file; then a line on a port nothing is plugged into.
     const struct {
         std::vector<std::string> args;
-        const char* pszMessage;
+        const char *pszMessage;
     } aCases[] = {
         {{}, "Quillet: Unable to read door information (drop) file."},
         {{"-B", "38400", "-P", "1"}, "Quillet: No UART at specified port address, cannot continue."},
     };
-    for (const auto& Case : aCases) {
+    for (const auto &Case : aCases) {
         SessionChild child = RunQuillet("", false, Case.args, true);
         ASSERT_TRUE(child.exited);
         EXPECT_EQ(child.exit_code, 7) << child.out;
@@ -629,7 +646,7 @@ const std::string kPageDown = "\x1b[H\x1b[2J";   // the key sequence of a BBS te
 
 std::vector<std::string> g_asKeys;
 size_t g_nNextKey;
-size_t g_nHangUpAtKey;    // the caller hangs up while this key's output is on its way
+size_t g_nHangUpAtKey;   // the caller hangs up while this key's output is on its way
 bool g_bShown;
 uint32_t g_uLastIdleCalls;
 uint32_t g_uIdleCallsAtHangUp;
@@ -791,8 +808,10 @@ SessionChild RunHastyCaller(const char *pszEmulation)
         sText += "Line " + std::to_string(nLine) + " of a long message, paged by a hasty caller.\r\n";
     WriteBytes("MSGTMP", sText);
     WriteBytes("MSGINF", kHeader);
+    // clang-format off
     WriteBytes("DOOR32.SYS", std::string("2\r\n0\r\n38400\r\nThe Engine\r\n1\r\nAda Lovelace\r\n"
                                          "Ada\r\n100\r\n60\r\n") + pszEmulation + "\r\n1\r\n");
+    // clang-format on
     return session_run_child([&] {
         g_line = VLine{};
         g_line.read_bps = kSlowBps;

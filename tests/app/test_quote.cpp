@@ -44,11 +44,13 @@ TEST(QuotePrefix, MadeFromTheAuthorsInitials)
 
 TEST(QuotePrefix, TheOnesALineAlreadyCarries)
 {
+    // clang-format off
     const std::pair<const char *, size_t> aCases[] = {
         {" AL> text", 5}, {"AL> text", 4}, {"AL>text", 3}, {"> text", 2}, {">text", 1},
         {"> > text", 4},  {" AL> CB> text", 9}, {">", 1}, {"text > more", 0}, {"plain", 0},
         {"", 0},          {"ABCD> text", 0},   // four letters are a word, not initials
     };
+    // clang-format on
     for (const auto &[pszLine, nLength] : aCases)
         EXPECT_EQ(QuotePrefixLength(pszLine), nLength) << '"' << pszLine << '"';
 }
@@ -70,6 +72,7 @@ std::string Words(int nFrom, int nTo)
 TEST(QuoteLines, WhatAnOriginalOffers)
 {
     const std::string sLong = Words(1, 30);   // 30 words: "word1 ... word30", 200 characters
+    // clang-format off
     const OfferCase aCases[] = {
         {"unprefixed lines get the author's prefix", "Hello Bob,\r\nhow are you?\r\n",
          {" AL> Hello Bob,", " AL> how are you?"}},
@@ -98,6 +101,7 @@ TEST(QuoteLines, WhatAnOriginalOffers)
         {"an empty original offers nothing", "", {}},
         {"nothing but blank lines offers nothing", "\r\n\r\n", {}},
     };
+    // clang-format on
     for (const auto &Case : aCases)
         EXPECT_EQ(QuoteLinesFrom(Case.sOriginal, "Ada Lovelace", Case.bReWrap), Case.asOffered) << Case.pszName;
     // No line offered ends past column 79 when re-wrapping.
@@ -372,10 +376,10 @@ VLine g_sessionLine;
 struct SessionCase {
     const char *pszName;
     std::string sConfig;
-    std::string sMessage;       // MSGTMP as the BBS wrote it; none when empty
-    std::string sQuotes;        // QUOTES.TXT beside it; none when empty
-    std::string sKeys;          // what the caller types
-    std::string sSaved;         // MSGTMP afterwards
+    std::string sMessage;               // MSGTMP as the BBS wrote it; none when empty
+    std::string sQuotes;                // QUOTES.TXT beside it; none when empty
+    std::string sKeys;                  // what the caller types
+    std::string sSaved;                 // MSGTMP afterwards
     const char *pszSentToo = nullptr;   // a text the caller must have been sent
 };
 
@@ -438,8 +442,10 @@ TEST_F(QuoteSessionTest, RepliesStartAndQuoteAsConfigured)
 
 TEST_F(QuoteSessionTest, BadQuoteSettingsAreReportedAndTheRestApplies)
 {
+    // clang-format off
     std::ofstream("quillet.cfg") << "QuoteStart Sideways\nQuoteReWrap perhaps\nQuoteWindowTextColour plaid\n"
                                     "Qoute yes\nQuoteFile " << std::string(120, 'f') << "\nQuoteStart Window\n";
+    // clang-format on
     std::ofstream("MSGINF", std::ios::binary) << kHeader;
     std::ofstream("MSGTMP", std::ios::binary) << "Original\r\n";
     SessionChild child = session_run_child(
@@ -453,11 +459,13 @@ TEST_F(QuoteSessionTest, BadQuoteSettingsAreReportedAndTheRestApplies)
         true);
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.exit_code, 0) << child.out;
+    // clang-format off
     for (const char *pszReport : {"line 1: QuoteStart: expects Text or Window, not \"Sideways\"",
                                   "line 2: QuoteReWrap: expects Yes or No, not \"perhaps\"",
                                   "line 3: QuoteWindowTextColour: expects a colour",
                                   "line 4: not a keyword: \"Qoute\"", "line 5: QuoteFile: is too long a file name"})
         EXPECT_NE(child.out.find(pszReport), std::string::npos) << pszReport << "\n" << child.out;
+    // clang-format on
     EXPECT_EQ(ReadBytes("MSGTMP"), " CB> Original\r\n");
 }
 

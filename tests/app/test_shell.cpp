@@ -42,7 +42,7 @@ std::vector<uint8_t> Screen()
     return std::vector<uint8_t>(p, p + pc_video_screen_bytes);
 }
 
-}  // namespace
+}   // namespace
 
 TEST_F(QuilletShell, CallerSeesTheNoticeAndThenTheScreenAsItWas)
 {

@@ -311,7 +311,9 @@ TEST_F(SpellSessionTest, EachKeyOfTheWindowDoesWhatItSays)
 
     // Teh: suggestion 1; wrold: typed anew; wonderfull: skipped; zorbly: ignored (the
     // second is not asked); blorf: added. Then the notice, and Send.
+    // clang-format off
     SessionChild first = RunQuillet("\x17" "1" "E\b\b\b\b\bworld\r" "S" "I" "A" "\r" "\x1A" "S");
+    // clang-format on
     ASSERT_TRUE(first.exited);
     EXPECT_EQ(first.exit_code, 0);
     EXPECT_EQ(ReadBytes("MSGTMP"),
@@ -324,7 +326,9 @@ TEST_F(SpellSessionTest, EachKeyOfTheWindowDoesWhatItSays)
 
     // The next call: blorf is the caller's word now; ignoring held for that message only.
     // Escape ends the check.
+    // clang-format off
     SessionChild second = RunQuillet("\x17" "S" "\x1b" "\r" "\x1A" "C");
+    // clang-format on
     ASSERT_TRUE(second.exited);
     EXPECT_NE(second.out.find("Not in the dictionary: wonderfull"), std::string::npos);
     EXPECT_NE(second.out.find("Not in the dictionary: zorbly"), std::string::npos);
@@ -338,7 +342,9 @@ TEST_F(SpellSessionTest, EachCorrectionIsOneStepThatUndoTakesBack)
     const std::string sFirst = SpellSuggest("Teh").at(0);
     WriteBytes("MSGTMP", "Teh wrold end\r\n");
     // Two corrections, then Ctrl-U once: the second is taken back whole, the first stays.
+    // clang-format off
     SessionChild child = RunQuillet("\x17" "1" "E\b\b\b\b\bworld\r" "\r" "\x15" "\x1A" "S");
+    // clang-format on
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(ReadBytes("MSGTMP"), sFirst + " wrold end\r\n");
 }
@@ -351,7 +357,9 @@ TEST_F(SpellSessionTest, TheMenuChecksTooAndAReplacementIsWrappedAsTypingWould)
     WriteBytes("MSGTMP", sText + "\r\n");
     ASSERT_TRUE(SpellReady());
     ASSERT_EQ(SpellSuggest("wonderfull").at(1), "wonderfully");
+    // clang-format off
     SessionChild child = RunQuillet("\x1A" "p" "2" "\r" "\x1A" "S");
+    // clang-format on
     ASSERT_TRUE(child.exited);
     // A wrap of the paragraph, not a break in the text.
     EXPECT_EQ(ReadBytes("MSGTMP"), "The calculating engine has no peer; its mechanism is wonderfully and so its end\r\n");
@@ -374,12 +382,16 @@ TEST_F(SpellSessionTest, WithoutADictionaryTheCallerIsToldAndEditingGoesOn)
     };
     // Nothing is loaded until the caller asks for a check.
     WriteBytes("MSGTMP", "Teh wrold\r\n");
+    // clang-format off
     SessionChild quiet = RunQuillet("\x1A" "C");
+    // clang-format on
     ASSERT_TRUE(quiet.exited);
     EXPECT_EQ(TimesLogged(), 0);
 
     // Asked twice: told twice, looked for once.
+    // clang-format off
     SessionChild child = RunQuillet("\x17" "\r" "ok " "\x17" "\r" "\x1A" "S");
+    // clang-format on
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.exit_code, 0);
     size_t nAt = child.out.find(sTold);
@@ -392,6 +404,7 @@ TEST_F(SpellSessionTest, WithoutADictionaryTheCallerIsToldAndEditingGoesOn)
 TEST_F(SpellSessionTest, SendAsksFirstWhenTheSettingSaysSoAndWordsAreUnknown)
 {
     const std::string sConfig = "SpellCheckOnSend Yes\nSpellWordsDirectory " + session_dir() + "/words\n";
+    // clang-format off
     struct {
         const char *pszWhat;
         const char *pszText;
@@ -405,6 +418,7 @@ TEST_F(SpellSessionTest, SendAsksFirstWhenTheSettingSaysSoAndWordsAreUnknown)
         {"Escape: back to the editor", "Teh end\r\n", "\x1A" "S" "\x1b" "\x1A" "C", "Teh end\r\n"},
         {"nothing unknown: no question", "The end\r\n", "\x1A" "S", "The end\r\n"},
     };
+    // clang-format on
     ASSERT_TRUE(SpellReady());
     const std::string sFixed = SpellSuggest("Teh").at(0) + " end\r\n";
     for (const auto &c : aCases) {
@@ -432,12 +446,14 @@ TEST_F(SpellSessionTest, TheSettingsAreTakenAndABadOneIsReported)
         }
     EXPECT_EQ(nSettings, 3);
     WriteBytes("quillet.cfg", sConfig + "SpellCheckOnSend perhaps\nSpellDictionary\nSpellWordsDirectory\n"
-                                  "SpellCheckOnSend Yes\n");
+                                        "SpellCheckOnSend Yes\n");
     WriteBytes("MSGTMP", "Text\r\n");
     SessionChild child = session_run_child(
         [&] {
             g_line = VLine{};
+            // clang-format off
             g_line.typed = "\x1A" "C";
+            // clang-format on
             vline_attach(&g_line, 0);
             pt_control.pt_before_exit = [] {
                 printf("SETTINGS:%s|%s|%d\n", szSpellDictionary, szSpellWordsDirectory, (int)bSpellCheckOnSend);
@@ -447,11 +463,13 @@ TEST_F(SpellSessionTest, TheSettingsAreTakenAndABadOneIsReported)
         },
         true);
     ASSERT_TRUE(child.exited);
+    // clang-format off
     for (const char *pszReport : {"line 4: SpellCheckOnSend: expects Yes or No, not \"perhaps\"",
                                   "line 5: SpellDictionary: needs a value", "line 6: SpellWordsDirectory: needs a value"})
         EXPECT_NE(child.out.find(pszReport), std::string::npos) << pszReport << "\n" << child.out;
+    // clang-format on
     EXPECT_EQ(child.out.find("line 1"), std::string::npos) << child.out;
     EXPECT_NE(child.out.find("SETTINGS:en_US|/var/lib/bbs/quillet-words|1"), std::string::npos) << child.out;
 }
 
-}  // namespace
+}   // namespace

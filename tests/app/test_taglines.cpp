@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         TaglineFileCase{"ControlCharactersAreTakenOut",
                         std::string("be\x07ll\n\x1b[2Jclear\n\x7f\x01\x02\n") + std::string("nu\0l", 4) + "\n",
                         {"bell", "[2Jclear", "nul"}},
-                        TaglineFileCase{"CodePage437IsKept", "Gr\x81\xE1 Gott\n", {"Gr\x81\xE1 Gott"}},
+        TaglineFileCase{"CodePage437IsKept", "Gr\x81\xE1 Gott\n", {"Gr\x81\xE1 Gott"}},
         TaglineFileCase{"Empty", "", {}},
         TaglineFileCase{"ALongLineIsCut", std::string(100000, 'w') + "\nnext\n", {std::string(76, 'w'), "next"}},
         TaglineFileCase{"TextModeEndsAtCtrlZ", "kept\n\x1Athrown away\n", {"kept"}}),
@@ -294,7 +294,9 @@ TEST_F(TaglineTest, SendAsksForATaglineAndAddsTheSignatureBeforeIt)
     WriteBytes("quillet.cfg", "TaglineFile tags.txt\nSignatureFile sig.txt\n");
     WriteBytes("tags.txt", "First tagline\nSecond tagline\n");
     WriteBytes("sig.txt", "-- Ada\r\n");
+    // clang-format off
     SessionChild Child = RunQuillet("Hello\x1AS" "y\x1b[B\r");
+    // clang-format on
     ASSERT_TRUE(Child.exited);
     EXPECT_EQ(Child.exit_code, 0);
     EXPECT_NE(Child.out.find("ASKED:1"), std::string::npos) << Child.out;
@@ -306,12 +308,16 @@ TEST_F(TaglineTest, RandomPicksOneAndNoAddsNone)
     WriteBytes("quillet.cfg", "TaglineFile tags.txt\n");
     WriteBytes("tags.txt", "Only one\n");
     WriteBytes("MSGINF", kHeader);
+    // clang-format off
     SessionChild Child = RunQuillet("Hi\x1AS" "R");
+    // clang-format on
     ASSERT_TRUE(Child.exited);
     EXPECT_EQ(ReadBytes("MSGTMP"), "Hi\r\n\r\n... Only one\r\n");
     WriteBytes("MSGTMP", "");
     WriteBytes("MSGINF", kHeader);
+    // clang-format off
     Child = RunQuillet("Hi\x1AS" "n");
+    // clang-format on
     ASSERT_TRUE(Child.exited);
     EXPECT_EQ(ReadBytes("MSGTMP"), "Hi");
 }
@@ -323,7 +329,9 @@ TEST_F(TaglineTest, AMessageSentBackAlreadySignedIsNotAskedAboutOrSignedAgain)
     WriteBytes("sig.txt", "-- Ada\n");
     WriteBytes("MSGINF", kHeader);
     WriteBytes("MSGTMP", "Hello\r\n\r\n-- Ada\r\n\r\n... Old one\r\n");
+    // clang-format off
     SessionChild Child = RunQuillet("\x1AS" "y\r");
+    // clang-format on
     ASSERT_TRUE(Child.exited);
     EXPECT_EQ(Child.exit_code, 0);
     EXPECT_NE(Child.out.find("ASKED:0"), std::string::npos) << Child.out;
@@ -341,4 +349,4 @@ TEST_F(TaglineTest, BadTaglineAndSignatureFilesSendTheTextAsItIs)
     EXPECT_EQ(ReadBytes("MSGTMP"), "Hello");
 }
 
-}  // namespace
+}   // namespace

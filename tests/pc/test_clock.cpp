@@ -13,7 +13,7 @@ TEST_F(ClockTest, TicksRunAtEighteenPointTwoHertzFromProgramStart)
 {
     EXPECT_EQ(pc_bios_tick_count(), 0u);
     pc_clock_advance_ms(54);
-    EXPECT_EQ(pc_bios_tick_count(), 0u);  // a tick is 54.9 ms
+    EXPECT_EQ(pc_bios_tick_count(), 0u);   // a tick is 54.9 ms
     pc_clock_advance_ms(1);
     EXPECT_EQ(pc_bios_tick_count(), 1u);
     pc_clock_advance_ms(1000 - 55);
@@ -31,7 +31,7 @@ TEST_F(ClockTest, AdvanceTicksMovesByWholeTicksExactly)
         pc_clock_advance_ticks(1);
         ASSERT_EQ(pc_bios_tick_count(), i);
     }
-    pc_clock_advance_ms(20);  // part of a tick
+    pc_clock_advance_ms(20);   // part of a tick
     pc_clock_advance_ticks(3);
     EXPECT_EQ(pc_bios_tick_count(), 403u);
 }
@@ -42,7 +42,7 @@ TEST_F(ClockTest, TickCountCanBeMadeToJumpAndGoBack)
     pc_clock_set_tick_count(0xFFFFFFFEu);
     EXPECT_EQ(pc_bios_tick_count(), 0xFFFFFFFEu);
     pc_clock_advance_ticks(3);
-    EXPECT_EQ(pc_bios_tick_count(), 1u);  // wraps
+    EXPECT_EQ(pc_bios_tick_count(), 1u);   // wraps
     pc_clock_set_tick_count(5);
     EXPECT_EQ(pc_bios_tick_count(), 5u);
 }
@@ -83,28 +83,36 @@ TEST_F(ClockTest, RealClockIsBackAfterUseReal)
     pc_clock_advance_ms(3600 * 1000);
     pc_clock_use_real();
     EXPECT_FALSE(pc_clock_is_virtual());
-    pc_clock_advance_ms(3600 * 1000);  // ignored by the real clock
+    pc_clock_advance_ms(3600 * 1000);   // ignored by the real clock
     EXPECT_LT(pc_bios_tick_count(), 65543u);
 }
 
 int g_hook_calls = 0;
 uint64_t g_ms_seen_by_hook = 0;
-void CountingHook() { ++g_hook_calls; g_ms_seen_by_hook = pc_clock_ms(); }
+void CountingHook()
+{
+    ++g_hook_calls;
+    g_ms_seen_by_hook = pc_clock_ms();
+}
 int g_before_calls = 0;
 void BeforeHook() { ++g_before_calls; }
-void SelfRemovingHook() { ++g_hook_calls; pc_idle_remove_hook(SelfRemovingHook); }
+void SelfRemovingHook()
+{
+    ++g_hook_calls;
+    pc_idle_remove_hook(SelfRemovingHook);
+}
 
 TEST_F(ClockTest, IdleCallStepsTheVirtualClockAndRunsHooksOnce)
 {
     pc_idle_add_hook(CountingHook);
-    pc_idle_add_hook(CountingHook);          // a second add is harmless
+    pc_idle_add_hook(CountingHook);   // a second add is harmless
     pc_idle_add_before_wait_hook(BeforeHook);
     pc_dos_idle();
-    EXPECT_EQ(pc_clock_ms(), 0u);            // no step set: the clock stands
+    EXPECT_EQ(pc_clock_ms(), 0u);   // no step set: the clock stands
     pc_clock_set_idle_step_ms(10);
     pc_dos_idle();
     EXPECT_EQ(pc_clock_ms(), 10u);
-    EXPECT_EQ(g_ms_seen_by_hook, 10u);       // hooks run after the step
+    EXPECT_EQ(g_ms_seen_by_hook, 10u);   // hooks run after the step
     EXPECT_EQ(g_hook_calls, 2);
     EXPECT_EQ(g_before_calls, 2);
     EXPECT_EQ(pc_idle_get_counts().dos_idle, 2u);
@@ -123,4 +131,4 @@ TEST(MultitaskerServices, NoMultitaskerAnswers)
     EXPECT_TRUE(windows == 0x00 || windows == 0x80);
 }
 
-}  // namespace
+}   // namespace

@@ -37,12 +37,17 @@ protected:
 
 TEST_F(CrtTest, TextReadsDropCarriageReturnsAndEndAtCtrlZ)
 {
-    struct Case { std::string raw; std::string text; };
+    struct Case {
+        std::string raw;
+        std::string text;
+    };
     const Case cases[] = {
+        // clang-format off
         {"Hello\r\nWorld\r\n", "Hello\nWorld\n"},
         {"no newline", "no newline"},
         {"lone\rcr\n", "lonecr\n"},
         {"end\r\n\x1A" "after the end\r\n", "end\n"},
+        // clang-format on
         {"\x1A", ""},
         {"", ""},
         {std::string(9000, '\r') + "x", "x"},   // a run of CRs longer than a read
@@ -92,7 +97,7 @@ TEST_F(CrtTest, TextStreamRewindsAndTellsTranslatedPositions)
     ASSERT_NE(fgets(line, sizeof(line), f), nullptr);
     EXPECT_STREQ(line, "SYSOP\n");
     ASSERT_EQ(fseek(f, 0, SEEK_END), 0);
-    EXPECT_EQ(ftell(f), 18);      // the text ends at Ctrl-Z
+    EXPECT_EQ(ftell(f), 18);   // the text ends at Ctrl-Z
     EXPECT_EQ(fgets(line, sizeof(line), f), nullptr);
     EXPECT_TRUE(feof(f));
     rewind(f);
@@ -188,16 +193,20 @@ TEST_F(CrtTest, ReplaceOnCloseLeavesTheTargetUntilComplete)
     EXPECT_EQ(ReadRaw("MSGTMP"), "old text\r\n");   // not yet
     ASSERT_EQ(fclose(f), 0);
     EXPECT_EQ(ReadRaw("MSGTMP"), "new text\r\n");
+    // clang-format off
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_),
                             std::filesystem::directory_iterator()), 1);   // no temporary left
+    // clang-format on
 
     f = pc_crt_fopen_atomic("MSGTMP", "wb");
     ASSERT_NE(f, nullptr);
     fputs("abandoned\n", f);
     pc_crt_abandon(f);
     EXPECT_EQ(ReadRaw("MSGTMP"), "new text\r\n");
+    // clang-format off
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_),
                             std::filesystem::directory_iterator()), 1);
+    // clang-format on
 
     f = pc_crt_fopen_atomic("FRESH.TXT", "w");   // a target that did not exist
     ASSERT_NE(f, nullptr);
@@ -210,6 +219,7 @@ TEST_F(CrtTest, FailedWriteLeavesTheTargetAsItWas)
 {
     WriteRaw("MSGTMP", "precious\r\n");
     // The file system "fills" at 4 KB (put back when the test ends).
+    // clang-format off
     struct FileSizeLimit {
         rlimit old{};
         void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
@@ -217,6 +227,7 @@ TEST_F(CrtTest, FailedWriteLeavesTheTargetAsItWas)
                           setrlimit(RLIMIT_FSIZE, &small); }
         ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); signal(SIGXFSZ, old_handler); }
     } limit;
+    // clang-format on
     std::string big(20000, 'b');
     // Through a temporary, and in place for a file with another hard link.
     WriteRaw("LINKED", "also precious\r\n");
@@ -231,8 +242,10 @@ TEST_F(CrtTest, FailedWriteLeavesTheTargetAsItWas)
         EXPECT_EQ(errno, EFBIG) << name;
         EXPECT_EQ(ReadRaw(name), before) << name;
     }
+    // clang-format off
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_),
                             std::filesystem::directory_iterator()), 3);
+    // clang-format on
 
     // A plain stream reports the failure too.
     FILE* f = pc_crt_fopen("OTHER.TXT", "w");
@@ -241,4 +254,4 @@ TEST_F(CrtTest, FailedWriteLeavesTheTargetAsItWas)
     EXPECT_EQ(fclose(f), EOF);
 }
 
-}  // namespace
+}   // namespace

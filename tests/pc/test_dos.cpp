@@ -46,7 +46,10 @@ TEST_F(DosTest, NamesResolveWithoutRegardToCaseAndTrailingDotMeansNoExtension)
     WriteRaw("Exitinfo.Bbs", "x");
     MakeDir("Node1/Work");
     WriteRaw("Node1/Work/door.sys", "d");
-    struct Case { const char* dos; std::string host; };
+    struct Case {
+        const char* dos;
+        std::string host;
+    };
     const Case cases[] = {
         {"MSGTMP.", "msgtmp"},
         {"MSGTMP", "msgtmp"},
@@ -54,15 +57,16 @@ TEST_F(DosTest, NamesResolveWithoutRegardToCaseAndTrailingDotMeansNoExtension)
         {"node1\\WORK\\DOOR.SYS", "Node1/Work/door.sys"},
         {"NODE1/work/Door.Sys", "Node1/Work/door.sys"},
         {"C:NODE1\\WORK\\DOOR.SYS", "Node1/Work/door.sys"},
-        {"NODE1\\WORK\\NEWFILE.TXT", "Node1/Work/NEWFILE.TXT"},  // not there yet: kept
+        {"NODE1\\WORK\\NEWFILE.TXT", "Node1/Work/NEWFILE.TXT"},   // not there yet: kept
         {"MSGINF.", "MSGINF"},
-        {"NODE2\\DOOR.SYS", "<none>"},                           // no such directory
+        {"NODE2\\DOOR.SYS", "<none>"},   // no such directory
         {"", "<none>"},
     };
     for (const Case& c : cases) EXPECT_EQ(Resolve(c.dos), c.host) << c.dos;
 
     std::string absolute = Path("NODE1").string();
-    for (char& ch : absolute) if (ch == '/') ch = '\\';
+    for (char& ch : absolute)
+        if (ch == '/') ch = '\\';
     EXPECT_EQ(Resolve(("C:" + absolute + "\\work\\DOOR.SYS").c_str()),
               Path("Node1/Work/door.sys").string());
     EXPECT_EQ(Resolve(Path("node1/work/DOOR.SYS").c_str()), Path("Node1/Work/door.sys").string());
@@ -100,7 +104,12 @@ TEST_F(DosTest, OfNamesDifferingInCaseTheOneWrittenLastIsTheFile)
 
 TEST_F(DosTest, WildcardsMatchEightDotThreeNamesAsDosDoes)
 {
-    struct Case { const char* pattern; const char* name; bool match; };
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    // clang-format off
     const Case cases[] = {
         {"*.*", "DOOR.SYS", true},      {"*.*", "MSGTMP", true},
         {"*", "MSGTMP", true},          {"*", "DOOR.SYS", false},
@@ -112,6 +121,7 @@ TEST_F(DosTest, WildcardsMatchEightDotThreeNamesAsDosDoes)
         {"????????.???", "A.B", true},  {"*.*", "quillet-config.txt", false},  // no 8.3 form
         {"*.*", ".profile", false},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(pc_dos_name_matches(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
@@ -166,7 +176,7 @@ TEST_F(DosTest, FindRecordHoldsDosDateTimeSizeAndName)
     ASSERT_EQ(PTDirOpen("EXITINFO.BBS", 0x31, &h), kPTRCSuccess);
     tPTDirEntry e;
     ASSERT_EQ(PTDirRead(h, &e), kPTRCSuccess);
-    EXPECT_EQ(e.LastWriteTime, (INT32)(stamp - 1));  // DOS keeps even seconds
+    EXPECT_EQ(e.LastWriteTime, (INT32)(stamp - 1));   // DOS keeps even seconds
     EXPECT_EQ(e.dwFileSize, 70000u);
     PTDirClose(h);
     EXPECT_EQ(pc_dos_get_dta(), old);
@@ -212,6 +222,7 @@ TEST_F(DosTest, FileAccessModeTellsWhatCanBeOpened)
     WriteRaw("locked.txt", "x");
     chmod(Path("locked.txt").c_str(), 0444);
     MakeDir("BBS");
+    // clang-format off
     bool root = geteuid() == 0;  // root may write a read-only file
     struct Case { const char* name; INT16 mode; BOOL not_accessible; };
     const Case cases[] = {
@@ -222,6 +233,7 @@ TEST_F(DosTest, FileAccessModeTellsWhatCanBeOpened)
         {"BBS", 0, FALSE}, {"BBS", 4, TRUE},          // a directory exists but does not open
         {"C:\\", 0, FALSE}, {"C:\\", 4, TRUE}, {"\\", 0, FALSE},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(PTFileAccessMode(c.name, c.mode), c.not_accessible) << c.name << " " << c.mode;
     EXPECT_EQ(ReadRaw("DOOR.SYS"), "x");   // testing for writing changes nothing
@@ -235,7 +247,8 @@ TEST_F(DosTest, CurrentDirectoryDriveDeleteAndRename)
     ASSERT_EQ(pc_dos_set_current_dir("WORK"), kPcDosOk);
     ASSERT_EQ(pc_dos_get_current_dir(0, dir, sizeof(dir)), kPcDosOk);
     std::string expected = Path("Work").string().substr(1);
-    for (char& ch : expected) if (ch == '/') ch = '\\';
+    for (char& ch : expected)
+        if (ch == '/') ch = '\\';
     EXPECT_STREQ(dir, expected.c_str());
     EXPECT_EQ(pc_dos_get_current_dir(0, dir, 4), kPcDosPathNotFound);
     EXPECT_EQ(pc_dos_set_current_dir("NOWHERE"), kPcDosPathNotFound);
@@ -272,11 +285,13 @@ TEST_F(DosTest, DamagedOrForeignFindRecordEndsTheSearch)
 TEST_F(DosTest, GarbageNamesGiveErrorsNotCrashes)
 {
     WriteRaw("REAL.TXT", "r");
+    // clang-format off
     const std::string names[] = {
         std::string(5000, 'A'), std::string(300, '\\'), "C:", "::::", "\xff\xfe\x01\x7f",
         "REAL.TXT\\..\\..\\..\\", "*\\*\\*", "?", std::string("A\0B", 3), "....", ". .",
         std::string(200, 'x') + "\\" + std::string(200, 'y'),
     };
+    // clang-format on
     for (const std::string& name : names) {
         char host[64];
         pc_dos_resolve_path(name.c_str(), host, sizeof(host));
@@ -293,8 +308,10 @@ TEST_F(DosTest, GarbageNamesGiveErrorsNotCrashes)
         if (f != nullptr) fclose(f);
     }
     EXPECT_EQ(ReadRaw("REAL.TXT"), "r");
+    // clang-format off
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_),
                             std::filesystem::directory_iterator()), 1);
+    // clang-format on
 }
 
 TEST(DosEnvironment, VariablesAreTheHostsAndCanBeSetAndRemoved)
@@ -308,4 +325,4 @@ TEST(DosEnvironment, VariablesAreTheHostsAndCanBeSetAndRemoved)
     EXPECT_EQ(pc_dos_getenv(""), nullptr);
 }
 
-}  // namespace
+}   // namespace

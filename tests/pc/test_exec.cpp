@@ -50,7 +50,7 @@ std::vector<uint8_t> Tail(const std::string &text)
     return tail;
 }
 
-}  // namespace
+}   // namespace
 
 TEST_F(MemoryTest, DoorStartsWithItsEnvironmentPspAndOneFreeBlock)
 {
@@ -265,7 +265,7 @@ pc_dos_child Recorder(const char *, const char *const *argv, const char *const *
     return pc_dos_child{0, 3, 9, 0x20};
 }
 
-}  // namespace
+}   // namespace
 
 TEST_F(MemoryTest, ExecLoadsTheChildInFreeMemoryAndKeepsWhatAResidentOneHolds)
 {

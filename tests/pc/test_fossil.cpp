@@ -70,10 +70,12 @@ TEST_F(FossilTest, StatusWordBits)
 
 TEST_F(FossilTest, SpeedCodesReachTheLine)
 {
+    // clang-format off
     struct Case { uint8_t al; uint32_t bps; uint8_t format; };
     const Case cases[] = {{0x43, 300, 3},   {0x63, 600, 3},    {0x83, 1200, 3},
                           {0xA3, 2400, 3},  {0xC3, 4800, 3},   {0xE3, 9600, 3},
                           {0x03, 19200, 3}, {0x23, 38400, 3},  {0xBA, 2400, 0x1A}};
+    // clang-format on
     for (const Case& c : cases) {
         pc_fossil_set_speed(0, c.al);
         EXPECT_EQ(line.speed, c.bps) << int(c.al);
@@ -126,4 +128,4 @@ TEST_F(FossilTest, DeinitLeavesTheCallAndItsBuffers)
     EXPECT_EQ(line.sent, "q");
 }
 
-}  // namespace
+}   // namespace

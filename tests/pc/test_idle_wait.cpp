@@ -241,4 +241,4 @@ TEST_F(IdleWaitTest, ABlockWriteToAFullLineWaitsWithTheIdleCallsWatch)
     EXPECT_EQ(pc_idle_get_counts().dos_idle, 0u);   // it is not a program's idle call
 }
 
-}  // namespace
+}   // namespace

@@ -17,7 +17,7 @@ TEST(Keyboard, KeysComeOutInOrderWithTheShiftTheyWerePressedWith)
     uint16_t wCode = 0;
     ASSERT_TRUE(pc_int16_key_waiting(&wCode));
     EXPECT_EQ(wCode, 0x3B00);
-    ASSERT_TRUE(pc_int16_key_waiting(&wCode));  // peeking leaves it there
+    ASSERT_TRUE(pc_int16_key_waiting(&wCode));   // peeking leaves it there
     EXPECT_EQ(pc_int16_read_key(), 0x3B00);
     EXPECT_EQ(pc_int16_shift_state(), 0);
     EXPECT_EQ(pc_int16_read_key(), 0x4800);
@@ -60,7 +60,7 @@ TEST(Video, SettingAModeClearsAndHomesTheCursor)
     pMemory[0] = 'x';
     pMemory[1] = 0x4E;
     pc_int10_set_cursor_pos(0, 10, 20);
-    pc_int10_set_mode(0x83);  // bit 7: keep the memory
+    pc_int10_set_mode(0x83);   // bit 7: keep the memory
     EXPECT_EQ(pMemory[0], 'x');
     EXPECT_EQ(pc_int10_get_mode().mode, 0x83);
     pc_int10_set_mode(7);
@@ -150,4 +150,4 @@ TEST(Video, OnlyTheBellIsHeard)
     EXPECT_EQ(pc_video_bell_count(), nBefore + 1);
 }
 
-}  // namespace
+}   // namespace

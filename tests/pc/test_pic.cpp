@@ -16,8 +16,8 @@ struct Entry {
     bool flag;
 };
 std::vector<Entry> calls;
-uint16_t requests = 0;   // the device lines the test drives
-int withdraw_after = 1;  // calls of an IRQ before its device stops requesting
+uint16_t requests = 0;    // the device lines the test drives
+int withdraw_after = 1;   // calls of an IRQ before its device stops requesting
 
 template <int Irq>
 void Handler(void)
@@ -203,4 +203,4 @@ TEST_F(PicTest, AMemoryResetLeavesTheBiosHandlerAndFarAddressesKeepTheirMeaning)
     EXPECT_EQ(calls.size(), 1u);
 }
 
-}  // namespace
+}   // namespace

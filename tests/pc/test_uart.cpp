@@ -69,7 +69,11 @@ TEST_F(UartModelTest, TheFirstAccessBringsTheCallUpAndTheUARTIsFoundAsABBSLeftIt
 
 TEST_F(UartModelTest, FIFOIdentificationBitsAndTriggerLevels)
 {
-    struct Case { uint8_t fcr; size_t bytes; uint8_t iir; };
+    struct Case {
+        uint8_t fcr;
+        size_t bytes;
+        uint8_t iir;
+    };
     const Case cases[] = {
         {0x00, 1, 0x04},   // no FIFO: one byte is data available
         {0x01, 1, 0xC4},   // trigger 1
@@ -77,7 +81,7 @@ TEST_F(UartModelTest, FIFOIdentificationBitsAndTriggerLevels)
         {0x41, 4, 0xC4},
         {0x81, 7, 0xCC},
         {0xC1, 14, 0xC4},
-        {0xC1, 20, 0xC4},  // the FIFO holds 16, the rest waits on the wire
+        {0xC1, 20, 0xC4},   // the FIFO holds 16, the rest waits on the wire
     };
     Out(kPcUartIER, 0x01);
     for (const Case& c : cases) {
@@ -198,7 +202,7 @@ TEST_F(UartModelTest, ModemStatusChangesAndTheInterruptNeedsOUT2)
     line.cts = false;
     line.ri = true;
     pc_dos_idle();
-    EXPECT_EQ(nCalls, 0);   // OUT2 is off: nothing reaches the controller
+    EXPECT_EQ(nCalls, 0);              // OUT2 is off: nothing reaches the controller
     EXPECT_EQ(In(kPcUartMSR), 0xE1);   // DCD, RI, DSR; CTS changed
     EXPECT_EQ(In(kPcUartMSR), 0xE0);
     line.ri = false;
@@ -211,4 +215,4 @@ TEST_F(UartModelTest, ModemStatusChangesAndTheInterruptNeedsOUT2)
     EXPECT_EQ(nCalls, 2);
 }
 
-}  // namespace
+}   // namespace

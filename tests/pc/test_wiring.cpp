@@ -39,7 +39,7 @@ TEST(Wiring, TheVirtualClockIsPluggedInPlaceOfTheHostsAndGivesItBack)
     pc_clock_use_virtual(1741003300);   // a second time still gives back the host's
     pc_clock_use_real();
     EXPECT_EQ(pc_clock_plugged(), host);
-    EXPECT_GE(pc_clock_ms(), ms);       // counted from program start, not from now
+    EXPECT_GE(pc_clock_ms(), ms);   // counted from program start, not from now
 }
 
 // A clock of the test's own: milliseconds it is told, local time one fixed date.
@@ -227,4 +227,4 @@ TEST(Wiring, TheWaitForACallerIsReportedAndThePcDrawsTheNotice)
     EXPECT_EQ(row[1], 0x1E);
 }
 
-}  // namespace
+}   // namespace

@@ -134,7 +134,7 @@ void v_set_utf8(void* ctx, bool on)
     v->terminal.utf8 = on;
 }
 
-}  // namespace
+}   // namespace
 
 void vline_attach(VLine* line, uint8_t port)
 {

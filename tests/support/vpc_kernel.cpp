@@ -71,7 +71,7 @@ void Finish()
     pt_control.user_timelimit = 60;
 }
 
-}  // namespace
+}   // namespace
 
 void vpc_kernel_start_local(PT_PERSONALITY_PROC personality, int64_t seconds)
 {

@@ -15,8 +15,8 @@
 constexpr int64_t kVpcKernelMidnight = 1797897600;
 
 struct VpcKernelExit {
-    int calls = 0;      // how many times pt_exit reached its close-down
-    int code = -1;      // the errorlevel of the last one
+    int calls = 0;   // how many times pt_exit reached its close-down
+    int code = -1;   // the errorlevel of the last one
 };
 
 // The clock starts at kVpcKernelMidnight + the given seconds.

@@ -7,7 +7,7 @@ const uint8_t *cell(int column, int row)
 {
     return pc_video_memory() + (row - 1) * 160 + (column - 1) * 2;
 }
-}  // namespace
+}   // namespace
 
 std::string vpc_screen_text(int column, int row, int count)
 {

@@ -9,7 +9,7 @@
 
 // What a child process printed on standard output and how it ended.
 struct SessionChild {
-    bool exited = false;    // ended through exit (not a signal)
+    bool exited = false;   // ended through exit (not a signal)
     int exit_code = -1;
     std::string out;
 };

@@ -9,7 +9,9 @@
 
 #include "support/vline.h"
 
+// clang-format off
 enum class VpcTerm { kPlain, kAnsi, kAvatar };
+// clang-format on
 
 // Remote when line is not null (it must outlive the test); local mode otherwise.
 void vpc_terminal_start(VLine *line, VpcTerm term);

@@ -9,6 +9,7 @@
 #include <vector>
 
 // ---- Width names ----------------------------------------------------------------------
+// clang-format off
 typedef uint8_t  BYTE;
 typedef int8_t   INT8;
 typedef uint8_t  BOOL;   // a byte flag: 0 false, anything else true
@@ -16,6 +17,7 @@ typedef uint16_t WORD;
 typedef int16_t  INT16;
 typedef uint32_t DWORD;
 typedef int32_t  INT32;
+// clang-format on
 
 #ifndef TRUE
 #define TRUE  1
@@ -31,12 +33,13 @@ constexpr size_t kPTMaxPath = 4096;
 // refresh it, 20 initialise, 21 hot key).
 typedef void (*PT_PERSONALITY_PROC)(BYTE btOperation);
 
-typedef void (*tPTHookProc)(void);                       // no arguments, no result
-typedef void (*tPTTimeMsgProc)(const char *pszMessage);  // kernel's time warning texts
-typedef void (*tPTLocalInputProc)(WORD wKey);            // local keys that are no command
+typedef void (*tPTHookProc)(void);                        // no arguments, no result
+typedef void (*tPTTimeMsgProc)(const char *pszMessage);   // kernel's time warning texts
+typedef void (*tPTLocalInputProc)(WORD wKey);             // local keys that are no command
 typedef void (*tPTConfigKeywordProc)(const char *pszKeyword, const char *pszValue);
 
 // ---- Values of pt_info_type ---------------------------------------------------------
+// clang-format off
 enum : BYTE {
     INFO_DORINFO_DEF        = 0,
     INFO_EXITINFO_BASIC     = 1,
@@ -54,8 +57,10 @@ enum : BYTE {
     INFO_DOOR32_SYS         = 13,   // read only: BBSes do not read it back
     INFO_NONE               = 100,
 };
+// clang-format on
 
 // ---- Bits of pt_disable -------------------------------------------------------------
+// clang-format off
 enum : WORD {
     PT_NO_DROP_FILE      = 0x0001,
     PT_NO_CARRIER_CHECK  = 0x0002,
@@ -66,19 +71,23 @@ enum : WORD {
     PT_NO_LOCAL_KEYBOARD = 0x0040,
     PT_NO_NAME_PROMPT    = 0x0100,
 };
+// clang-format on
 
 // Sizes of the record's tables.
+// clang-format off
 constexpr int kPTNumColorNames     = 12;
 constexpr int kPTNumCfgText        = 50;
 constexpr int kPTNumCfgLines       = 25;
 constexpr int kPTNumLogMessages    = 14;
 constexpr int kPTCfgEntryLength    = 33;
 constexpr int kPTMaxHotKeys        = 16;
+// clang-format on
 
 // ---- The control record -------------------------------------------------------------
 // Byte-packed: several runs of members are copied as one block to and from the binary
 // EXITINFO.BBS records, so the order and the widths below are part of the file format.
 #pragma pack(push, 1)
+// clang-format off
 struct tPTControl {
     // Serial port and drop-file location
     char   info_path[kPTMaxPath];
@@ -357,6 +366,7 @@ struct tPTControl {
     BYTE   pt_term_rows;
     BYTE   pt_term_columns;
 };
+// clang-format on
 #pragma pack(pop)
 
 extern tPTControl pt_control;
@@ -383,6 +393,7 @@ static_assert(PT_RUN_SIZE(user_msg_area, user_msg_group) == 15);
 
 // ---- Default lists ------------------------------------------------------------------
 // Start-up copies these into the empty entries of the record's tables.
+// clang-format off
 constexpr const char *kPTDefaultColorNames[kPTNumColorNames] = {
     "BLACK", "BLUE", "GREEN", "CYAN", "RED", "MAGENTA", "YELLOW", "WHITE", "BROWN", "GREY",
     "BRIGHT", "FLASHING",
@@ -407,6 +418,7 @@ constexpr const char *kPTDefaultCfgLines[kPTNumCfgLines] = {
     "ANSI", "AVATAR", "PagePausing", "ScreenLength", "ScreenClearing", "Security", "City",
     "Node", "SysopName", "SysopFirstName", "SysopLastName", "SystemName", "RIP",
 };
+// clang-format on
 // The standard status line's caller, location and speed (pt_status_line[1]).
 constexpr const char kPTStatusCaller[] = "%s of %s at %lu BPS";
 // Entries 0 to 4 belong to exit reasons 2 to 6.
@@ -465,8 +477,8 @@ void pt_read_config_file(void);
 // line and the keyword; "not a keyword:" with the keyword as the value names no keyword
 // twice). The value readers report a value they cannot take and leave the setting then.
 void pt_config_report(const char *pszWhat, const char *pszValue);
-BOOL pt_config_flag(const char *pszValue, BOOL *pbValue);        // Yes or No
-BOOL pt_config_colour(const char *pszValue, BYTE *pbtColour);    // "bright white on blue"
+BOOL pt_config_flag(const char *pszValue, BOOL *pbValue);       // Yes or No
+BOOL pt_config_colour(const char *pszValue, BYTE *pbtColour);   // "bright white on blue"
 // A whole decimal number from lMin to lMax.
 BOOL pt_config_number(const char *pszValue, long lMin, long lMax, long *plValue);
 
@@ -516,6 +528,7 @@ void pdef_ra(BYTE btOperation);
 // ---- Colours --------------------------------------------------------------------------
 // A colour attribute is the PC text attribute in the low byte of a signed 16-bit value:
 // bits 0-2 foreground, bit 3 bright, bits 4-6 background, bit 7 blink; -1 is no colour.
+// clang-format off
 enum : BYTE {
     kPTColorBlack   = 0,
     kPTColorBlue    = 1,
@@ -528,6 +541,7 @@ enum : BYTE {
     kPTColorBright  = 0x08,
     kPTColorBlink   = 0x80,
 };
+// clang-format on
 constexpr INT16 kPTNoColor = -1;
 constexpr BYTE PTMakeAttrib(BYTE btForeground, BYTE btBackground)
 {
@@ -590,19 +604,20 @@ void pt_set_dtr(BOOL bHigh);
 
 // ---- Input ----------------------------------------------------------------------------
 enum : INT16 {
-    kPTEventCharacter   = 0,
+    kPTEventCharacter = 0,
     kPTEventExtendedKey = 1,
 };
 
 #pragma pack(push, 1)
 struct tPTInputEvent {
     INT16 nType;    // kPTEventCharacter or kPTEventExtendedKey
-    BOOL  bRemote;  // from the caller's line rather than the sysop's keyboard
-    BYTE  chCode;   // the character, or the scan code of an extended key
+    BOOL bRemote;   // from the caller's line rather than the sysop's keyboard
+    BYTE chCode;    // the character, or the scan code of an extended key
 };
 #pragma pack(pop)
 
 // PC scan codes of the extended keys that pt_get_input delivers.
+// clang-format off
 enum : BYTE {
     kPTKeyF1       = 0x3B,
     kPTKeyF2       = 0x3C,
@@ -627,11 +642,12 @@ enum : BYTE {
     kPTKeyF11      = 0x85,
     kPTKeyF12      = 0x86,
 };
+// clang-format on
 
 // Flags of pt_get_input.
 enum : WORD {
-    kPTGetInRaw           = 1,  // hand out every queued event unchanged
-    kPTGetInNoControlKeys = 2,  // Ctrl-E, Ctrl-X, Ctrl-S, Ctrl-D, Ctrl-G, Ctrl-V stay characters
+    kPTGetInRaw = 1,             // hand out every queued event unchanged
+    kPTGetInNoControlKeys = 2,   // Ctrl-E, Ctrl-X, Ctrl-S, Ctrl-D, Ctrl-G, Ctrl-V stay characters
 };
 
 // An ESC followed within the latency by a letter or digit (not one of the table's own
@@ -669,24 +685,26 @@ char pt_hotkey_menu(const char *pszFileName, const char *pszHotKeys, BOOL bWait)
 // ---- The multi-line editor ------------------------------------------------------------
 
 // How line breaks are written and whether words wrap.
+// clang-format off
 enum tPTEditTextFormat : INT16 {
     FORMAT_PARAGRAPH_BREAKS = 0,
     FORMAT_LINE_BREAKS      = 1,
     FORMAT_FTSC_MESSAGE     = 2,
     FORMAT_NO_WORDWRAP      = 3,
 };
+// clang-format on
 
 // What the menu callback asks the editor to do.
 enum tPTEditMenuResult : INT16 {
-    EDIT_MENU_DO_NOTHING  = 0,
+    EDIT_MENU_DO_NOTHING = 0,
     EDIT_MENU_EXIT_EDITOR = 1,
 };
 
 // Option bits of dwEditFlags: the commands a door switches on (keys that are off are
 // ignored, as every other control character is).
 enum : DWORD {
-    EDIT_FLAG_FIND       = 0x0001,   // Ctrl-F find, Ctrl-N find again, Ctrl-R replace
-    EDIT_FLAG_UNDO       = 0x0002,   // Ctrl-U undo, Ctrl-O redo
+    EDIT_FLAG_FIND = 0x0001,         // Ctrl-F find, Ctrl-N find again, Ctrl-R replace
+    EDIT_FLAG_UNDO = 0x0002,         // Ctrl-U undo, Ctrl-O redo
     EDIT_FLAG_CHARACTERS = 0x0004,   // Ctrl-P: any code page 437 character from a window
 };
 
@@ -713,11 +731,11 @@ struct tPTEditOptions {
     tPTEditMenuProc pfMenuCallback;       // Escape and Ctrl-Z; null ends the editor at once
     tPTEditReallocProc pfBufferRealloc;   // null: the text can never grow
     DWORD dwEditFlags;
-    char *pszFinalBuffer;                 // written on return
-    WORD unFinalBufferSize;               // written on return: the size passed in
-    tPTEditKeyProc pfKeyCallback;         // null: such keys are dropped
-    tPTEditStartProc pfStartCallback;     // null: none
-    INT16 nPromptRow;                     // where the editor asks ("Find:"); 0: the area's last row
+    char *pszFinalBuffer;               // written on return
+    WORD unFinalBufferSize;             // written on return: the size passed in
+    tPTEditKeyProc pfKeyCallback;       // null: such keys are dropped
+    tPTEditStartProc pfStartCallback;   // null: none
+    INT16 nPromptRow;                   // where the editor asks ("Find:"); 0: the area's last row
     // The caller's window was resized: the door draws what it keeps around
     // the area again (the screen is the door's to clear); the editor then draws the area,
     // which reaches the new text rows' last one if it reached the old one. Null: none.
@@ -730,8 +748,8 @@ INT16 pt_multiline_edit(char *pszBufferToEdit, WORD unBufferSize, tPTEditOptions
 // For the door's callbacks, while the editor runs.
 enum : INT16 {
     EDIT_INSERTED = 0,
-    EDIT_NO_ROOM  = 1,   // the text cannot take them: the caller is told, nothing changes
-    EDIT_FAILED   = 2,   // the editor cannot go on: end it
+    EDIT_NO_ROOM = 1,   // the text cannot take them: the caller is told, nothing changes
+    EDIT_FAILED = 2,    // the editor cannot go on: end it
 };
 // Inserts whole lines at the cursor, each a line of its own, as one change: pszLines
 // holds them separated by '\n'. At the start of a paragraph they go before it and the
@@ -790,14 +808,14 @@ struct tPTListWindow {
     BYTE btTitleColour;
     BYTE btTextColour;
     BYTE btHighlightColour;
-    BYTE btMarkColour;      // marked items
-    BOOL bMarking;          // Space, A and N mark items
+    BYTE btMarkColour;   // marked items
+    BOOL bMarking;       // Space, A and N mark items
     DWORD dwItemCount;
     tPTListItemProc pfItem;
     void *pContext;
     // Kept between openings; the door may set them.
-    DWORD dwCurrent;        // the highlighted item
-    DWORD dwFirstShown;     // the item on the first row
+    DWORD dwCurrent;               // the highlighted item
+    DWORD dwFirstShown;            // the item on the first row
     std::vector<BYTE> abtMarked;   // one entry an item once anything was marked
     // While the window is open: what it covers.
     void *pSavedCells;
@@ -826,6 +844,7 @@ WORD pt_list_rows(const tPTListWindow *pList);
 // left with a result that lets a caller chain fields into a form.
 
 // Flags of pt_edit_str.
+// clang-format off
 enum : WORD {
     FIELD_NO_DRAW           = 0x0001,  // not drawn at the start; at the end only if converted
     FIELD_NAVIGATION        = 0x0002,  // Up / Shift-Tab: previous field; Down / Tab: next
@@ -841,8 +860,10 @@ enum : WORD {
     FIELD_EMPTY_IF_LITERALS = 0x0800,  // a text of literals alone becomes ""
     FIELD_EXACT_WIDTH       = 0x1000,  // no blank cell after the field
 };
+// clang-format on
 
 // How the field was left.
+// clang-format off
 enum : INT16 {
     FIELD_RESULT_ERROR    = 0,
     FIELD_RESULT_CANCEL   = 1,
@@ -850,6 +871,7 @@ enum : INT16 {
     FIELD_RESULT_PREVIOUS = 3,
     FIELD_RESULT_NEXT     = 4,
 };
+// clang-format on
 
 // A field holds at most this many positions.
 constexpr int kPTFieldMaxPositions = 80;

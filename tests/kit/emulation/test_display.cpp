@@ -101,8 +101,8 @@ struct VersionCase {
     bool bAnsi, bAvatar, bRip;
     std::vector<const char *> files;   // written with their own name as the text
     const char *pszAsked;
-    const char *pszSent;               // what the caller receives
-    const char *pszLocal;              // what the sysop's row 1 shows ("" for none)
+    const char *pszSent;    // what the caller receives
+    const char *pszLocal;   // what the sysop's row 1 shows ("" for none)
 };
 
 std::ostream &operator<<(std::ostream &os, const VersionCase &c) { return os << c.name; }
@@ -123,6 +123,7 @@ TEST_P(VersionCases, TheCallersTerminalChoosesTheFile)
     EXPECT_EQ(vpc_screen_row(1), c.pszLocal);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Files, VersionCases,
     ::testing::Values(
@@ -139,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"RipOnlyShowsNothingLocally", true, false, true, {"MENU.RIP"}, "MENU", "MENU.RIP", ""},
         VersionCase{"NamedRipFileForAnAnsiCaller", true, false, false, {"MENU.ANS", "menu.rip"}, "MENU.Rip", "menu.rip", ""}),
     [](const ::testing::TestParamInfo<VersionCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(DisplayTest, NoFileOrNoName)
 {
@@ -200,7 +202,9 @@ TEST_F(DisplayTest, AnsiMenuOnBothScreens)
     if (remote.empty())
         GTEST_SKIP() << why;
     EXPECT_EQ(vpc_terminal_caller_difference(remote), "");
+    // clang-format off
     EXPECT_EQ(vpc_screen_text(1, 2, 5), "\xba" "A! \xba");
+    // clang-format on
     EXPECT_EQ(vpc_screen_attr(2, 2), 0x1F);
     EXPECT_EQ(vpc_screen_attr(3, 2), 0x1C);
 }
@@ -347,7 +351,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, StopCases,
 TEST_F(DisplayTest, RemoteAccessCodesOnOrOff)
 {
     std::snprintf(pt_control.user_name, sizeof pt_control.user_name, "%s", "Ada Lovelace");
+    // clang-format off
     WriteFile("HELLO.ASC", "Hi \x06" "A!\r\n");
+    // clang-format on
     pt_control.pt_no_ra_codes = FALSE;
     EXPECT_TRUE(pt_send_file("HELLO"));
     EXPECT_EQ(Sent(), "Hi Ada Lovelace!\r\n");
@@ -357,15 +363,19 @@ TEST_F(DisplayTest, RemoteAccessCodesOnOrOff)
     Sent();
     pt_control.pt_no_ra_codes = TRUE;
     EXPECT_TRUE(pt_send_file("HELLO"));
+    // clang-format off
     EXPECT_EQ(Sent(), "Hi \x06" "A!\r\n");
     EXPECT_EQ(vpc_screen_row(1), "Hi \x06" "A!");
+    // clang-format on
 }
 
 // An AVATAR file holds NULs (attribute 0, a count of 0): they are bytes like any other.
 TEST_F(DisplayTest, AvatarFileKeepsItsNuls)
 {
     Terminal(true, true, false);
+    // clang-format off
     const std::string avt = "\x16\x01\x1F" "AB\x16\x01\x00" "C\x19" "D\x00" "E\r\n"s;
+    // clang-format on
     WriteFile("ART.AVT", avt);
     EXPECT_TRUE(pt_send_file("ART"));
     EXPECT_EQ(Sent(), avt);
@@ -440,4 +450,4 @@ TEST_F(DisplayTest, LocalArrowKeyIsNoHotKey)
     EXPECT_EQ(pt_hotkey_menu("MENU", "M", FALSE), 'M');
 }
 
-}  // namespace
+}   // namespace

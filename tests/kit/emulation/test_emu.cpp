@@ -122,6 +122,7 @@ TEST_F(EmuTest, ColourCodes)
 {
     // bExact: the caller's colour follows from the one the kit knew; otherwise the kit
     // no longer knows it and says so (-1), so that its next colour goes out in full.
+    // clang-format off
     struct Case {
         BYTE btBefore;
         const char *pszCodes;
@@ -139,6 +140,7 @@ TEST_F(EmuTest, ColourCodes)
         {0x07, "\x1b[38;5;196;41m", 0x47, false}, {0x07, "\x1b[48;2;1;2;3;32m", 0x02, false},
         {0x07, "\x1b[0;1;0;1;0;1;0;1;0;1;0;1;0;34;43m", 0x61, false},
     };
+    // clang-format on
     for (const auto &c : cases) {
         PTScrnSetAttribute(c.btBefore);
         pt_control.pt_cur_attrib = c.btBefore;
@@ -150,6 +152,7 @@ TEST_F(EmuTest, ColourCodes)
 
 TEST_F(EmuTest, CursorMoves)
 {
+    // clang-format off
     struct Case {
         const char *pszCodes;
         int nColumn, nRow;
@@ -159,6 +162,7 @@ TEST_F(EmuTest, CursorMoves)
         {"\x1b[B", 30, 13},      {"\x1b[99B", 30, 23},  {"\x1b[C", 31, 12},     {"\x1b[200C", 80, 12},
         {"\x1b[200D", 1, 12},    {"\x1b[?9h", 1, 1},    {"\x1b[999;999H", 80, 23},
     };
+    // clang-format on
     for (const auto &c : cases) {
         PTScrnSetCursorPos(30, 12);
         Emu(c.pszCodes);
@@ -191,7 +195,9 @@ TEST_F(EmuTest, EveryWellFormedSequenceIsReadWhole)
     Emu("\x1b[2\rK");
     EXPECT_EQ(Row(4), "") << "the CR went first, then ESC[2K";
     PTScrnSetCursorPos(1, 5);
+    // clang-format off
     Emu("\x1b[3\x18" "A\x1b[\x1b[CB");
+    // clang-format on
     EXPECT_EQ(Row(5).substr(0, 4), "A" + std::string(1, 'E') + "B" + std::string(1, 'E'));
 }
 
@@ -201,18 +207,24 @@ TEST_F(EmuTest, SaveAndRestoreCursorAndOtherEscapes)
     PTScrnSetCursorPos(7, 3);
     PTScrnSetAttribute(0x1E);
     pt_control.pt_cur_attrib = 0x1E;
+    // clang-format off
     Emu("\x1b" "7\x1b[20;40H\x1b[0;31m\x1b" "8X");
+    // clang-format on
     EXPECT_EQ(Char(7, 3), 'X');
     EXPECT_EQ(Attr(7, 3), 0x1E) << "ESC 8 brings the attribute back too";
     EXPECT_EQ(+pt_control.pt_cur_attrib, -1);
 
     PTScrnSetCursorPos(5, 5);
+    // clang-format off
     Emu("\x1b" "Dd\x1b" "Ee\x1b" "Mm");
+    // clang-format on
     EXPECT_EQ(Char(5, 6), 'd');
     EXPECT_EQ(Char(1, 7), 'e');
     EXPECT_EQ(Char(2, 6), 'm');
     PTScrnSetCursorPos(3, 1);
+    // clang-format off
     Emu("\x1b" "M");
+    // clang-format on
     EXPECT_EQ(Row(1), "") << "at the top the screen moves down a row";
     EXPECT_EQ(Row(2), std::string(79, 'A'));
     EXPECT_EQ(Cursor(), std::make_pair(3, 1));
@@ -239,7 +251,9 @@ TEST_F(EmuTest, RepeatCodeShows200Characters)
 
 TEST_F(EmuTest, PatternRepeat)
 {
+    // clang-format off
     Emu(std::string("\x16\x19\x83" "ab-" "\x04", 7));
+    // clang-format on
     EXPECT_EQ(Row(1), "ab-ab-ab-ab-");
 }
 
@@ -261,7 +275,7 @@ TEST_F(EmuTest, ScrollAreaUpAndWholeAreaClears)
 {
     FillRows();
     Emu(std::string("\x16\x0a\x01\x02\x0b\x04\x14", 7));   // rows 2 to 4, columns 11 to 20
-    EXPECT_EQ(Char(10, 2), 'B');   // columns outside the area keep their row
+    EXPECT_EQ(Char(10, 2), 'B');                           // columns outside the area keep their row
     EXPECT_EQ(vpc_terminal_cells()[(1 * 80 + 10) * 2], 'C');
     EXPECT_EQ(vpc_terminal_cells()[(3 * 80 + 10) * 2], ' ');
     EXPECT_EQ(vpc_terminal_cells()[(3 * 80 + 9) * 2], 'D');
@@ -348,7 +362,9 @@ TEST_F(EmuTest, InsertModeAndDeleteCharacter)
 TEST_F(EmuTest, UserInformationShowsOnBothScreensAndIsNotSent)
 {
     std::strcpy(pt_control.user_name, "John Smith");
+    // clang-format off
     Emu("Hi \x06" "A!");
+    // clang-format on
     EXPECT_EQ(Row(1), "Hi John Smith!");
     std::string sent = Sent();
     EXPECT_EQ(sent.find('\x06'), std::string::npos);
@@ -358,9 +374,11 @@ TEST_F(EmuTest, UserInformationShowsOnBothScreensAndIsNotSent)
 
     pt_control.pt_no_ra_codes = TRUE;
     PTScrnSetCursorPos(1, 2);
+    // clang-format off
     Emu("\x06" "A");
     EXPECT_EQ(Row(2), "\x06" "A");
     EXPECT_EQ(Sent(), "\x06" "A");
+    // clang-format on
 }
 
 TEST_F(EmuTest, InformationCodes)
@@ -374,6 +392,7 @@ TEST_F(EmuTest, InformationCodes)
     pt_control.user_timelimit = -3;
     std::strcpy(pt_control.user_name, "Jane Q Public");
     std::strcpy(pt_control.event_starttime, "23:30");
+    // clang-format off
     struct Case {
         const char *pszCode;
         const char *pszShown;
@@ -383,6 +402,7 @@ TEST_F(EmuTest, InformationCodes)
         {"\x06O", "65535"},    {"\x06X", "OFF"},         {"\x06?", ""},         {"\x0b" "A", "4294967295"},
         {"\x0bN", "00"},       {"\x0bO", "-3"},          {"\x0bQ", "0"},        {"\x0bZ", ""},
     };
+    // clang-format on
     int nRow = 1;
     for (const auto &c : cases) {
         PTScrnSetCursorPos(1, static_cast<BYTE>(nRow));
@@ -400,7 +420,9 @@ TEST_F(EmuTest, InformationCodes)
 TEST_F(EmuTest, WaitForEnterCode)
 {
     vpc_terminal_queue("x\r");
+    // clang-format off
     Emu("A\x01" "B");
+    // clang-format on
     EXPECT_EQ(Row(1), "AB");
     EXPECT_EQ(Sent(), "AB");
     EXPECT_FALSE(PTInQueueWaiting(hPTInputQueue));
@@ -409,15 +431,19 @@ TEST_F(EmuTest, WaitForEnterCode)
 TEST_F(EmuTest, DispEmuWithAndWithoutRemoteEcho)
 {
     std::strcpy(pt_control.user_name, "Jo");
+    // clang-format off
     pt_disp_emu("\x06" "A", FALSE);
+    // clang-format on
     EXPECT_EQ(Row(1), "Jo");
     EXPECT_EQ(Sent(), "");
 
     pt_control.pt_no_ra_codes = TRUE;
     PTScrnSetCursorPos(1, 2);
+    // clang-format off
     pt_disp_emu("\x1b[1mB\x06" "A", TRUE);
     EXPECT_EQ(Row(2), "B\x06" "A");
     EXPECT_EQ(Sent(), "\x1b[1mB\x06" "A");
+    // clang-format on
 
     PTScrnSetCursorPos(1, 3);
     PTScrnSetAttribute(0x07);
@@ -503,8 +529,10 @@ TEST(EmuAnsiCallerTest, TheCallersScreenIsTheLocalOne)
         const char *pszText;
         INT16 nKitColour;
     } const aPieces[] = {
+        // clang-format off
         {"\x1b[1;31mred, then the terminal's default\x1b[m", 0x0C},
         {"\x1b[5;10H\x1b" "7\x1b[44m\x1b[9;1Hfar away\x1b" "8back", 0x1E},
+        // clang-format on
         {"\x1b[?1049h\x1b[?25l\x1b[?7h\x1b[>0c", 0x07},
         {"\x1b[0;1;0;1;0;1;0;1;0;1;0;32;44mgreen on blue", 0x2F},
         {"\x1b[3;20H\x1b[1K\x1b[4;30H\x1b[2K\x1b[6;40H\x1b[0K", 0x0E},
@@ -561,7 +589,9 @@ TEST_F(CellScreenTest, RebuildsAnAvatarScreen)
 {
     Feed("\x0c");
     EXPECT_EQ(Row(1), std::string(80, ' '));
+    // clang-format off
     Feed(std::string("\x16\x08\x03\x05", 4) + "Hello\r\n" + "\x16\x01\x1f" "World");
+    // clang-format on
     EXPECT_EQ(Row(3).substr(0, 10), "    Hello ");
     EXPECT_EQ(Row(4).substr(0, 6), "World ");
     EXPECT_EQ(cells[(3 * 80) * 2 + 1], 0x1F);
@@ -581,8 +611,10 @@ TEST_F(CellScreenTest, EraseToEndOfLineReachesColumn80AndBottomLineScrolls)
 
 TEST_F(CellScreenTest, RemoteAccessCodesAreOrdinaryBytes)
 {
+    // clang-format off
     Feed("\x0c\x06" "A\x0b" "X\x01");
     EXPECT_EQ(Row(1).substr(0, 6), "\x06" "A\x0b" "X\x01 ");
+    // clang-format on
 }
 
 TEST_F(CellScreenTest, KeepsItsOwnStateApartFromTheLocalScreen)
@@ -615,4 +647,4 @@ TEST_F(CellScreenTest, ArbitraryBytesStayInsideTheCells)
     EXPECT_LE(nRow, 25);
 }
 
-} // namespace
+}   // namespace

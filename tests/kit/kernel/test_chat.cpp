@@ -44,7 +44,7 @@ protected:
     void TearDown() override { vpc_kernel_stop(); }
 };
 
-}  // namespace
+}   // namespace
 
 TEST_F(RemoteChat, WordReachingColumn75MovesToTheNextLine)
 {
@@ -84,7 +84,9 @@ TEST_F(RemoteChat, CallerEscapeDoesNotEndTheChatSysopEscapeDoes)
 {
     static bool bPushed;
     bPushed = false;
+    // clang-format off
     vpc_kernel_queue("a\x1B" "b", true);
+    // clang-format on
     pt_control.pt_ker_exec = [] {
         if (!bPushed && pt_control.pt_chat_active && !PTInQueueWaiting(hPTInputQueue)) {
             pc_keyboard_push(0x011B);
@@ -305,8 +307,8 @@ TEST_F(RemoteChat, SysopChatStopsTheRinging)
         pt_control.pt_chat_active = FALSE;
     };
     pt_control.pt_ker_exec = [] {
-        if (!bPushed && pt_control.user_numpages == 1
-            && pc_clock_unix_time() > kVpcKernelMidnight + 12 * 3600 + 3) {
+        if (!bPushed && pt_control.user_numpages == 1 &&
+            pc_clock_unix_time() > kVpcKernelMidnight + 12 * 3600 + 3) {
             pc_keyboard_push(0x2E00);
             bPushed = true;
         }

@@ -169,4 +169,4 @@ TEST(QueueAlloc, SizesThatCannotHoldAnEventAreRefused)
     PTInQueueFree(h);
 }
 
-}  // namespace
+}   // namespace

@@ -51,7 +51,7 @@ void RunSeconds(int seconds)
     }
 }
 
-}  // namespace
+}   // namespace
 
 TEST_F(RemoteKernel, CarrierLossEndsTheCallWithoutHangingUp)
 {
@@ -194,12 +194,16 @@ TEST_F(RemoteKernel, AVtCallersBackspaceKeyIsBackspace)
 {
     vline_type(&line, "a\x7f\b");
     pt_kernel();
+    // clang-format off
     EXPECT_EQ(vpc_kernel_take_events(), "Ra" "R\x7f" "R\b") << "a BBS terminal's DEL is Delete";
+    // clang-format on
     pt_control.pt_term_vt = TRUE;
     vline_type(&line, "a\x7f\b");
     vpc_kernel_queue("\x7f", false);
     pt_kernel();
+    // clang-format off
     EXPECT_EQ(vpc_kernel_take_events(), "L\x7f" "Ra" "R\b" "R\b");
+    // clang-format on
 }
 
 // A TELNET client's Enter (CR NUL) relayed raw by the BBS: the NUL is dropped, also
@@ -208,16 +212,22 @@ TEST_F(RemoteKernel, ANulRightAfterACarriageReturnIsNoKey)
 {
     vline_type(&line, std::string("a\r\0b\r", 5));
     pt_kernel();
+    // clang-format off
     EXPECT_EQ(vpc_kernel_take_events(), "Ra" "R\r" "Rb" "R\r");
+    // clang-format on
     vline_type(&line, std::string("\0\r\r\0\0H", 6));
     pt_kernel();
+    // clang-format off
     EXPECT_EQ(vpc_kernel_take_events(), "R\r" "R\r" "R" + std::string(1, '\0') + "RH");
+    // clang-format on
 }
 
 TEST_F(LocalKernel, StopAndPauseKeysAreRemembered)
 {
+    // clang-format off
     struct { char ch; char expected; } cases[] = {
         {'p', 'p'}, {3, 's'}, {'a', 's'}, {'P', 'p'}, {11, 's'}, {24, 's'}, {'S', 's'},
+        // clang-format on
     };
     chLastControlKey = 'p';
     for (auto c : cases) {
@@ -351,7 +361,9 @@ TEST_F(LocalKernel, OtherLocalKeysGoToTheProgram)
     vpc_kernel_key(kAltX);
     pt_kernel();
     EXPECT_EQ(seen, (std::vector<WORD>{0x1E61, kAltX}));
+    // clang-format off
     EXPECT_EQ(vpc_kernel_take_events(), "La" "L\0"s "L\x2D");
+    // clang-format on
 
     pt_control.pt_disable |= PT_NO_LOCAL_INPUT;
     vpc_kernel_key('b');
@@ -698,8 +710,10 @@ TEST_F(LocalKernel, StatusLineSwitchedBackOnShowsPageZero)
 // The real way out: the process ends with the errorlevel.
 TEST(KernelExit, ProcessEndsWithTheErrorlevel)
 {
+    // clang-format off
     struct { uint16_t key; bool carrier_lost; int code; } cases[] = {
         {0, true, 1}, {kAltH, false, 2}, {kAltD, false, 5},
+        // clang-format on
     };
     for (auto c : cases) {
         EXPECT_EXIT(

@@ -24,9 +24,11 @@ protected:
 
 TEST_F(TimerTest, DurationsAreWholeFiftyFiveMillisecondTicks)
 {
+    // clang-format off
     struct Case { tPTMilliSec ms; INT32 ticks; tPTMilliSec left; };
     const Case cases[] = {{0, 0, 0}, {54, 0, 0}, {55, 1, 55}, {100, 1, 55}, {1000, 18, 990},
                           {60000, 1090, 59950}};
+    // clang-format on
     for (const Case& c : cases) {
         tPTTimer t;
         PTTimerStart(&t, c.ms);
@@ -130,9 +132,11 @@ TEST_F(TimerTest, NoMultitaskerIsFoundAndYieldIsTheDosIdleCall)
     PTPlatYield();
     EXPECT_EQ(pc_idle_get_counts().dos_idle, 1u);
 
+    // clang-format off
     struct Case { INT16 tasker; uint32_t dos, windows, desqview; };
     const Case cases[] = {{kPTTaskerDESQview, 0, 0, 1}, {kPTTaskerWindows, 0, 1, 0},
                           {kPTTaskerOS2, 1, 0, 0}, {kPTTaskerNone, 1, 0, 0}};
+    // clang-format on
     for (const Case& c : cases) {
         PTMultitasker = c.tasker;
         pc_idle_reset_counts();
@@ -155,4 +159,4 @@ TEST(ProcessExit, EndsWithTheCodeAfterTheExitHandlers)
         ::testing::ExitedWithCode(3), "last added\nfirst added\n");
 }
 
-}  // namespace
+}   // namespace

@@ -22,7 +22,10 @@ TEST(StringCopy, CopiesAtMostSizeLessOneAndAlwaysTerminates)
 
 TEST(StringToName, CapitalisesEachWordAfterSpaceTabCommaHyphenOrStop)
 {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         {"JOHN o'BRIEN-smith", "John O'brien-Smith"},
         {"SMITH,JOHN", "Smith,John"},
@@ -49,7 +52,13 @@ TEST(StringHasTail, IgnoresLetterCase)
 
 TEST(MakeFilename, JoinsWithOneBackslashWhenItFits)
 {
-    struct Case { const char* dir; const char* file; INT16 size; tPTResult rc; const char* out; };
+    struct Case {
+        const char* dir;
+        const char* file;
+        INT16 size;
+        tPTResult rc;
+        const char* out;
+    };
     const Case cases[] = {
         {"C:\\BBS", "DORINFO1.DEF", 80, kPTRCSuccess, "C:\\BBS\\DORINFO1.DEF"},
         {"C:\\", "DORINFO1.DEF", 80, kPTRCSuccess, "C:\\DORINFO1.DEF"},
@@ -73,7 +82,11 @@ TEST(MakeFilename, DirectoryMayBeTheDestinationItself)
 
 TEST(PascalStrings, LengthIsAByteAndLimited)
 {
-    struct Case { size_t length; BYTE max; BYTE stored; };
+    struct Case {
+        size_t length;
+        BYTE max;
+        BYTE stored;
+    };
     // The length is taken modulo 256 before the limit: 260 characters store 4.
     const Case cases[] = {{300, 35, 35}, {260, 35, 4}, {10, 35, 10}, {35, 35, 35}, {0, 35, 0}};
     for (const Case& c : cases) {
@@ -84,7 +97,7 @@ TEST(PascalStrings, LengthIsAByteAndLimited)
         EXPECT_EQ(PTStringCToPascal(dest, c.max, source.c_str()), dest);
         EXPECT_EQ((BYTE)dest[0], c.stored) << c.length;
         EXPECT_EQ(std::string(dest + 1, c.stored), source.substr(0, c.stored));
-        EXPECT_EQ(dest[1 + c.stored], '#');  // no terminator written
+        EXPECT_EQ(dest[1 + c.stored], '#');   // no terminator written
     }
 
     char back[40];
@@ -127,4 +140,4 @@ TEST(DWordArithmetic, MatchesMachineArithmetic)
     EXPECT_EQ(q, 3u);
 }
 
-}  // namespace
+}   // namespace

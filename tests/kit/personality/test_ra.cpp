@@ -46,7 +46,7 @@ void ExpectGreyCorner()
     EXPECT_EQ(vpc_screen_attr(80, 25), 0x70);
 }
 
-}  // namespace
+}   // namespace
 
 TEST_F(RA, InitialisationInstallsTheKeysAndThePagingPage)
 {
@@ -421,6 +421,7 @@ TEST_F(RA, StatusPageNumbersFollowTheFunctionKeys)
 
 TEST(RAFromDropFile, LongDoorSysFillsThePagesItCan)
 {
+    // clang-format off
     const std::vector<std::string> lines = {
         "COM0:", "0", "8", "1", "0", "Y", "Y", "Y", "Y", "JANE DOE", "Oslo, Norway",
         "555-1234", "555-9876", "SECRET", "50", "42", "03-15-96", "3600", "60", "GR", "23",
@@ -428,6 +429,7 @@ TEST(RAFromDropFile, LongDoorSysFillsThePagesItCan)
         "C:\\BBS", "C:\\BBS\\FILES", "The Sysop", "Janey", "20:30", "Y", "Y", "Y", "7", "0",
         "01-01-26", "11:00", "10:00", "32768", "0", "120", "4096", "Pays on time", "0", "17",
     };
+    // clang-format on
     vpc_kernel_start_dropfile(pdef_ra, "DOOR.SYS", lines);
     ASSERT_EQ(pt_control.pt_info_type, INFO_DOOR_SYS_LONG);
     ASSERT_FALSE(pt_control.pt_extended_info);

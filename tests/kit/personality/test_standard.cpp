@@ -29,7 +29,7 @@ protected:
 const std::string kRow24 = std::string(69, ' ') + "[Node:     ";
 const std::string kRow25 = "Security:        Time:" + std::string(47, ' ') + "[F9]=Help  ";
 
-}  // namespace
+}   // namespace
 
 TEST_F(Standard, InitialisationInstallsTheKeys)
 {

@@ -130,7 +130,7 @@ TEST_F(ScreenTest, InitialisationHandlesEachVideoMode)
                    Case{0x21, 7, 1}, Case{0x13, 3, 1}}) {
         SCOPED_TRACE(c.btStartMode);
         pc_video_reset();
-        if (c.btStartMode != 3)  // bit 7 keeps the memory: the driver must clear it
+        if (c.btStartMode != 3)   // bit 7 keeps the memory: the driver must clear it
             pc_int10_set_mode(c.btStartMode | 0x80);
         vpc_screen_fill_pattern();
         const unsigned nBefore = pc_video_calls().set_mode;
@@ -174,7 +174,7 @@ TEST_F(ScreenTest, NoDESQviewAnswersTheShadowBufferRequest)
 
 TEST_F(ScreenTest, SilentModeDrawsIntoAnInvisibleCopy)
 {
-    pc_int10_set_mode(0x93);  // a graphics mode, memory kept: silent mode must not touch it
+    pc_int10_set_mode(0x93);   // a graphics mode, memory kept: silent mode must not touch it
     vpc_screen_fill_pattern();
     const unsigned nSetModes = pc_video_calls().set_mode;
     const std::string szRowBefore = vpc_screen_text(1, 1, 80);
@@ -229,14 +229,14 @@ TEST_F(ScreenTest, TheLastRowScrollsOnlyWhenScrollingIsOn)
             EXPECT_EQ(vpc_screen_row(21), "above");
             EXPECT_EQ(vpc_screen_row(22), Repeat(79, 'z') + "Z");
             EXPECT_EQ(vpc_screen_row(23), "");
-            EXPECT_EQ(vpc_screen_attr(1, 23), 0x1E);  // blanks in the current attribute
+            EXPECT_EQ(vpc_screen_attr(1, 23), 0x1E);   // blanks in the current attribute
         } else {
             EXPECT_EQ(vpc_screen_row(22), "above");
             EXPECT_EQ(vpc_screen_row(23), Repeat(79, 'z') + "Z");
             PTScrnDisplayString("ov");
             EXPECT_EQ(vpc_screen_text(1, 23, 3), "ovz");
         }
-        EXPECT_EQ(vpc_screen_row(24), "");  // the status rows are outside the boundary
+        EXPECT_EQ(vpc_screen_row(24), "");   // the status rows are outside the boundary
         PTScrnShutdown();
     }
 }
@@ -254,12 +254,12 @@ TEST_F(ScreenTest, ScrollingStaysInsideANarrowBoundary)
     EXPECT_EQ(vpc_screen_text(11, 6, 20), Repeat(20, ' '));
     EXPECT_EQ(vpc_screen_text(1, 6, 10), szOutsideLeft);
 
-    PTScrnSetBoundary(11, 5, 30, 5);  // a single row only blanks itself
+    PTScrnSetBoundary(11, 5, 30, 5);   // a single row only blanks itself
     PTScrnSetCursorPos(1, 1);
     PTScrnDisplayChar('\n');
     EXPECT_EQ(vpc_screen_text(11, 5, 20), Repeat(20, ' '));
 
-    PTScrnSetBoundary(11, 5, 30, 6);  // with scrolling off a line feed on the last row stays
+    PTScrnSetBoundary(11, 5, 30, 6);   // with scrolling off a line feed on the last row stays
     PTScrnEnableScrolling(FALSE);
     const std::string szRow6 = vpc_screen_text(1, 6, 80);
     PTScrnSetCursorPos(4, 2);
@@ -283,7 +283,7 @@ TEST_F(ScreenTest, TabsStopEveryEightColumnsAndWrapAtTheEdge)
         PTScrnDisplayChar('\t');
         EXPECT_EQ(Cursor(), c.After);
     }
-    PTScrnSetCursorPos(75, 23);  // from the last row the boundary scrolls
+    PTScrnSetCursorPos(75, 23);   // from the last row the boundary scrolls
     PTScrnSetCursorPos(1, 22);
     PTScrnDisplayString("mark");
     PTScrnSetCursorPos(75, 23);
@@ -355,10 +355,10 @@ TEST_F(ScreenTest, CursorCoordinatesAreClampedToTheBoundary)
     PTScrnSetBoundary(1, 1, 80, 23);
     PTScrnSetCursorPos(90, 30);
     EXPECT_EQ(Cursor(), Pos(80, 23));
-    PTScrnSetCursorPos(0, 0);  // wraps to 255
+    PTScrnSetCursorPos(0, 0);   // wraps to 255
     EXPECT_EQ(Cursor(), Pos(80, 23));
     PTScrnSetCursorPos(70, 20);
-    PTScrnSetBoundary(11, 11, 30, 15);  // keeps its relative place, clamped
+    PTScrnSetBoundary(11, 11, 30, 15);   // keeps its relative place, clamped
     EXPECT_EQ(Cursor(), Pos(20, 5));
     vpc_screen_cursor Hw = vpc_screen_hardware_cursor();
     EXPECT_EQ(Pos(Hw.column, Hw.row), Pos(30, 15));
@@ -367,7 +367,7 @@ TEST_F(ScreenTest, CursorCoordinatesAreClampedToTheBoundary)
 TEST_F(ScreenTest, TheHardwareCursorIsAuthoritativeWhileTheCaretIsOn)
 {
     Start();
-    pc_int10_set_cursor_pos(0, 4, 9);  // someone else moved it through the BIOS
+    pc_int10_set_cursor_pos(0, 4, 9);   // someone else moved it through the BIOS
     PTScrnDisplayChar('k');
     EXPECT_EQ(vpc_screen_char(10, 5), 'k');
     vpc_screen_cursor Hw = vpc_screen_hardware_cursor();
@@ -377,7 +377,7 @@ TEST_F(ScreenTest, TheHardwareCursorIsAuthoritativeWhileTheCaretIsOn)
     PTScrnEnableCaret(FALSE);
     Hw = vpc_screen_hardware_cursor();
     EXPECT_FALSE(Hw.visible);
-    EXPECT_EQ(Pos(Hw.column, Hw.row), Pos(81, 26));  // parked off the screen
+    EXPECT_EQ(Pos(Hw.column, Hw.row), Pos(81, 26));   // parked off the screen
     const pc_video_call_counts Before = pc_video_calls();
     PTScrnDisplayString("hidden");
     PTScrnSetCursorPos(3, 3);
@@ -390,7 +390,7 @@ TEST_F(ScreenTest, TheHardwareCursorIsAuthoritativeWhileTheCaretIsOn)
     EXPECT_TRUE(Hw.visible);
     EXPECT_EQ(Pos(Hw.column, Hw.row), Pos(3, 3));
     const unsigned nShapes = pc_video_calls().set_cursor_shape;
-    PTScrnEnableCaret(TRUE);  // no change, no BIOS call
+    PTScrnEnableCaret(TRUE);   // no change, no BIOS call
     EXPECT_EQ(pc_video_calls().set_cursor_shape, nShapes);
 }
 
@@ -447,8 +447,8 @@ TEST_F(ScreenTest, BlocksThatLeaveTheScreenAreRefused)
     vpc_screen_fill_pattern();
     std::vector<BYTE> abtCells(4000, 'x');
     PTScrnSetBoundary(41, 1, 80, 25);
-    EXPECT_FALSE(PTScrnPutText(1, 1, 41, 1, abtCells.data()));   // column 81
-    EXPECT_FALSE(PTScrnPutText(1, 25, 2, 26, abtCells.data()));  // row 26
+    EXPECT_FALSE(PTScrnPutText(1, 1, 41, 1, abtCells.data()));    // column 81
+    EXPECT_FALSE(PTScrnPutText(1, 25, 2, 26, abtCells.data()));   // row 26
     EXPECT_FALSE(PTScrnGetText(0, 1, 2, 1, abtCells.data()));
     EXPECT_FALSE(PTScrnGetText(3, 1, 2, 1, abtCells.data()));
     EXPECT_EQ(vpc_screen_char(41, 1), '!' + 40);
@@ -479,10 +479,10 @@ TEST_F(ScreenTest, OverlappingCopiesComeOutRight)
     std::vector<std::string> aRows;
     for (int nRow = 1; nRow <= 10; ++nRow)
         aRows.push_back(vpc_screen_text(1, nRow, 80));
-    ASSERT_TRUE(PTScrnCopyText(1, 1, 80, 8, 1, 3));  // down by two
+    ASSERT_TRUE(PTScrnCopyText(1, 1, 80, 8, 1, 3));   // down by two
     for (int nRow = 3; nRow <= 10; ++nRow)
         EXPECT_EQ(vpc_screen_text(1, nRow, 80), aRows[nRow - 3]) << nRow;
-    ASSERT_TRUE(PTScrnCopyText(1, 3, 80, 10, 1, 1));  // and back up
+    ASSERT_TRUE(PTScrnCopyText(1, 3, 80, 10, 1, 1));   // and back up
     for (int nRow = 1; nRow <= 8; ++nRow)
         EXPECT_EQ(vpc_screen_text(1, nRow, 80), aRows[nRow - 1]) << nRow;
 }
@@ -501,7 +501,7 @@ TEST_F(ScreenTest, AFramedWindowIsDrawnAndPutBackExactly)
     EXPECT_EQ(szTop.size(), 61u);
     EXPECT_EQ(vpc_screen_text(10, 8, 61), szTop);
     EXPECT_EQ(vpc_screen_attr(36, 8), 0x19);
-    EXPECT_EQ(vpc_screen_attr(37, 8), 0x1F);  // the title with its two spaces
+    EXPECT_EQ(vpc_screen_attr(37, 8), 0x1F);   // the title with its two spaces
     EXPECT_EQ(vpc_screen_attr(42, 8), 0x1F);
     EXPECT_EQ(vpc_screen_attr(43, 8), 0x19);
     for (int nRow = 9; nRow <= 14; ++nRow) {
@@ -554,7 +554,7 @@ TEST_F(ScreenTest, AWindowInTheBottomRightCornerScrollsTheBoundary)
     PTScrnDisplayString("top");
     tPTScrnWindow *pWindow = PTScrnCreateWindow(70, 20, 80, 23, 7, "", 7);
     ASSERT_NE(pWindow, nullptr);
-    EXPECT_EQ(vpc_screen_row(1), "");  // "top" scrolled away with the last character
+    EXPECT_EQ(vpc_screen_row(1), "");   // "top" scrolled away with the last character
     EXPECT_EQ(Cursor(), Pos(1, 23));
     PTScrnDestroyWindow(pWindow);
 }
@@ -627,7 +627,7 @@ TEST_F(ScreenTest, ABoundaryOffTheScreenIsKeptOnIt)
     PTScrnGetTextInfo(&Info);
     EXPECT_EQ(Info.btRight, 80);
     EXPECT_EQ(Info.btBottom, 25);
-    PTScrnSetBoundary(50, 10, 20, 5);  // corners out of order
+    PTScrnSetBoundary(50, 10, 20, 5);   // corners out of order
     PTScrnGetTextInfo(&Info);
     EXPECT_EQ(Info.btLeft, 50);
     EXPECT_EQ(Info.btRight, 50);
@@ -717,4 +717,4 @@ TEST_F(LocalInputTest, ADefaultLongerThanTheFieldIsCut)
     EXPECT_EQ(vpc_screen_text(1, 1, 5), "Ali\xB1 ");
 }
 
-}  // namespace
+}   // namespace

@@ -59,15 +59,20 @@ TEST_F(ComTest, AllocGivesDefaultsAndPortOneAddress)
 
 TEST_F(ComTest, SetPortPicksAddressAndIRQ)
 {
-    struct Case { uint8_t port; uint16_t bios; WORD address; BYTE irq; };
+    struct Case {
+        uint8_t port;
+        uint16_t bios;
+        WORD address;
+        BYTE irq;
+    };
     const Case cases[] = {
-        {1, 0, 0x2F8, 3},        // BIOS word 0: the default table
-        {1, 0x1234, 0x1234, 3},  // the BIOS word wins
+        {1, 0, 0x2F8, 3},         // BIOS word 0: the default table
+        {1, 0x1234, 0x1234, 3},   // the BIOS word wins
         {2, 0x3E8, 0x3E8, 4},
         {3, 0x2E8, 0x2E8, 3},
         {5, 0, 0x4228, 3},
         {7, 0, 0x5228, 3},
-        {8, 0, 0, 3},            // no address: the UART would fail with 6
+        {8, 0, 0, 3},   // no address: the UART would fail with 6
     };
     for (const Case& c : cases) {
         if (c.port < 4) pc_bios_set_com_port_address(c.port, c.bios);
@@ -84,7 +89,10 @@ TEST_F(ComTest, SetPortPicksAddressAndIRQ)
 
 TEST_F(ComTest, OpenUsesFossilEvenWithAnAddressAndSetsFlowControl)
 {
-    struct Case { BYTE flow; uint16_t al; };
+    struct Case {
+        BYTE flow;
+        uint16_t al;
+    };
     const Case cases[] = {{0x80, 0xF2}, {0x02, 0xF2}, {0x00, 0xF0}, {0x81, 0xF2}};
     for (const Case& c : cases) {
         VLine l;
@@ -110,12 +118,17 @@ TEST_F(ComTest, OpenUsesFossilEvenWithAnAddressAndSetsFlowControl)
 
 TEST_F(ComTest, OpenSetsListedSpeedsAndLeavesOthers)
 {
-    struct Case { DWORD speed; int al; };   // al -1: no function 00h call
+    struct Case {
+        DWORD speed;
+        int al;
+    };   // al -1: no function 00h call
+    // clang-format off
     const Case cases[] = {
         {300, 0x43},   {600, 0x63},  {1200, 0x83},  {2400, 0xA3}, {4800, 0xC3},
         {9600, 0xE3},  {19200, 0x03}, {38400, 0x23}, {57600, -1},  {115200, -1},
         {0, -1},       {14400, -1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         VLine l;
         vline_attach(&l, 0);
@@ -155,7 +168,10 @@ TEST_F(ComTest, NoLineFailsForEveryMethodAndChangesNothing)
     // Nothing is plugged into COM1 and PORTICO_COM1 is not set: no FOSSIL driver, and
     // no UART answers at its address either.
     unsetenv("PORTICO_COM1");
-    struct Case { INT16 nMethod; tPTResult nResult; };
+    struct Case {
+        INT16 nMethod;
+        tPTResult nResult;
+    };
     const Case cases[] = {{kComMethodUnspecified, kPTRCNoUART},
                           {kComMethodFOSSIL, kPTRCGeneralFailure},
                           {kComMethodUART, kPTRCNoUART},
@@ -510,4 +526,4 @@ TEST_F(ComTest, PortsAreSeparate)
     PTComFree(h4);
 }
 
-}  // namespace
+}   // namespace

@@ -126,9 +126,11 @@ TEST_F(UARTTest, IRQ10IsOnVector72hMaskedAtA1hAndAcknowledgedAtA0hThen20h)
 
 TEST_F(UARTTest, SpeedSetsAnExactDivisorAndLeavesOthersAlone)
 {
+    // clang-format off
     struct Case { DWORD dwSpeed; WORD wDivisor; };   // divisor 12: left as it was
     const Case cases[] = {{57600, 2}, {115200, 1}, {0, 12}, {38400, 3}, {2400, 48},
                           {56000, 12}, {230400, 12}, {1, 12}};
+    // clang-format on
     vline_attach(&line, 0);
     for (const Case& c : cases) {
         // A divisor of 12 (9600 bps) in the latch before the port is opened.
@@ -240,9 +242,11 @@ TEST_F(UARTTest, WithoutRTSCTSTheModemLinesAreIgnored)
 
 TEST_F(UARTTest, ClearingTheInputClearsA16550sFIFOButNeverAn8250s)
 {
+    // clang-format off
     struct Case { pc_uart_type type; BYTE btFIFO; bool bPresent; };
     const Case cases[] = {{kPcUart16550, 0x41, true}, {kPcUart16550, 0xC1, true},
                           {kPcUart16550, 0x00, false}, {kPcUart8250, 0x41, false}};
+    // clang-format on
     std::vector<VLine> lines(4);
     for (uint8_t port = 0; port < 4; ++port) {
         const Case& c = cases[port];
@@ -446,4 +450,4 @@ TEST_F(UARTTest, ARingAskedLargerThanItCanBeHoldsTheMost)
     EXPECT_EQ(got, typed);
 }
 
-}  // namespace
+}   // namespace

@@ -152,4 +152,4 @@ TEST_P(UARTProperty, EveryByteArrivesOnceAndInOrderBothWays)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, UARTProperty, ::testing::Range(1u, 17u));
 
-}  // namespace
+}   // namespace

@@ -13,8 +13,8 @@ struct CutCase {
     const char *pszName;
     bool bAvatar;
     std::string sSent;
-    WORD nPending;        // the last bytes, still in the driver, thrown away
-    std::string sKept;    // what is sent again
+    WORD nPending;       // the last bytes, still in the driver, thrown away
+    std::string sKept;   // what is sent again
 };
 
 std::string Cut(const CutCase &c)
@@ -30,6 +30,7 @@ std::string Cut(const CutCase &c)
 TEST(OutputHistory, ACutSequenceIsFinishedAndTheRestThrownAway)
 {
     using namespace std::string_literals;
+    // clang-format off
     const CutCase aCases[] = {
         {"ANSI cut inside the parameters", false, "ab\x1b[1;31mcd", 5, "31m"},
         {"ANSI cut right after ESC", false, "ab\x1b[Kcd", 4, "[K"},
@@ -45,6 +46,7 @@ TEST(OutputHistory, ACutSequenceIsFinishedAndTheRestThrownAway)
         {"^V is text to an ANSI caller", false, "\x16\x01X", 1, ""},
         {"more waiting than was seen", false, "\x1b[1;3", 9, ""},
     };
+    // clang-format on
     for (const CutCase &c : aCases)
         EXPECT_EQ(Cut(c), c.sKept) << c.pszName;
 }

@@ -21,7 +21,7 @@ SessionChild ParseInChild(std::vector<std::string> args)
     return session_run_child([&] { Parse(args); }, true);
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CmdLine, SetsLocalDefaultsFirstSoOptionsWin)
 {
@@ -48,9 +48,9 @@ TEST(CmdLine, OptionsAreCaseBlindAndTakeDashOrSlash)
     EXPECT_TRUE(pt_control.pt_com_no_fifo);
     EXPECT_TRUE(pt_control.pt_silent_mode);
     EXPECT_EQ(+pt_control.pt_maxtime, 45);
-    EXPECT_EQ(+pt_control.pt_com_irq, 5);                // low 8 bits of 261
+    EXPECT_EQ(+pt_control.pt_com_irq, 5);   // low 8 bits of 261
     EXPECT_EQ(+pt_control.user_security, 100);
-    EXPECT_EQ(+pt_control.pt_open_handle, 0xFFFFFFFEu);  // sign-extended
+    EXPECT_EQ(+pt_control.pt_open_handle, 0xFFFFFFFEu);   // sign-extended
     EXPECT_STREQ(pt_control.info_path, "C:\\BBS\\NODE7");
     ASSERT_NE(+pt_control.pt_config_filename, nullptr);
     EXPECT_STREQ(pt_control.pt_config_filename, "door.cfg");
@@ -58,7 +58,11 @@ TEST(CmdLine, OptionsAreCaseBlindAndTakeDashOrSlash)
 
 TEST(CmdLine, PortTakesANumberOrComN)
 {
-    struct Case { const char* pszOption; const char* pszValue; INT16 nPort; };
+    struct Case {
+        const char* pszOption;
+        const char* pszValue;
+        INT16 nPort;
+    };
     for (const Case& c : {Case{"-P", "COM2", 1}, Case{"/port", "1", 1},
                           Case{"-PORT", "com1", 0}, Case{"-P", "COM", -1},
                           Case{"-P", "3x", 3}}) {
@@ -72,7 +76,10 @@ TEST(CmdLine, PortTakesANumberOrComN)
 
 TEST(CmdLine, NumbersReadLikeTheRunTimeAndTheAddressInHex)
 {
-    struct Case { const char* pszValue; WORD wNode; };
+    struct Case {
+        const char* pszValue;
+        WORD wNode;
+    };
     for (const Case& c : {Case{"  12", 12}, Case{"+8", 8}, Case{"5abc", 5}, Case{"abc", 0},
                           Case{"", 0}}) {
         Parse({"-N", c.pszValue});
@@ -131,13 +138,18 @@ TEST(CmdLine, WordsAreCutToTheFieldAndTheWordAfterAFullFieldIsUsedUp)
 
 TEST(CmdLine, GraphicsLooksAtTheNextArgument)
 {
-    struct Case { std::vector<std::string> args; BOOL bAnsi; BOOL bLocal; INT16 nTime; };
+    struct Case {
+        std::vector<std::string> args;
+        BOOL bAnsi;
+        BOOL bLocal;
+        INT16 nTime;
+    };
     const Case aCases[] = {
         {{"-G", "1", "-TIMELEFT", "5"}, TRUE, FALSE, 5},   // 1 stays a plain word
         {{"-G", "N"}, FALSE, FALSE, 60},
         {{"-G", "0"}, FALSE, FALSE, 60},
         {{"-G", "Y"}, FALSE, FALSE, 60},
-        {{"-G", "-L"}, FALSE, FALSE, 60},                  // -L is used up
+        {{"-G", "-L"}, FALSE, FALSE, 60},   // -L is used up
         {{"-GRAPHICS"}, TRUE, FALSE, 60},
     };
     for (const Case& c : aCases) {

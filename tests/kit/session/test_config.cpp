@@ -95,11 +95,11 @@ TEST_F(ConfigFile, EveryKindOfKeywordSetsItsMember)
     EXPECT_EQ(strErrors, "");
     const tPTControl &c = pt_control;
     EXPECT_TRUE(c.pt_force_local);
-    EXPECT_EQ(+c.pt_inactivity, 45);                 // after start-up's own 200
+    EXPECT_EQ(+c.pt_inactivity, 45);   // after start-up's own 200
     EXPECT_EQ(+c.pt_chat_color2, 0x1E);
     EXPECT_EQ(+c.pt_chat_color1, 0x04);
     EXPECT_EQ(+c.pt_menu_border_col, 0x70);
-    EXPECT_EQ(+c.pt_menu_title_col, 0x74);          // not in the file: the default
+    EXPECT_EQ(+c.pt_menu_title_col, 0x74);   // not in the file: the default
     EXPECT_EQ(+c.pt_maxtime, 30);
     EXPECT_EQ(+c.pt_node, 4);
     EXPECT_STREQ(c.sysop_name, "Charles Babbage");
@@ -210,6 +210,7 @@ TEST_F(ConfigFile, FoundWithMinusCElseBesideTheProgramElseHere)
 
 TEST_F(ConfigFile, ABadLineIsReportedAndTheOthersStillApply)
 {
+    // clang-format off
     const std::string strErrors = Start(
         "LocalMode\n"
         "InactivityTimeout soon\n"
@@ -224,6 +225,7 @@ TEST_F(ConfigFile, ABadLineIsReportedAndTheOthersStillApply)
         "Personality \x01\x02 nobody\n"
         "SystemName " + std::string(60, 'x') + "\n"
         "ChatSysopColour bright cyan\n");
+    // clang-format on
     const char *apszExpected[] = {
         "my-door.cfg, line 2: InactivityTimeout: expects a number from 0 to 32767, not \"soon\"; line ignored",
         "my-door.cfg, line 3: ChatUserColour: expects a colour such as \"bright white on blue\", not \"purple on green\"; line ignored",
@@ -236,9 +238,11 @@ TEST_F(ConfigFile, ABadLineIsReportedAndTheOthersStillApply)
         "my-door.cfg, line 11: Personality: expects Standard or RemoteAccess, not \"?? nobody\"",
         "my-door.cfg, line 12: SystemName: is longer than 39 characters:",
     };
+    // clang-format off
     for (const char *psz : apszExpected)
         EXPECT_NE(strErrors.find(std::string("Portico: ") + psz), std::string::npos)
             << psz << "\n" << strErrors;
+    // clang-format on
     EXPECT_EQ(+pt_control.pt_inactivity, 200);
     EXPECT_EQ(+pt_control.pt_chat_color2, 0x0F);
     EXPECT_EQ(+pt_control.pt_page_len, 5);
@@ -340,4 +344,4 @@ TEST_F(ConfigFile, ACustomDropFileThatEndsEarlyLeavesTheUsualSearch)
     EXPECT_STREQ(pt_control.user_name, "John Smith");
 }
 
-}  // namespace
+}   // namespace

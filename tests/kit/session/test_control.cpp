@@ -11,11 +11,11 @@ using ControlDefaults = SessionTest;
 TEST_F(ControlDefaults, SetDefaultsOverwriteAndZeroOnlyDefaultsKeepProgramValues)
 {
     static const char szMine[] = "mine";
-    pt_control.pt_before_shell = szMine;         // set: replaced
-    pt_control.pt_inactivity = 50;               // set: replaced
-    pt_control.pt_okaytopage = 1;                // set: replaced
-    pt_control.pt_menu_title_col = 0x1E;         // if 0: kept
-    pt_control.pt_com_rx_buf = 512;              // if 0: kept
+    pt_control.pt_before_shell = szMine;   // set: replaced
+    pt_control.pt_inactivity = 50;         // set: replaced
+    pt_control.pt_okaytopage = 1;          // set: replaced
+    pt_control.pt_menu_title_col = 0x1E;   // if 0: kept
+    pt_control.pt_com_rx_buf = 512;        // if 0: kept
     StartLocal();
 
     EXPECT_STREQ(pt_control.pt_before_shell, "\n\rPlease wait a moment...\n\r");
@@ -24,7 +24,7 @@ TEST_F(ControlDefaults, SetDefaultsOverwriteAndZeroOnlyDefaultsKeepProgramValues
     EXPECT_EQ(+pt_control.pt_okaytopage, 2);
     EXPECT_EQ(+pt_control.pt_menu_title_col, 0x1E);
     EXPECT_EQ(+pt_control.pt_com_rx_buf, 512);
-    EXPECT_EQ(+pt_control.pt_chat_color1, 0x0C);  // left at 0: default
+    EXPECT_EQ(+pt_control.pt_chat_color1, 0x0C);   // left at 0: default
     EXPECT_EQ(+pt_control.pt_local_win_col, 0x19);
     EXPECT_EQ(+pt_control.pt_menu_highkey_col, 0x0F);
     EXPECT_EQ(+pt_control.pt_cur_attrib, -1);

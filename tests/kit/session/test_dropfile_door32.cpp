@@ -82,7 +82,9 @@ TEST_F(Door32Test, FillsTheCallerAndTheTerminal)
         const char *pszEmulation;
         BYTE btAnsi, btAvatar, btRip;
     } const cases[] = {
+        // clang-format off
         {"0", 0, 0, 0}, {"1", 1, 0, 0}, {"2", 1, 1, 0}, {"3", 1, 0, 1}, {"4", 1, 0, 0},
+        // clang-format on
     };
     for (const auto &c : cases) {
         WriteLines("door32.sys", Door32("0", "0", c.pszEmulation));
@@ -252,4 +254,4 @@ TEST_F(Door32Test, SearchedAfterTheOtherFormatsByTheSameRules)
     EXPECT_EQ(+pt_control.pt_info_type, INFO_DOOR32_SYS);
 }
 
-}  // namespace
+}   // namespace

@@ -13,10 +13,12 @@
 
 namespace {
 
+// clang-format off
 const std::vector<std::string> kDorinfo = {
     "THE BOARD", "SAM", "SYSOP", "COM2", "38400 BAUD,N,8,1", "0", "JOHN", "SMITH",
     "SPRINGFIELD", "1", "100", "60",
 };
+// clang-format on
 
 class ExitInfoTest : public DropFileTest {
 protected:
@@ -75,6 +77,7 @@ protected:
 
 TEST_F(ExitInfoTest, TheFormFollowsTheFileSize)
 {
+    // clang-format off
     struct Case {
         size_t nSize;
         BYTE btType;
@@ -87,6 +90,7 @@ TEST_F(ExitInfoTest, TheFormFollowsTheFileSize)
         {1493, INFO_EXITINFO_EXTENDED, true, 1493}, {2362, INFO_EXITINFO_EXTENDED, true, 2362},
         {2363, INFO_EXITINFO_RA2, true, 2363},    {4000, INFO_EXITINFO_RA2, true, 4000},
     };
+    // clang-format on
     for (const auto &c : cases) {
         pt_control.pt_info_type = INFO_NONE;
         Start(Record(c.nSize));
@@ -113,8 +117,8 @@ TEST_F(ExitInfoTest, BasicRecordFillsTheMembersAndDorinfoOverridesTheSharedOnes)
 {
     Start(Basic(476));
     EXPECT_EQ(+pt_control.pt_info_type, INFO_EXITINFO_BASIC);
-    EXPECT_EQ(+pt_control.user_security, 100);               // from DORINFO1.DEF
-    EXPECT_STREQ(pt_control.user_name, "John Smith");       // likewise
+    EXPECT_EQ(+pt_control.user_security, 100);          // from DORINFO1.DEF
+    EXPECT_STREQ(pt_control.user_name, "John Smith");   // likewise
     EXPECT_EQ(+pt_control.baud, 38400u);
     EXPECT_EQ(+pt_control.user_timelimit, 60);
     EXPECT_EQ(+pt_control.user_attribute, 0x0C);
@@ -179,7 +183,7 @@ TEST_F(ExitInfoTest, BasicTimeLimitMovesByTheSysopsChangeOnly)
     for (const auto &c : cases) {
         pc_clock_use_virtual(kStartTime);
         Start(Basic(476));
-        pc_clock_advance_ms(10 * 60 * 1000);                            // ten minutes spent
+        pc_clock_advance_ms(10 * 60 * 1000);                                        // ten minutes spent
         pt_control.user_timelimit = static_cast<INT16>(60 - 10 + c.nSysopChange);   // kernel and sysop
         PTWriteDropFile();
         EXPECT_EQ(GetWord(ReadFile("EXITINFO.BBS"), 0x1B3), c.nStored) << c.nSysopChange;
@@ -225,7 +229,9 @@ TEST_F(ExitInfoTest, LongFormMenuStackAndHangUpByte)
     PTWriteDropFile(TRUE);
     Bytes after = ReadFile("EXITINFO.BBS");
     EXPECT_EQ(after[0x1C6], 1);
+    // clang-format off
     EXPECT_EQ(after.substr(0x27B, 7), std::string("\x06" "EDITOR"));
+    // clang-format on
     EXPECT_EQ(after[0x2BC], 1);
     EXPECT_EQ(after[0x2BE], 1);
 }
@@ -247,7 +253,9 @@ TEST_F(ExitInfoTest, LongFormMenuCountAboveTwentyIsTwenty)
     PTWriteDropFile(FALSE);
     Bytes after = ReadFile("EXITINFO.BBS");
     EXPECT_EQ(after[0x1C6], 20);
+    // clang-format off
     EXPECT_EQ(after.substr(0x27B, 5), std::string("\x04" "DEEP"));
+    // clang-format on
     EXPECT_EQ(after[0x2BC], 0);
     EXPECT_EQ(after.substr(0x27B + 9, 20), record.substr(0x27B + 9, 20));
 }
@@ -271,7 +279,9 @@ TEST_F(ExitInfoTest, ExtendedPartMembers)
     std::strcpy(pt_control.user_handle, "JD");
     PTWriteDropFile();
     Bytes after = ReadFile("EXITINFO.BBS");
+    // clang-format off
     EXPECT_EQ(after.substr(476 + 0x1C5, 3), std::string("\x02" "JD"));
+    // clang-format on
     EXPECT_EQ(after.substr(476 + 0x1C8, 4), record.substr(476 + 0x1C8, 4));   // kept beyond the length
 }
 
@@ -290,7 +300,7 @@ TEST_F(ExitInfoTest, RemoteAccess2SexCodeStatusLineAndTime)
     PTWriteDropFile();
     Bytes after = ReadFile("EXITINFO.BBS");
     EXPECT_EQ(after[0x4B2], 2);
-    EXPECT_EQ(after[0x8D7], 2);   // only written when the RemoteAccess status line is in use
+    EXPECT_EQ(after[0x8D7], 2);              // only written when the RemoteAccess status line is in use
     EXPECT_EQ(GetWord(after, 0x50D), 60u);   // the minutes left (DORINFO1.DEF's 60)
 
     Start(after, false);
@@ -330,7 +340,9 @@ TEST_F(ExitInfoTest, BasicRecordPhonesAreCountedStringsOfTwelve)
     PTWriteDropFile();
     const Bytes written = ReadFile("EXITINFO.BBS");
     EXPECT_EQ(written.substr(0x13F, 13), std::string("\x0c+44 20 7946 ", 13));
+    // clang-format off
     EXPECT_EQ(written.substr(0x14C, 9), std::string("\x08" "555-1234"));
+    // clang-format on
 
     // A length byte of 13, 14 or 15 does not fit: the member is empty.
     for (char chLength : {13, 14, 15}) {
@@ -374,4 +386,4 @@ TEST_F(ExitInfoTest, AWriteBackThatCannotOpenTheFileIsSkipped)
     EXPECT_EQ(pExitInfoRecord, nullptr);
 }
 
-} // namespace
+}   // namespace

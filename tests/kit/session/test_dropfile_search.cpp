@@ -9,15 +9,18 @@
 
 namespace {
 
+// clang-format off
 const std::vector<std::string> kDorinfo = {
     "THE BOARD", "SAM", "SYSOP", "COM2", "38400 BAUD,N,8,1", " 0", "JOHN", "SMITH",
     "SPRINGFIELD, IL", "1", "100", "45",
 };
+// clang-format on
 
 const std::vector<std::string> kDoorSysShort = {"JANE DOE", "1", "2400", "30", "G"};
 
 TEST(DorinfoName, FollowsTheNodeNumber)
 {
+    // clang-format off
     struct Case {
         WORD wNode;
         const char *pszName;
@@ -26,6 +29,7 @@ TEST(DorinfoName, FollowsTheNodeNumber)
         {10, "DORINFOA.DEF"}, {12, "DORINFOC.DEF"}, {35, "DORINFOZ.DEF"},
         {36, "DORINFO1.DEF"}, {999, "DORINFO1.DEF"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         char szName[13];
         PTMakeDorinfoName(szName, c.wNode);
@@ -186,4 +190,4 @@ TEST_F(DropFileTest, LongDirectoriesAreSearchedAndOnesTooLongPassedOver)
     EXPECT_EQ(+pt_control.pt_info_type, INFO_DORINFO_DEF);
 }
 
-} // namespace
+}   // namespace

@@ -12,14 +12,27 @@
 
 namespace {
 
+// clang-format off
 const std::vector<std::string> kLocalDoorSys = {
     "COM0:", "0", "8", "1", "0", "Y", "Y", "Y", "Y", "JOHN SMITH", "Springfield, IL",
     "217 555-1234", "217 555-4321", "SECRET", "100", "42", "12/20/26", "2700", "45", "GR",
     "24", "Y", "ABCDEFG", "1", "01/01/99", "17", "Z", "3", "5", "120", "9999",
 };
+// clang-format on
 
 const std::vector<std::string> kLocalDorinfo = {
-    "THE BOARD", "SAM", "SYSOP", "COM0", "0", "0", "JOHN", "SMITH", "SPRINGFIELD", "1", "100", "60",
+    "THE BOARD",
+    "SAM",
+    "SYSOP",
+    "COM0",
+    "0",
+    "0",
+    "JOHN",
+    "SMITH",
+    "SPRINGFIELD",
+    "1",
+    "100",
+    "60",
 };
 
 class SessionDropFileTest : public DropFileTest {
@@ -57,7 +70,7 @@ TEST_F(SessionDropFileTest, DoorSysTimeAfterMaximumTimeAndSysopChange)
     pt_exit(0, FALSE);
     auto lines = DosLines(ReadFile("DOOR.SYS"));
     ASSERT_EQ(lines.size(), 31u);
-    EXPECT_EQ(lines[18], "38");     // 30 - 10 + 3, and the 15 held back returned
+    EXPECT_EQ(lines[18], "38");   // 30 - 10 + 3, and the 15 held back returned
     EXPECT_EQ(lines[17], "2280");
     EXPECT_EQ(lines[0], "COM0:");
     EXPECT_EQ(lines[4], "0");
@@ -72,7 +85,7 @@ TEST_F(SessionDropFileTest, TheCallersWindowFromTheLineElseTheScreenLength)
     } const cases[] = {
         {0, 0, "50", 50, 80},
         {60, 132, "50", 60, 132},
-        {0, 0, "5", 25, 80},     // out of reason: the default
+        {0, 0, "5", 25, 80},   // out of reason: the default
         {0, 0, "300", 25, 80},
         {24, 80, "23", 24, 80},
         {0, 0, nullptr, 25, 80},   // no drop file: nothing of the last one's stays
@@ -143,4 +156,4 @@ TEST_F(SessionDropFileTest, RemoteAccessStatusLineTravelsThroughTheRA2Record)
     EXPECT_EQ(ReadFile("EXITINFO.BBS")[0x8D7], 4);
 }
 
-} // namespace
+}   // namespace

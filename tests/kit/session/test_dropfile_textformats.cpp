@@ -11,6 +11,7 @@
 
 namespace {
 
+// clang-format off
 const std::vector<std::string> kDoorSys52 = {
     "COM2:", "38400", "8", "3", "19200", "Y", "Y", "Y", "Y", "JOHN SMITH",
     "Springfield, IL", "217 555-1234", "217 555-4321", "SeCrEt", "100", "42", "12/20/26",
@@ -41,6 +42,7 @@ const std::vector<std::string> kDorinfo = {
     "THE BOARD", "SAM", "SYSOP", "COM2", "38400 BAUD,N,8,1", " 0", "JOHN", "O'BRIEN-SMITH",
     "SPRINGFIELD, IL", "1", "100", "45",
 };
+// clang-format on
 
 const std::vector<std::string> kDoorSys5 = {"JANE DOE", "2", "2400", "30", "G"};
 
@@ -65,8 +67,8 @@ template <size_t N> std::string Shown(const char (&szMember)[N])
     return std::string(szMember, strnlen(szMember, N));
 }
 template <typename T>
-    requires std::is_integral_v<T>
-std::string Shown(T value)
+requires std::is_integral_v<T>
+    std::string Shown(T value)
 {
     return std::to_string(static_cast<long long>(value));
 }
@@ -245,12 +247,18 @@ TEST_F(TextFormatTest, DorinfoCom0IsLocalAndEmptyLastNamesAddNothing)
 // not a local call that nobody can type in.
 TEST_F(TextFormatTest, DorinfoPortLineThatIsNoPortIsADamagedFile)
 {
-    struct Case { const char *pszLine; bool bRead; INT16 nPort; };
+    struct Case {
+        const char *pszLine;
+        bool bRead;
+        INT16 nPort;
+    };
+    // clang-format off
     const Case cases[] = {
         {"COM2", true, 1}, {"com1 ", true, 0}, {"COM0", true, -1}, {"", true, -1},
         {"0", true, -1},   {"XYZ", false, 0},  {"../../x", false, 0}, {"COM", false, 0},
         {"COM1x", false, 0}, {"COM\x1b[2J", false, 0},
     };
+    // clang-format on
     for (const Case &c : cases) {
         auto lines = kDorinfo;
         lines[3] = c.pszLine;
@@ -283,7 +291,9 @@ TEST_F(TextFormatTest, ControlBytesInTheCallersTextAreTakenAsSpaces)
 {
     std::vector<std::string> lines = kDoorSys52;
     lines[9] = "JOHN\x1b[2JSMITH";
+    // clang-format off
     lines[10] = "Spring\x1b]52;c;aGk=\x07" "field\x7f";
+    // clang-format on
     lines[34] = "Sam\tSysop";
     pt_control.user_timelimit = 0;
     Read("door.sys", lines);
@@ -364,7 +374,9 @@ TEST_F(TextFormatTest, DoorSysLockedSpeedLine)
         const char *pszLine5;
         DWORD dwBaud;
     } const cases[] = {
+        // clang-format off
         {"19200 N", 38400}, {"n", 38400}, {"Y", 19200}, {"57600", 57600},
+        // clang-format on
     };
     for (const auto &c : cases) {
         auto lines = kDoorSys52;
@@ -388,7 +400,9 @@ TEST_F(TextFormatTest, DoorSysGraphicsLine)
         const char *pszLine;
         BYTE btRip, btAnsi;
     } const cases[] = {
+        // clang-format off
         {"RIP", 1, 1}, {"rip", 1, 1}, {"GR", 0, 1}, {"g", 0, 1}, {"NG", 0, 0}, {"RIPX", 0, 0},
+        // clang-format on
     };
     for (const auto &c : cases) {
         auto lines = kDoorSys52;
@@ -493,8 +507,8 @@ TEST_F(TextFormatTest, SFDoorsDatOptionalLines)
 TEST_F(TextFormatTest, TribbsSysSpeedsAndShortBirthday)
 {
     auto lines = kTribbsSys;
-    lines[9] = "01/1";      // the separators are only set where the date has characters
-    lines[13] = "0";        // no locked speed: the connection speed
+    lines[9] = "01/1";   // the separators are only set where the date has characters
+    lines[13] = "0";     // no locked speed: the connection speed
     lines[14] = "N";
     Read("TRIBBS.SYS", lines);
     EXPECT_STREQ(pt_control.user_birthday, "01-1");
@@ -511,6 +525,7 @@ TEST_F(TextFormatTest, TribbsSysSpeedsAndShortBirthday)
 
 TEST_F(TextFormatTest, EveryFormatFailsWhenAMandatoryLineIsMissing)
 {
+    // clang-format off
     struct Case {
         const char *pszName;
         size_t nMandatory;
@@ -518,6 +533,7 @@ TEST_F(TextFormatTest, EveryFormatFailsWhenAMandatoryLineIsMissing)
         {"DORINFO1.DEF", 12}, {"CHAIN.TXT", 30}, {"SFDOORS.DAT", 32},
         {"CALLINFO.BBS", 31}, {"TRIBBS.SYS", 20},
     };
+    // clang-format on
     for (const auto &c : cases) {
         std::vector<std::string> lines(c.nMandatory - 1, "1");
         Read(c.pszName, lines, FALSE);
@@ -547,7 +563,7 @@ TEST_F(TextFormatTest, NulBytesAndLoneLastLinesDoNotMergeLines)
     auto lines = kChainTxt;
     std::string text = DosText(lines);
     text.replace(text.find("0.00"), 1, std::string("0\0", 2));   // raw line 7 with a NUL
-    text.erase(text.size() - 2);                                    // no line end at the end
+    text.erase(text.size() - 2);                                 // no line end at the end
     WriteFile("CHAIN.TXT", text);
     ASSERT_TRUE(PTReadDropFile());
     EXPECT_EQ(+pt_control.baud, 38400u);   // lines 20 and 21 in step
@@ -635,4 +651,4 @@ TEST_F(TextFormatTest, OnlyTheLinesTheSessionChangedComeBackChanged)
     }
 }
 
-} // namespace
+}   // namespace

@@ -124,19 +124,21 @@ TEST_F(LogFile, AFileThatCannotBeWrittenIsReportedOnceAndTheCallGoesOn)
     EXPECT_TRUE(bPTInitialized);
 }
 
-}  // namespace
+}   // namespace
 
 // A door that cannot start says why on standard error and in the log it asked for, and
 // a caller already on the line reads one plain line instead of nothing.
 TEST_F(LogFile, AStartUpFailureIsLoggedAndToldToTheCallerOnTheLine)
 {
     pt_control.pt_noexit = FALSE;
+    // clang-format off
     SessionChild r = session_run_child([&] {
         pt_control.pt_errorlevel[0] = 1;
         pt_control.pt_errorlevel[1] = 7;
         StartRemote();
         pt_start_failure("MSGTMP cannot be read.");
     }, true);
+    // clang-format on
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exit_code, 7);
     EXPECT_EQ(r.out, "Door: MSGTMP cannot be read.\n");
@@ -155,6 +157,8 @@ TEST_F(LogFile, AStartUpFailureIsLoggedAndToldToTheCallerOnTheLine)
         printf("SENT:%s\n", vline_take_sent(&line).c_str());
     });
     ASSERT_TRUE(told.exited);
+    // clang-format off
     EXPECT_NE(told.out.find("SENT:\r\nThe door could not start; please tell the sysop.\r\n"),
               std::string::npos) << told.out;
+    // clang-format on
 }

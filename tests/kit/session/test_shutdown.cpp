@@ -23,7 +23,7 @@ bool ScreenShows(const char* pszText)
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 class Shutdown : public SessionTest {};
 
@@ -52,7 +52,11 @@ TEST_F(Shutdown, TimeHeldBackComesBackAndTheSysopsChangesCountAsUsed)
 {
     // 60 minutes, at most 30 in the door, 10 minutes spent; the kernel has counted the
     // 30 down to 20, and the sysop may have added or taken minutes.
-    struct Case { INT16 nLimitAtExit; INT16 nLimitAfter; WORD wUsedAfter; };
+    struct Case {
+        INT16 nLimitAtExit;
+        INT16 nLimitAfter;
+        WORD wUsedAfter;
+    };
     for (const Case& c : {Case{20, 50, 100}, Case{25, 55, 95}, Case{17, 47, 103}}) {
         SessionChild r = session_run_child([&] {
             pt_control.pt_maxtime = 30;
@@ -121,7 +125,7 @@ TEST_F(Shutdown, WithoutHangUpTheLineStaysUp)
 
 // The line's own buffer (TELNET escaping, UTF-8) holds the last screen for a slow
 // caller: the exit waits for it as for the driver's, within the same limit.
-VLine *g_pDraining;
+VLine* g_pDraining;
 int g_nPassesOn;
 TEST_F(Shutdown, ExitWaitsForWhatTheLineItselfStillHolds)
 {
@@ -188,7 +192,7 @@ TEST_F(Shutdown, ForcedSpeedIsNotWrittenBack)
     pt_control.baud = 2400;   // as a drop file would leave it
     pt_control.pt_nocopyright = TRUE;
     pt_init();
-    dwFileBPS = 1200;         // the drop file's own speed, before the forced one
+    dwFileBPS = 1200;   // the drop file's own speed, before the forced one
     pt_control.pt_noexit = TRUE;
     pt_exit(0, FALSE);
     EXPECT_EQ(+pt_control.baud, 1200u);
@@ -196,7 +200,11 @@ TEST_F(Shutdown, ForcedSpeedIsNotWrittenBack)
 
 TEST_F(Shutdown, ProgramEndingByAnotherRoadClosesTheSessionButKeepsItsExitCode)
 {
-    struct Case { BYTE btEnable; BYTE btLevel7; const char* pszPassed; };
+    struct Case {
+        BYTE btEnable;
+        BYTE btLevel7;
+        const char* pszPassed;
+    };
     for (const Case& c : {Case{0, 17, "6"}, Case{1, 17, "17"}}) {
         SessionChild r = session_run_child([&] {
             pt_control.pt_errorlevel[0] = c.btEnable;
@@ -224,7 +232,11 @@ TEST_F(Shutdown, AtExitCallbackDoesNothingAfterANormalExit)
 
 TEST_F(Shutdown, ExitReasonsGiveTheirErrorlevels)
 {
-    struct Case { BYTE btReason; BYTE btEnable; int nCode; };
+    struct Case {
+        BYTE btReason;
+        BYTE btEnable;
+        int nCode;
+    };
     for (const Case& c : {Case{kPTExitCarrierLost, 0, 1}, Case{kPTExitCarrierLost, 1, 10},
                           Case{kPTExitSysopHangup, 0, 2}, Case{kPTExitTimeUsedUp, 0, 3},
                           Case{kPTExitInactivity, 1, 13}, Case{kPTExitDropToBBS, 0, 5}}) {

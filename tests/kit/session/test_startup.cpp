@@ -26,7 +26,7 @@ void ParseArgs(std::vector<std::string> args)
 
 constexpr char szHint[] = "Use the -HELP command line option for help, or -LOCAL for local mode.\n";
 
-}  // namespace
+}   // namespace
 
 using Startup = SessionTest;
 
@@ -41,12 +41,14 @@ TEST_F(Startup, NoDropFileIsFatalWithTheExactTextAndErrorlevel1)
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "Portico: Unable to read door information (drop) file.\n");
 
+    // clang-format off
     r = session_run_child([] {
         SET_TEXT(pt_control.pt_prog_name, "Quillet");
         pt_control.pt_errorlevel[1] = 9;
         ParseArgs({"-B", "2400"});   // a speed alone is not enough
         pt_init();
     }, true);
+    // clang-format on
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exit_code, 9);
     EXPECT_EQ(r.out, std::string("Quillet: Unable to read door information (drop) file.\n") +
@@ -133,7 +135,11 @@ TEST_F(Startup, LocalModeWithoutParsingGives60MinutesAndAnUnknownLocation)
 
 TEST_F(Startup, TaskVariableWinsOverTheNodeOption)
 {
-    struct Case { const char* pszTask; const char* pszNode; WORD wNode; };
+    struct Case {
+        const char* pszTask;
+        const char* pszNode;
+        WORD wNode;
+    };
     for (const Case& c : {Case{"3", "5", 3}, Case{"0", "5", 0}, Case{nullptr, "5", 5},
                           Case{nullptr, "0", 1}}) {
         SessionChild r = session_run_child([&] {
@@ -150,7 +156,12 @@ TEST_F(Startup, TaskVariableWinsOverTheNodeOption)
 
 TEST_F(Startup, MaximumTimeHoldsBackMinutes)
 {
-    struct Case { const char* pszMax; INT16 nLeft; INT16 nLimit; INT16 nDeduction; };
+    struct Case {
+        const char* pszMax;
+        INT16 nLeft;
+        INT16 nLimit;
+        INT16 nDeduction;
+    };
     for (const Case& c : {Case{"30", 45, 30, 15}, Case{"30", 20, 20, 0},
                           Case{"1441", 45, 45, 0}, Case{"1440", 1500, 1440, 60}}) {
         SessionChild r = session_run_child([&] {
@@ -200,7 +211,12 @@ class StartupPort : public SessionTest {};
 
 TEST_F(StartupPort, FifoTriggerLevelsAndTheirValues)
 {
-    struct Case { BYTE btTrigger; BOOL bNoFifo; BYTE btStored; BYTE btValue; };
+    struct Case {
+        BYTE btTrigger;
+        BOOL bNoFifo;
+        BYTE btStored;
+        BYTE btValue;
+    };
     for (const Case& c : {Case{1, FALSE, 1, 0x01}, Case{4, FALSE, 4, 0x41},
                           Case{8, FALSE, 8, 0x81}, Case{14, FALSE, 14, 0xC1},
                           Case{5, FALSE, 4, 0x41}, Case{2, FALSE, 4, 0x41},
@@ -276,11 +292,13 @@ TEST_F(Startup, PortThatCannotBeOpenedIsFatalWithTheExactText)
 {
     // Without a line on the port there is neither a FOSSIL driver nor a UART at its
     // address; the message carries its own line end.
+    // clang-format off
     SessionChild r = session_run_child([&] {
         pt_control.pt_errorlevel[1] = 3;
         ParseArgs({"-B", "2400", "-P", "0", "-N", "1"});
         pt_init();
     }, true);
+    // clang-format on
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.exit_code, 3);
     EXPECT_EQ(r.out, std::string("COM1 has no line: set PORTICO_COM1\n"
@@ -340,7 +358,9 @@ protected:
     static void WriteDorinfo(const char* pszPort, const char* pszSpeed)
     {
         std::ofstream f("DORINFO1.DEF", std::ios::binary);
-        f << "Night Owl BBS\r\nANN\r\nOPERATOR\r\n" << pszPort << "\r\n" << pszSpeed
+        f << "Night Owl BBS\r\nANN\r\nOPERATOR\r\n"
+          << pszPort << "\r\n"
+          << pszSpeed
           << " BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\nSpringfield\r\n1\r\n100\r\n45\r\n-1\r\n";
     }
 };
@@ -366,7 +386,10 @@ TEST_F(StartupDropFile, ProgramsSpeedWinsOverTheFilesAndTheFilesIsWrittenBack)
 
 TEST_F(StartupDropFile, LocalDropFileTakesAForcedSpeedOnlyWhenAlwaysIsAsked)
 {
-    struct Case { WORD wDisable; DWORD dwBaud; };
+    struct Case {
+        WORD wDisable;
+        DWORD dwBaud;
+    };
     for (const Case& c : {Case{0, 0}, Case{PT_FORCED_BPS_ALWAYS, 57600}}) {
         SessionChild r = session_run_child([&] {
             WriteDorinfo("COM0", "0");
@@ -431,8 +454,8 @@ TEST_F(Startup, CustomDropFileFromAReaderSkipsTheSearchAndTheCallerDefaults)
     pt_init();
     EXPECT_EQ(+pt_control.pt_info_type, INFO_CUSTOM_FILE);
     EXPECT_EQ(+pt_control.user_timelimit, 60);
-    EXPECT_EQ(+pt_control.baud, 0u);             // port -1: local
-    EXPECT_EQ(+pt_control.user_attribute, 0x0A);  // the caller defaults are not applied
+    EXPECT_EQ(+pt_control.baud, 0u);               // port -1: local
+    EXPECT_EQ(+pt_control.user_attribute, 0x0A);   // the caller defaults are not applied
     EXPECT_STREQ(pt_control.user_name, "Custom Caller");
     EXPECT_EQ(hSerialPort, nullptr);
 }

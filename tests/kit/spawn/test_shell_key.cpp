@@ -58,7 +58,7 @@ protected:
 using ShellKey = ShellKeyOn<SpawnSession>;
 using RemoteShellKey = ShellKeyOn<RemoteSpawnSession>;
 
-}  // namespace
+}   // namespace
 
 TEST_F(ShellKey, RunsTheCommandProcessorBetweenTheCallbacksAndTexts)
 {

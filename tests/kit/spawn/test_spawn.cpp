@@ -36,7 +36,7 @@ INT16 RunProgram(const char *pszName, std::vector<const char *> args = {})
     return pt_spawnvpe(0, pszName, args.data(), nullptr);
 }
 
-}  // namespace
+}   // namespace
 
 TEST_F(SpawnSession, ModeOtherThanWaitingFailsAndLeavesTheScreen)
 {
@@ -63,10 +63,10 @@ TEST_F(SpawnSession, CommandRunsThroughComspecAsAShellCommand)
 
 struct ProcessorCase {
     const char *name;
-    bool comspec_set;         // COMSPEC names a file that is not there
-    bool in_current;          // COMMAND.COM in the current directory
-    bool in_second_path;      // COMMAND.COM in the second PATH directory
-    const char *expected;     // where it runs from ("" : nowhere)
+    bool comspec_set;       // COMSPEC names a file that is not there
+    bool in_current;        // COMMAND.COM in the current directory
+    bool in_second_path;    // COMMAND.COM in the second PATH directory
+    const char *expected;   // where it runs from ("" : nowhere)
 };
 
 class CommandProcessorSearch : public SpawnSession,
@@ -109,7 +109,7 @@ struct SearchCase {
     std::vector<std::string> files;   // below the session directory
     std::string path;                 // PATH, with {} for the session directory in DOS form
     const char *program;
-    const char *expected;             // "" : not found (ENOENT)
+    const char *expected;   // "" : not found (ENOENT)
 };
 
 class ProgramSearch : public SpawnSession, public ::testing::WithParamInterface<SearchCase> {};
@@ -140,6 +140,7 @@ TEST_P(ProgramSearch, TriesComExeAndTheNameInEachPlace)
 
 const std::string kLong(44, 'd');   // a directory whose DOS name is over 66 characters
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramSearch,
     ::testing::Values(
@@ -155,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"LongLastEntryEnds", {kLong + "/tool.exe"}, "{}\\none;{}\\" + kLong, "tool", ""},
         SearchCase{"DriveNameIsNotSearched", {"bin/tool.exe"}, "{}\\bin", "C:tool", ""}),
     [](const ::testing::TestParamInfo<SearchCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(SpawnSession, TailOf125CharactersPassesAnd126IsTooBig)
 {
@@ -195,8 +197,8 @@ TEST_F(SpawnSession, EnvironmentIsTheOneGivenOrTheDoorsOwn)
 
 struct SwapPathCase {
     const char *name;
-    std::string setting;   // pt_swapping_path; {} is the session directory in DOS form
-    const char *expected;  // directory of swp1, below the session directory
+    std::string setting;    // pt_swapping_path; {} is the session directory in DOS form
+    const char *expected;   // directory of swp1, below the session directory
 };
 
 class SwapFilePlace : public SpawnSession, public ::testing::WithParamInterface<SwapPathCase> {};

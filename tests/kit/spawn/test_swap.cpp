@@ -61,7 +61,7 @@ std::vector<uint8_t> g_image;
 uint16_t g_handle;
 std::vector<uint8_t> g_swapped;
 
-}  // namespace
+}   // namespace
 
 TEST_F(SwapTest, MeasuresTheProgramAndTheMemoryAboveIt)
 {
@@ -232,7 +232,7 @@ TEST_F(SwapTest, VectorsPointAtTheStubsIretWhileTheChildRunsAndComeBack)
         EXPECT_EQ(pc_mem_byte(Psp(), kPTStubIret), 0xCF);
         uint16_t seg = 0, off = 0;
         pc_dos_get_vector(0x1C, &seg, &off);
-        EXPECT_EQ(seg, 0x4000);   // kept as it was
+        EXPECT_EQ(seg, 0x4000);                    // kept as it was
         pc_dos_set_vector(0x1C, 0x1234, 0x5678);   // a child that takes the timer
         return pc_dos_child{};
     };
@@ -407,6 +407,7 @@ TEST_P(ReadBackFails, DoorEndsWithSpawnErrorAndExitCode1)
     pt_control.pt_swapping_noems = c.disk;
     static void (*s_arrange)(void);
     s_arrange = c.arrange;
+    // clang-format off
     const SessionChild ended = session_run_child([] {
         g_child_body = [] {
             if (s_arrange == nullptr)
@@ -416,6 +417,7 @@ TEST_P(ReadBackFails, DoorEndsWithSpawnErrorAndExitCode1)
         };
         Spawn();
     }, true);
+    // clang-format on
     EXPECT_TRUE(ended.exited);
     EXPECT_EQ(ended.exit_code, 1);
     EXPECT_NE(ended.out.find("spawn error\r\n"), std::string::npos) << ended.out;

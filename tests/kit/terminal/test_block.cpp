@@ -80,7 +80,9 @@ TEST_F(BlockTest, BlocksOutsideTheBoundaryAreRefused)
         INT16 nLeft, nTop, nRight, nBottom;
     };
     const Case aCases[] = {
+        // clang-format off
         {5, 1, 4, 1}, {1, 3, 1, 2}, {0, 1, 3, 1}, {1, 0, 3, 1}, {1, 1, 81, 1}, {1, 24, 3, 24},
+        // clang-format on
         {1, 1, 3, 25},
     };
     for (const Case &c : aCases) {
@@ -164,10 +166,12 @@ TEST_F(BlockTest, MoveCostDecidesBetweenBridgeAndJump)
         int nGap;
         bool bJump;
     };
+    // clang-format off
     const Case aCases[] = {
         {VpcTerm::kAvatar, 4, false}, {VpcTerm::kAvatar, 5, true},
         {VpcTerm::kAnsi, 7, false},   {VpcTerm::kAnsi, 8, true},
     };
+    // clang-format on
     for (const Case &c : aCases) {
         Remote(c.term);
         pt_set_cursor(1, 1);
@@ -573,4 +577,4 @@ TEST_F(BlockTest, AvatarCallerSeesTheLocalScreen)
     PTEmuCellScreenDestroy(pCaller);
 }
 
-}  // namespace
+}   // namespace

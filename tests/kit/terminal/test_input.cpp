@@ -34,6 +34,7 @@ TEST_F(InputTest, CompleteSequencesAreDeliveredTheMomentTheyArrive)
         const char *pszBytes;
         int nScan;
     };
+    // clang-format off
     const Case aCases[] = {
         {"\x1b" "A", 0x48},   {"\x1b" "B", 0x50},   {"\x1b" "C", 0x4D},   {"\x1b" "D", 0x4B},
         {"\x1b" "H", 0x47},   {"\x1b" "K", 0x4F},   {"\x1b" "P", 0x3B},   {"\x1b" "Q", 0x3C},
@@ -56,6 +57,7 @@ TEST_F(InputTest, CompleteSequencesAreDeliveredTheMomentTheyArrive)
         {"\x1b[14~", 0x3E},  {"\x1b[15~", 0x3F},  {"\x1b[23~", 0x85},  {"\x1b[24~", 0x86},
         {"\x1b[[A", 0x3B},   {"\x1b[[E", 0x3F},
     };
+    // clang-format on
     for (const Case &c : aCases) {
         vpc_terminal_queue(c.pszBytes);
         const uint64_t msBefore = pc_clock_ms();
@@ -134,6 +136,7 @@ TEST_F(InputTest, EscapeThenAnUnknownCharacterGivesBoth)
 
 TEST_F(InputTest, EscapeWithALetterOrDigitInOneBurstIsAnAltKey)
 {
+    // clang-format off
     struct Case {
         const char *pszBytes;
         int nScan;
@@ -145,6 +148,7 @@ TEST_F(InputTest, EscapeWithALetterOrDigitInOneBurstIsAnAltKey)
         // The classic table's own ESC-letter keys stay the keys they are.
         {"\x1b" "C", 0x4D}, {"\x1b" "A", 0x48}, {"\x1b" "P", 0x3B},
     };
+    // clang-format on
     for (const Case &c : aCases) {
         vpc_terminal_queue(c.pszBytes);
         const uint64_t msBefore = pc_clock_ms();
@@ -160,7 +164,9 @@ TEST_F(InputTest, EscapeWithALetterOrDigitInOneBurstIsAnAltKey)
     vpc_terminal_queue("\x1bO");   // Alt-Shift-O, or an SS3 key cut short: the latency decides
     EXPECT_EQ(Get(0), std::make_pair(-1, 0));
     EXPECT_EQ(Get(), Key(0x18));
+    // clang-format off
     vpc_terminal_queue("\x1b" "cx");
+    // clang-format on
     EXPECT_EQ(Get(0), Key(0x2E));
     EXPECT_EQ(Get(0), Char('x')) << "only the one character goes with the ESC";
 }
@@ -184,6 +190,7 @@ TEST_F(InputTest, TextAfterAnyControlSequenceArrivesWhole)
 {
     // Keys of today's terminals, known or not, each followed by text typed at once or
     // seconds later: nothing of the text is lost.
+    // clang-format off
     struct Case {
         const char *pszSequence;
         int nScan;   // -1: no entry knows it, it is read whole and dropped
@@ -194,6 +201,7 @@ TEST_F(InputTest, TextAfterAnyControlSequenceArrivesWhole)
         {"\x1b[15;5~", 0x3F},   {"\x1b[24;2~", 0x86},    {"\x1b[ q", -1},
         {"\x1b[12;40R", -1},    {"\x1b[[B", 0x3C},
     };
+    // clang-format on
     for (const Case &c : aCases) {
         for (uint64_t msLater : {uint64_t{0}, uint64_t{3000}}) {
             vpc_terminal_queue(c.pszSequence);
@@ -349,7 +357,9 @@ TEST_F(InputTest, LimitsOfTheWait)
 
 TEST_F(InputTest, AnOverlongControlSequenceIsDroppedWhole)
 {
+    // clang-format off
     vpc_terminal_queue("\x1b[1234567" "zq");
+    // clang-format on
     EXPECT_EQ(Get(), Char('q'));
     vpc_terminal_queue("\x1b[" + std::string(60, '1') + ";" + std::string(40, '2') + "mok");
     EXPECT_EQ(Get(0), Char('o')) << "longer than any kept sequence, and still read to its end";
@@ -381,7 +391,9 @@ TEST_F(InputTest, GarbageAndFloodsNeverHang)
         pt_get_input(&Event, 0, 0);
     }
     EXPECT_GT(nDelivered, 0);
+    // clang-format off
     vpc_terminal_queue("\x1b[1234567" "zq");   // whatever is pending, this ends it
+    // clang-format on
     pc_clock_advance_ms(300);
     tPTInputEvent Event{};
     for (int nCall = 0; nCall < 20 && !(Event.nType == 0 && Event.chCode == 'q'); ++nCall)
@@ -465,7 +477,7 @@ TEST_F(InputTest, ClearKeyBufferEmptiesQueueAndPort)
     EXPECT_EQ(wInbound, 0);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -492,4 +504,4 @@ TEST_F(InputTest, KeysTypedOnTheLineArriveThroughTheKernel)
     EXPECT_EQ(Event.chCode, 0x1b);
 }
 
-}  // namespace
+}   // namespace

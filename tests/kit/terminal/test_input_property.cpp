@@ -118,4 +118,4 @@ TEST_F(InputPropertyTest, EveryTextCharacterAndEveryKeyComesOutInOrder)
     }
 }
 
-}  // namespace
+}   // namespace

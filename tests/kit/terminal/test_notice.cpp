@@ -31,9 +31,9 @@ TEST_F(NoticeTest, KeysTypedWhileANoticeIsUpReachTheReaderAfterIt)
         const char *pszTyped;
         const char *pszAfter;
     } aCases[] = {
-        {"abc\rxyz", "abcxyz"},                    // Enter closes; nothing typed is lost
-        {"ab\x1b[Ac\rd", "ab<72>cd"},              // an arrow's ESC is not the Escape key
-        {"ab\x1b", "ab"},                          // a lone ESC is
+        {"abc\rxyz", "abcxyz"},         // Enter closes; nothing typed is lost
+        {"ab\x1b[Ac\rd", "ab<72>cd"},   // an arrow's ESC is not the Escape key
+        {"ab\x1b", "ab"},               // a lone ESC is
         {"\r", ""},
     };
     for (const auto &c : aCases) {

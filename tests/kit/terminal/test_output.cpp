@@ -359,4 +359,4 @@ TEST_F(OutputTest, TextInfoStoreAndRestore)
     EXPECT_EQ(Info.btAttribute, 0x1E);
 }
 
-}  // namespace
+}   // namespace

@@ -55,7 +55,9 @@ TEST_F(PrintfTest, CodesInARowAndFormattingTogether)
 {
     Remote(VpcTerm::kAvatar);
     pt_printf("%d`red``blue`%s`green`", 42, "ab");
+    // clang-format off
     EXPECT_EQ(Sent(), std::string("42\x16\x01\x04\x16\x01\x01" "ab\x16\x01\x02"));
+    // clang-format on
     EXPECT_EQ(vpc_screen_row(1), "42ab");
     EXPECT_EQ(vpc_screen_attr(3, 1), 0x01);
 }
@@ -64,11 +66,13 @@ TEST_F(PrintfTest, ColourCharacterSetsTheNextByte)
 {
     Remote(VpcTerm::kAvatar);
     pt_control.pt_color_char = 1;
+    // clang-format off
     pt_printf("a\x01\x1f" "b\x01");
     EXPECT_EQ(Sent(), std::string("a\x16\x01\x1f" "b"));
     EXPECT_EQ(vpc_screen_attr(2, 1), 0x1F);
     pt_printf("\x01\xcf" "c");
     EXPECT_EQ(Sent(), std::string("\x16\x01\xcf" "c")) << "a high byte is an attribute too";
+    // clang-format on
 }
 
 TEST_F(PrintfTest, UnclosedAndTrailingDelimiters)
@@ -99,4 +103,4 @@ TEST_F(PrintfTest, LongOutputIsCutToTheBuffer)
     EXPECT_EQ(Sent(), std::string(511, 'x'));
 }
 
-}  // namespace
+}   // namespace

@@ -121,8 +121,8 @@ TEST_F(EditorTest, AResizeLaysTheAreaOutAgainAndKeepsTheCursorOnItsCharacter)
     const WORD unFirst = State.unFirstShownLine;
     struct Case {
         BYTE btWindowRows;
-        INT16 nBottom;          // the area's last row after
-        bool bCursorOnLastRow;  // the view moved to keep the cursor in sight
+        INT16 nBottom;           // the area's last row after
+        bool bCursorOnLastRow;   // the view moved to keep the cursor in sight
     } const cases[] = {{50, 48, false}, {25, 23, true}, {24, 23, true}, {40, 38, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.btWindowRows));
@@ -277,7 +277,9 @@ TEST_F(EditorTest, AMenuAnsweringDoNothingReturnsToTheSamePlace)
     tPTEditOptions Opts{};
     Opts.nAreaTop = 7;
     Opts.pfMenuCallback = MenuGoOnThenExit;
+    // clang-format off
     vpc_editor_queue_chars("ab\x1a" "c\x1b");
+    // clang-format on
     EXPECT_EQ(pt_multiline_edit(pchText, 100, &Opts), 1);
     EXPECT_EQ(nMenuCalls, 2);
     EXPECT_STREQ(Opts.pszFinalBuffer, "abc");
@@ -298,7 +300,7 @@ TEST_F(EditorTest, KeysFromTheQueueReachTheEditor)
     free(Opts.pszFinalBuffer);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -332,7 +334,7 @@ TEST_F(EditorTest, ATextTooLongForTheIndexIsRefusedAtTheStart)
     free(pchText);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -393,9 +395,11 @@ TEST_F(EditorTest, APasteIsDrawnOnceItsKeysAreTaken)
         // The first drawing of the area and one more: 17 rows of text each time.
         EXPECT_LT(Sent.size(), 2u * 17u * 80u) << (Term == VpcTerm::kAnsi ? "ANSI" : "AVATAR");
         const auto Local = vpc_editor_local_rows(1, 7, 80, 23);
+        // clang-format off
         EXPECT_NE(std::find_if(Local.begin(), Local.end(),
                                [](const std::string &Row) { return Row.starts_with("line 55"); }),
                   Local.end()) << "the pasted end is in view";
+        // clang-format on
         std::string why;
         const std::string Remote = Term == VpcTerm::kAnsi ? vpc_terminal_decode_ansi(Sent, 23, &why)
                                                           : vpc_editor_decode_avatar(Sent, 23);
@@ -411,4 +415,4 @@ TEST_F(EditorTest, APasteIsDrawnOnceItsKeysAreTaken)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -129,10 +129,10 @@ struct FindCase {
     const char *pszName;
     std::string Text;
     tPTEditTextFormat Format;
-    WORD unRights;                 // where the cursor starts
+    WORD unRights;   // where the cursor starts
     std::string Needle;
     bool bFound;
-    WORD unLine, unColumn;         // where the match starts
+    WORD unLine, unColumn;                            // where the match starts
     std::vector<std::pair<WORD, WORD>> Highlighted;   // the cells the match covers
 };
 inline void PrintTo(const FindCase &Case, std::ostream *pOut) { *pOut << Case.pszName; }
@@ -373,4 +373,4 @@ TEST_F(FindTest, UndoTakesAPickedCharacterBack)
     EXPECT_EQ(Text(), "xy");
 }
 
-}  // namespace
+}   // namespace

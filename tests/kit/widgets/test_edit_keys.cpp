@@ -135,7 +135,7 @@ TEST_F(EditorTest, TabInOverwriteModeOnlyMoves)
     ExpectCursor(0, 8);
     Press({kTab, kTab});   // 16, then the stop 24 is beyond the line: next line
     ExpectCursor(1, 0);
-    Press({kTab});         // the stop 8 is beyond "second", which is the last line
+    Press({kTab});   // the stop 8 is beyond "second", which is the last line
     ExpectCursor(1, 0);
     EXPECT_EQ(Text(), "abcdefghijklmnopqrst\nsecond");
 }
@@ -312,7 +312,7 @@ TEST_F(EditorTest, TypingAtTheEndOfALineSendsOneByteACharacter)
     }
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -385,4 +385,4 @@ TEST_F(EditorTest, AnAnsiCallerWithScrollRegionsGetsTypingScrolledAndSeesTheSyso
     ExpectScreenMatches();
 }
 
-}  // namespace
+}   // namespace

@@ -49,6 +49,7 @@ std::string Words(int n)
     return s;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Formats, EditLines,
     ::testing::Values(
@@ -80,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"FtscKludgeOnlyAfterABreak", FORMAT_FTSC_MESSAGE,
                   "x" + Repeat('a', 77) + " \x01" "b\r", {"x" + Repeat('a', 77) + " ", "\x01" "b", ""}, "\r"}),
     [](const ::testing::TestParamInfo<LinesCase> &Info) { return std::string(Info.param.pszName); });
+// clang-format on
 
 TEST_F(EditorTest, FtscKeepsKludgeLinesInTheFinalText)
 {
@@ -103,8 +105,10 @@ TEST_F(EditorTest, WrappedLineMovesTheCursorOnWhenTypedPast)
 
 TEST_F(EditorTest, ControlBytesOfTheTextAreShownAsSpaces)
 {
+    // clang-format off
     Begin("a\x1b[2Jb\x16\x08" "c\td\x7f" "e");
     EXPECT_EQ(Lines()[0], "a\x1b[2Jb\x16\x08" "c\td\x7f" "e");
+    // clang-format on
     ExpectScreenMatches();
     // DEL takes no cell on the caller's terminal: shown as it is, the rest of the line
     // would stand one column left of the sysop's.
@@ -130,7 +134,7 @@ TEST_F(EditorTest, RowsBelowTheTextAreBlankAcrossANarrowArea)
     EXPECT_EQ(vpc_screen_char(41, 8), chBeside);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -162,7 +166,7 @@ TEST_F(EditorTest, FtscTextTypedAfterAnUnendedKludgeLineStaysVisible)
     ExpectScreenMatches();
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -177,4 +181,4 @@ TEST_F(EditorTest, FtscCtrlYOnTheEndOfAWrappedParagraphKeepsTheKludgeAfterIt)
     ExpectScreenMatches();
 }
 
-}  // namespace
+}   // namespace

@@ -244,4 +244,4 @@ INSTANTIATE_TEST_SUITE_P(
         PropertyCase{"LineBreaksLocal", FORMAT_LINE_BREAKS, VpcTerm::kAnsi, false, 1, 7, 80, 23, true, 31}),
     [](const auto &Info) { return std::string(Info.param.pszName); });
 
-}  // namespace
+}   // namespace

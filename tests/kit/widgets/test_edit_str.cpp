@@ -46,9 +46,9 @@ struct FieldCase {
     std::vector<Stage> stages;   // the last one's keys leave the field
     INT16 result;
     std::string text;
-    std::string shown;           // the field's cells afterwards (the row holds dots)
-    std::string left = "";       // keys the field did not read
-    std::string hidden = "";     // characters that never reach the caller
+    std::string shown;         // the field's cells afterwards (the row holds dots)
+    std::string left = "";     // keys the field did not read
+    std::string hidden = "";   // characters that never reach the caller
 };
 
 std::ostream &operator<<(std::ostream &os, const FieldCase &c)
@@ -164,6 +164,7 @@ TEST_P(FieldCases, EditsShowsAndLeaves)
 
 const char *const kDate = "##'-'##'-'##";
 
+// clang-format off
 const std::vector<FieldCase> kCases = {
     // ---- literals
     {"DateFixedLiteralsShownAtOnce", kDate, FIELD_FIXED_LITERALS, '_', "",
@@ -271,6 +272,7 @@ const std::vector<FieldCase> kCases = {
     {"NoDrawRedrawsAConvertedText", "UUU", FIELD_NO_DRAW | FIELD_EDIT_EXISTING, '_', "abc", {{"\r"}},
      FIELD_RESULT_ACCEPT, "ABC", "ABC ."},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Keys, FieldCases, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FieldCase> &info) { return std::string(info.param.name); });
@@ -278,6 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, FieldCases, ::testing::ValuesIn(kCases),
 TEST_F(FieldTest, BadArgumentsDrawNothing)
 {
     const std::string kTooMany(81, 'X');
+    // clang-format off
     struct Bad {
         bool bNullBuffer;
         const char *pszFormat;
@@ -288,6 +291,7 @@ TEST_F(FieldTest, BadArgumentsDrawNothing)
         {false, "''\"\"", kRow, 1},         {false, nullptr, kRow, 1}, {true, "XXX", kRow, 1},
         {false, "XXX", 0, 1},              {false, "XXX", kRow, 0},
     };
+    // clang-format on
     vline_take_sent(&line);
     const std::string before = vpc_terminal_cells();
     for (const Bad &b : cases) {
@@ -313,4 +317,4 @@ TEST_F(FieldTest, EightyPositionsFitAField)
     EXPECT_STREQ(szBuffer, "a");
 }
 
-}  // namespace
+}   // namespace

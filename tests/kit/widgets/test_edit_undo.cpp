@@ -88,6 +88,7 @@ const std::string kLongParagraph =
     "The quick brown fox jumps over the lazy dog and keeps running across the wide field until the "
     "evening comes and the light fades over the hills behind the old farm.";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Steps, UndoSequences,
     ::testing::Values(
@@ -107,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {std::string(10, kRightKey) + "very very very ", "\r", "xyz"}},
         UndoCase{"TabsTypeSpaces", "x", {"\t\tab"}}),
     [](const auto &Info) { return std::string(Info.param.pszName); });
+// clang-format on
 
 // ---- The property: random edits, then undo all and redo all -----------------------------
 
@@ -287,4 +289,4 @@ TEST_F(UndoTest, WithUndoOffTheKeysAreIgnored)
     PTEditEndChange(&State);
 }
 
-}  // namespace
+}   // namespace

@@ -61,11 +61,13 @@ TEST_F(ListTest, ShowsItemsSafelyAndWithinTheScreen)
 {
     pt_set_cursor(19, 1);
     pt_disp_str("covered");
+    // clang-format off
     Use({"plain", std::string("bell\x07" "esc\x1b[2J", 12), std::string(100, 'w'), ""});
+    // clang-format on
     ASSERT_TRUE(pt_list_open(&List));
     EXPECT_EQ(vpc_screen_row(18), " Items");
     EXPECT_EQ(vpc_screen_row(19), " plain");
-    EXPECT_EQ(vpc_screen_row(20), " bell esc [2J");          // control bytes as blanks
+    EXPECT_EQ(vpc_screen_row(20), " bell esc [2J");              // control bytes as blanks
     EXPECT_EQ(vpc_screen_row(21), " " + std::string(78, 'w'));   // never into column 80
     EXPECT_EQ(vpc_screen_row(23), "");
     EXPECT_EQ(Line.sent.find('\x07'), std::string::npos);

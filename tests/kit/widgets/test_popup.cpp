@@ -210,10 +210,10 @@ TEST_F(PopupTest, ArrowsAndKeypadDigitsWrapAround)
         int nExpected;
     };
     const Case aCases[] = {
-        {{kKeyUp, kKeyEnter}, 3},                 // from the first item to the last
+        {{kKeyUp, kKeyEnter}, 3},                         // from the first item to the last
         {{kKeyDown, kKeyDown, kKeyDown, kKeyEnter}, 1},   // from the last to the first
-        {{Char('2'), kKeyEnter}, 2},              // keypad 2 is Down
-        {{Char('8'), kKeyEnter}, 3},              // keypad 8 is Up
+        {{Char('2'), kKeyEnter}, 2},                      // keypad 2 is Down
+        {{Char('8'), kKeyEnter}, 3},                      // keypad 8 is Up
     };
     for (const Case &c : aCases) {
         Script(c.keys);
@@ -252,8 +252,8 @@ TEST_F(PopupTest, RefusedMenusDrawNothingAndKeepTheLevelFree)
         int nError;
     };
     const Case aCases[] = {
-        {"Send|Cancel", 72, 2, 0, 3},   // right edge at column 81
-        {"One|Two|Three", 1, 22, 0, 3}, // bottom past row 25
+        {"Send|Cancel", 72, 2, 0, 3},     // right edge at column 81
+        {"One|Two|Three", 1, 22, 0, 3},   // bottom past row 25
         {"One", 0, 2, 0, 3},
         {nullptr, 1, 1, 0, 3},
         {"", 1, 1, 0, 3},

@@ -20,8 +20,8 @@ namespace {
 
 class ConsoleDraw : public ::testing::Test {
 protected:
-    int nKeysIn = -1;   // the test's end of the key pipe
-    int nScreenOut = -1;  // the test's end of the drawing pipe
+    int nKeysIn = -1;      // the test's end of the key pipe
+    int nScreenOut = -1;   // the test's end of the drawing pipe
 
     void SetUp() override
     {
@@ -71,9 +71,9 @@ TEST_F(ConsoleDraw, OpeningDrawsEveryCellOnceInTheAlternateScreen)
     for (char ch : szFirst.substr(szFirst.find("\x1b[1;1H")))
         nBlanks += ch == ' ';
     EXPECT_GE(nBlanks, 2000u);
-    EXPECT_NE(szFirst.find("\x1b[1;1H\x1b[?25h"), std::string::npos);  // cursor home, shown
+    EXPECT_NE(szFirst.find("\x1b[1;1H\x1b[?25h"), std::string::npos);   // cursor home, shown
     pc_console_refresh();
-    EXPECT_EQ(Sent(), "");  // nothing changed, nothing sent
+    EXPECT_EQ(Sent(), "");   // nothing changed, nothing sent
 }
 
 TEST_F(ConsoleDraw, OnlyChangedCellsAreSent)
@@ -140,7 +140,7 @@ TEST_F(ConsoleDraw, BellAndClose)
     EXPECT_FALSE(pc_console_active());
     EXPECT_EQ(Sent(), "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l");
     Cell(1, 1, 'q', 0x07);
-    pc_console_refresh();  // closed: nothing more is drawn
+    pc_console_refresh();   // closed: nothing more is drawn
     EXPECT_EQ(Sent(), "");
 }
 
@@ -262,4 +262,4 @@ TEST_F(ConsoleOnASmallTerminal, ATinyOneSaysSoAndDrawsWhatFits)
     EXPECT_EQ(DrawnAt(szOut, "header"), std::make_pair(2, 1));
 }
 
-}  // namespace
+}   // namespace

@@ -33,6 +33,7 @@ TEST(ConsoleKeys, SequencesBecomeBiosCodes)
         uint16_t wCode;
         uint8_t btShift;
     };
+    // clang-format off
     const Case aCases[] = {
         {"a", 0x1E61, 0}, {"A", 0x1E41, 0}, {"1", 0x0231, 0}, {"!", 0x0221, 0},
         {" ", 0x3920, 0}, {"/", 0x352F, 0}, {"~", 0x297E, 0}, {"\r", 0x1C0D, 0},
@@ -53,6 +54,7 @@ TEST(ConsoleKeys, SequencesBecomeBiosCodes)
         {"\x1b[2~", 0x5200, 0}, {"\x1b[3~", 0x5300, 0}, {"\x1b[Z", 0x0F00, pc_shift_left},
         {"\xC3\xA9", 0x0082, 0}, {"\xE2\x96\x91", 0x00B0, 0},
     };
+    // clang-format on
     for (const Case &c : aCases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.pszBytes)));
         Decoded d = Decode(c.pszBytes);
@@ -68,14 +70,14 @@ TEST(ConsoleKeys, ALoneEscapeWaitsForMoreThenIsTheEscapeKey)
     Decoded d = Decode("\x1b", false);
     EXPECT_EQ(d.used, 1u);
     EXPECT_EQ(d.code, 0x011B);
-    EXPECT_EQ(Decode("\x1b[1;", true).used, 0u);  // a sequence still arriving
+    EXPECT_EQ(Decode("\x1b[1;", true).used, 0u);   // a sequence still arriving
     EXPECT_EQ(Decode("\xC3", true).used, 0u);
-    d = Decode("\x1b\x1b[A");  // Escape, then Up on its own
+    d = Decode("\x1b\x1b[A");   // Escape, then Up on its own
     EXPECT_EQ(d.used, 1u);
     EXPECT_EQ(d.code, 0x011B);
     d = Decode("\x1bO", false);
     EXPECT_EQ(d.used, 2u);
-    EXPECT_EQ(d.code, 0x1800);  // Alt-O
+    EXPECT_EQ(d.code, 0x1800);   // Alt-O
 }
 
 TEST(ConsoleKeys, GarbageIsTakenWithoutAKeyAndNeverOverruns)
@@ -87,11 +89,11 @@ TEST(ConsoleKeys, GarbageIsTakenWithoutAKeyAndNeverOverruns)
     };
     const Case aCases[] = {
         {"\x1b[99~", 5, 0},
-        {"\x1b[" + std::string(40, '1'), 16, 0},  // an endless parameter is cut off
-        {"\x1b[1\x01", 1, 0x011B},                // a control byte breaks the sequence
+        {"\x1b[" + std::string(40, '1'), 16, 0},   // an endless parameter is cut off
+        {"\x1b[1\x01", 1, 0x011B},                 // a control byte breaks the sequence
         {"\xFF", 1, 0},
-        {"\xC3(", 1, 0},                          // a broken UTF-8 sequence
-        {"\xE2\x82\xAC", 3, 0},                   // the euro sign has no code page 437 code
+        {"\xC3(", 1, 0},          // a broken UTF-8 sequence
+        {"\xE2\x82\xAC", 3, 0},   // the euro sign has no code page 437 code
         {"\x1b\xC3", 1, 0x011B},
     };
     for (const Case &c : aCases) {
@@ -157,6 +159,7 @@ TEST(ConsoleGlyphs, WithoutUtf8BoxesAndBlocksHaveAsciiStandIns)
 
 TEST(ConsoleGlyphs, TheLocaleSaysWhetherTheTerminalTakesUtf8)
 {
+    // clang-format off
     struct Case {
         const char *pszAll, *pszCtype, *pszLang;
         bool bUtf8;
@@ -167,6 +170,7 @@ TEST(ConsoleGlyphs, TheLocaleSaysWhetherTheTerminalTakesUtf8)
         {nullptr, "POSIX", "C.UTF-8", false},  {nullptr, "en_US.UTF-8", "C", true},
         {nullptr, nullptr, "en_US.ISO-8859-1", false},
     };
+    // clang-format on
     for (const auto &c : cases) {
         const std::pair<const char *, const char *> vars[] = {
             {"LC_ALL", c.pszAll}, {"LC_CTYPE", c.pszCtype}, {"LANG", c.pszLang}};
@@ -188,11 +192,13 @@ TEST(ConsoleColours, AttributesBecomeTerminalColours)
         uint8_t btAttribute;
         const char *pszSgr;
     };
+    // clang-format off
     const Case aCases[] = {
         {0x07, "\x1b[0;37;40m"}, {0x1E, "\x1b[0;93;44m"}, {0x4F, "\x1b[0;97;41m"},
         {0x9C, "\x1b[0;91;44;5m"}, {0x70, "\x1b[0;30;47m"}, {0x08, "\x1b[0;90;40m"},
         {0x63, "\x1b[0;36;43m"}, {0x25, "\x1b[0;35;42m"},
     };
+    // clang-format on
     for (const Case &c : aCases) {
         char szOut[32];
         size_t n = pc_console_attribute_sgr(c.btAttribute, szOut, sizeof(szOut));
@@ -200,4 +206,4 @@ TEST(ConsoleColours, AttributesBecomeTerminalColours)
     }
 }
 
-}  // namespace
+}   // namespace

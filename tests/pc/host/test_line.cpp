@@ -81,7 +81,11 @@ struct LineTest : ::testing::Test {
 
 TEST(HostLineParse, AcceptsEveryKindAndRejectsTheRest)
 {
-    struct Case { const char* value; bool ok; };
+    struct Case {
+        const char* value;
+        bool ok;
+    };
+    // clang-format off
     const Case cases[] = {
         {"telnet:127.0.0.1:2323", true},  {"listen:localhost:7000", true},
         {"connect:127.0.0.1:9", true},    {"connect:[::1]:9,telnet", true},
@@ -100,6 +104,7 @@ TEST(HostLineParse, AcceptsEveryKindAndRejectsTheRest)
         {"telnet:h:1,wait=-1", false},    {"telnet:h:1,wait=+5", false},
         {"telnet:h:1,wait=99999", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         pc_line l{};
         std::string why;
@@ -189,14 +194,17 @@ TEST_F(LineTest, TelnetInputLosesCommandsAndKeepsData)
     Make("fd:" + std::to_string(p.door) + ",telnet");
     ASSERT_TRUE(line.open(line.ctx));
     Drain(p.peer);
-    struct Case { std::string wire; std::string data; };
+    struct Case {
+        std::string wire;
+        std::string data;
+    };
     const Case cases[] = {
         {std::string{'a', IAC, IAC, 'b'}, std::string{'a', IAC, 'b'}},
-        {std::string{'x', IAC, DO, 24, 'y'}, "xy"},                      // an option
+        {std::string{'x', IAC, DO, 24, 'y'}, "xy"},   // an option
         {std::string{IAC, WILL, 31, IAC, SB, 31, 0, 80, 0, 25, IAC, SE, 'z'}, "z"},
-        {std::string{IAC, char(241), 'n', IAC, char(246)}, "n"},         // NOP, AYT
-        {std::string{'l', '\r', '\n', 'm'}, "l\rm"},                     // CR LF
-        {std::string{'l', '\r', '\0', 'm'}, "l\rm"},                     // CR NUL
+        {std::string{IAC, char(241), 'n', IAC, char(246)}, "n"},   // NOP, AYT
+        {std::string{'l', '\r', '\n', 'm'}, "l\rm"},               // CR LF
+        {std::string{'l', '\r', '\0', 'm'}, "l\rm"},               // CR NUL
         {std::string{'\r', '\r', '\n'}, "\r\r"},
         {std::string{'\0', char(0x80), '\x1b', '['}, std::string{'\0', char(0x80), '\x1b', '['}},
     };
@@ -289,7 +297,7 @@ TEST_F(LineTest, TelnetFloodOfOptionsNeitherHangsNorGrowsWithoutBound)
         flood += std::string{IAC, SB, char(i % 50), 'x', 'y', IAC, SE};
         flood += std::string{IAC, DONT, 1, IAC, WONT, 0, char(i & 0xFF)};
     }
-    flood += std::string{IAC, SB, 86, IAC, SE};     // compression start, then garbage
+    flood += std::string{IAC, SB, 86, IAC, SE};   // compression start, then garbage
     flood += std::string(2000, 'G');
     flood += std::string{IAC, SB, 24};
     flood += std::string(20000, 's');
@@ -385,8 +393,10 @@ TEST_F(LineTest, EscapeGivesUpWaitingForACaller)
     pc_keyboard_push(0x011B);
     Make("telnet:127.0.0.1:" + std::to_string(ntohs(FreePort().sin_port)));
     EXPECT_FALSE(line.open(line.ctx));
+    // clang-format off
     EXPECT_EQ(std::string(pc_line_error()).find("the sysop gave up waiting for a caller on 127.0.0.1:"),
               0u) << pc_line_error();
+    // clang-format on
     EXPECT_FALSE(pc_int16_key_waiting(nullptr));
 }
 
@@ -452,7 +462,7 @@ TEST(HostLineFossil, EnvironmentLinePlugsIntoThePort)
     PTComFree(h);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -504,7 +514,7 @@ TEST_F(LineTest, TtyDeviceIsRawAndTakesSpeedAndFormat)
     ASSERT_EQ(tcgetattr(fd, &t), 0);
     EXPECT_EQ(cfgetospeed(&t), speed_t(B2400));
     EXPECT_FALSE(t.c_cflag & CSTOPB);
-    line.set_speed(line.ctx, 38400, 0x07);  // 8 data bits, two stop bits
+    line.set_speed(line.ctx, 38400, 0x07);   // 8 data bits, two stop bits
     ASSERT_EQ(tcgetattr(fd, &t), 0);
     EXPECT_EQ(cfgetospeed(&t), speed_t(B38400));
     EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
@@ -524,4 +534,4 @@ TEST_F(LineTest, TtyDeviceIsRawAndTakesSpeedAndFormat)
     EXPECT_TRUE(line.carrier(line.ctx));
 }
 
-}  // namespace
+}   // namespace

@@ -82,8 +82,10 @@ TEST_F(ReplaceTest, ASymbolicLinkStaysALinkAndItsTargetIsReplaced)
     EXPECT_TRUE(S_ISLNK(Stat("LINK2").st_mode));
     EXPECT_EQ(ReadRaw("spool/real.txt"), "new\r\n");
     EXPECT_EQ(Names(), (std::vector<std::string>{"LINK2", "MSGTMP", "spool"}));
+    // clang-format off
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("spool")),
                             std::filesystem::directory_iterator()), 1);
+    // clang-format on
 
     // A link to a file not there yet creates it where the link points.
     ASSERT_EQ(symlink("spool/fresh.txt", Path("DOOR.SYS").c_str()), 0);
@@ -195,7 +197,8 @@ void CountSignal(int) { g_signals_seen = g_signals_seen + 1; }
 
 TEST_F(ReplaceTest, EndingSignalsWaitUntilTheFilesAreInPlace)
 {
-    struct sigaction action {}, old_term {}, old_hup {};
+    struct sigaction action {
+    }, old_term{}, old_hup{};
     action.sa_handler = CountSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, &old_term);
@@ -232,4 +235,4 @@ TEST_F(ReplaceTest, LeftoversOfAKilledReplacementAreRemoved)
     EXPECT_EQ(ReadRaw("MSGTMP"), "text\r\n");
 }
 
-}  // namespace
+}   // namespace

@@ -39,23 +39,26 @@ constexpr char NAWS = 31;
 struct FakeTerminal {
     int fd = -1;
     bool telnet = true;
-    std::string ttype;           // "" answers nothing
+    std::string ttype;   // "" answers nothing
     bool refuse = false;
     bool option_on_already = false;   // a BBS asked before: a second DO draws no answer
     bool utf8 = true;
     std::string typed_with_the_answer;   // typed just before the first position report
-    int rows = 25, columns = 80;  // its window; the cursor stays inside it
-    bool naws = false;            // tells its window's size when asked (TELNET NAWS)
-    std::string attributes;       // its answer to the device-attributes question ("": none)
+    int rows = 25, columns = 80;         // its window; the cursor stays inside it
+    bool naws = false;                   // tells its window's size when asked (TELNET NAWS)
+    std::string attributes;              // its answer to the device-attributes question ("": none)
 
     std::mutex mutex;
-    std::string received;        // the data bytes that reached it
+    std::string received;   // the data bytes that reached it
     int position_requests = 0;
 
     std::atomic<bool> stop{false};
     std::thread thread;
 
-    void Start() { thread = std::thread([this] { Run(); }); }
+    void Start()
+    {
+        thread = std::thread([this] { Run(); });
+    }
     void Stop()
     {
         stop = true;
@@ -92,7 +95,6 @@ public:
     void Type(const std::string& s) { Send(s); }
 
 private:
-
     void Send(const std::string& s) { send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
 
     void Run()
@@ -230,7 +232,7 @@ TEST(HostTerminal, TheKindAndTheCharacterSetAsFoundOrForced)
         bool refuse;
         bool utf8_terminal;
         bool vt, utf8, can_scroll, asked_position;   // a VT-class terminal: its charset and window
-        const char* type;      // nullptr: not looked at
+        const char* type;                            // nullptr: not looked at
     } const cases[] = {
         {",telnet", "XTERM-256COLOR", false, true, true, true, true, true, "XTERM-256COLOR"},
         {",telnet", "xterm", false, false, true, false, true, true, "xterm"},
@@ -286,8 +288,8 @@ TEST(HostTerminal, TheWindowFromNawsOrFromWhereTheCursorStops)
         const char* options;
         const char* ttype;
         bool naws;
-        int columns, rows;      // the far end's window
-        bool ansi;              // the kit knows the caller takes ANSI
+        int columns, rows;   // the far end's window
+        bool ansi;           // the kit knows the caller takes ANSI
         int want_columns, want_rows;
         int position_requests;
     } const cases[] = {
@@ -319,8 +321,10 @@ TEST(HostTerminal, TheWindowFromNawsOrFromWhereTheCursorStops)
         EXPECT_EQ(call.far.PositionRequests(), c.position_requests) << name;
         if (c.position_requests > 0) {
             // The cursor goes back to where it was: the far end's first row here.
-            for (int pass = 0; pass < 2000 && call.far.Received().find("\x1b[1;1H") == std::string::npos
-                               && call.far.Received().find("\r\x1b[K") == std::string::npos; ++pass)
+            // clang-format off
+            for (int pass = 0; pass < 2000 && call.far.Received().find("\x1b[1;1H") == std::string::npos &&
+                               call.far.Received().find("\r\x1b[K") == std::string::npos; ++pass)
+                // clang-format on
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             const std::string got = call.far.Received();
             EXPECT_TRUE(got.find("\x1b[1;1H") != std::string::npos || got.ends_with("\r\x1b[K")) << name;
@@ -371,8 +375,8 @@ TEST(HostTerminal, EveryLaterNawsReportIsAResize)
     ASSERT_TRUE(call.Open(",telnet"));
     ASSERT_EQ(call.Terminal().rows, 25);
     // Typed keys around the reports reach the reader; the reports do not.
-    call.far.Type("a" + FakeTerminal::NawsReport(255, 60) + "b" + FakeTerminal::NawsReport(300, 70)
-                  + FakeTerminal::NawsReport(0, 0) + "c");
+    call.far.Type("a" + FakeTerminal::NawsReport(255, 60) + "b" + FakeTerminal::NawsReport(300, 70) +
+                  FakeTerminal::NawsReport(0, 0) + "c");
     EXPECT_EQ(call.l->Read(3), "abc");
     uint8_t rows = 0, columns = 0;
     uint32_t changes = 0;
@@ -469,7 +473,9 @@ TEST(HostTerminal, AVtCallerWithoutUtf8GetsNoC1ControlCodes)
         }
         return got;
     };
+    // clang-format off
     EXPECT_EQ(Through("Caf\x82 \x9b" "2J \x9e\xc4\x1b[0m"), "Caf\xe9 \xa2" "2J ?\xc4\x1b[0m");
+    // clang-format on
     l.line.set_utf8(l.line.ctx, false);
     EXPECT_EQ(Through("\x16\x01\x9b"), "\x16\x01\x9b");
 }
@@ -505,6 +511,7 @@ TEST(HostTerminal, OutputKeepsItsOrderWhenTheTranslationIsSwitchedOff)
 
 TEST(HostTerminal, TheLineValueOptions)
 {
+    // clang-format off
     struct Case {
         const char* value;
         bool ok;
@@ -516,6 +523,7 @@ TEST(HostTerminal, TheLineValueOptions)
         {"fd:3,ansi", false},       {"fd:3,,vt", false},          {"telnet:h:1,vt,telnet", false},
         {"fd:3,VT", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         pc_line l{};
         std::string why;
@@ -590,4 +598,4 @@ INSTANTIATE_TEST_SUITE_P(Drivers, HostFullReceive,
                              return info.param == kComMethodUART ? "UART" : "FOSSIL";
                          });
 
-}  // namespace
+}   // namespace

@@ -13,7 +13,7 @@ namespace {
 
 void Idle() { pc_dos_idle(); }
 
-}  // namespace
+}   // namespace
 
 int main()
 {
