@@ -41,6 +41,9 @@ inline int BenchStartDoor(const std::vector<std::string> &Args, const std::strin
             "telnet:127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + LineOptions;
         setenv("PORTICO_COM1", Line.c_str(), 1);
         setenv("PORTICO_CONSOLE", "none", 1);
+        // Drafts and word lists in the run's own directory: a draft one run left would
+        // have the next run's first keys answer the restore question.
+        setenv("XDG_STATE_HOME", Dir.c_str(), 1);
         // No BBS directories: the door finds no drop file of somebody else's.
         for (const char *pszName : {"RA", "QUICK", "PCB", "BBS", "TASK"}) unsetenv(pszName);
         if (chdir(Dir.c_str()) != 0) _exit(127);
