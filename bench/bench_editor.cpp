@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_text.h"
+#include "bench_vpc.h"
 #include <portico/portico.h>
 #include "kit/kernel/ptkrnl.h"
 #include "kit/screen/ptscrn.h"
@@ -24,41 +25,6 @@
 #include "pc/video.h"
 
 namespace {
-
-// ---- A virtual PC whose caller's line only counts bytes ------------------------------
-
-uint64_t g_dwBytesSent = 0;
-
-bool LineOpen(void *) { return true; }
-long LineRead(void *, uint8_t *, size_t) { return 0; }
-long LineWrite(void *, const uint8_t *, size_t nLength)
-{
-    g_dwBytesSent += nLength;
-    return static_cast<long>(nLength);
-}
-bool LineCarrier(void *) { return true; }
-
-void StartPC(void)
-{
-    pc_clock_use_virtual(1700000000);
-    pc_clock_set_idle_step_ms(5);
-    pc_video_reset();
-    bPTInitialized = TRUE;
-    bKernelActive = TRUE;   // the scripts feed the editor directly
-    pt_control.pt_cur_attrib = -1;
-    PTScrnInitialize();
-    PTScrnSetBoundary(1, 1, 80, 23);
-    pc_line Line{};
-    Line.open = LineOpen;
-    Line.read = LineRead;
-    Line.write = LineWrite;
-    Line.carrier = LineCarrier;
-    pc_line_attach(0, &Line);
-    PTComAlloc(&hSerialPort);
-    PTComSetPort(hSerialPort, 0);
-    PTComOpen(hSerialPort);
-    pt_control.baud = 38400;
-}
 
 // The caller's terminal: ANSI (a BBS terminal), ANSI with scroll regions and line
 // insertion and deletion (a VT-class terminal), or AVATAR.
@@ -330,7 +296,7 @@ void BM_TypingInTheMiddle(benchmark::State &BenchState, Shape TextShape, size_t 
 
 int main(int argc, char **argv)
 {
-    StartPC();
+    BenchStartPC();
     struct Entry {
         const char *pszName;
         Script (*pfScript)(void);

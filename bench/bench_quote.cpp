@@ -20,6 +20,7 @@
 
 #include "app/quote.h"
 #include "bench_text.h"
+#include "bench_vpc.h"
 #include <portico/portico.h>
 #include "kit/kernel/ptkrnl.h"
 #include "kit/screen/ptscrn.h"
@@ -32,38 +33,10 @@
 
 namespace {
 
-uint64_t g_dwBytesSent = 0;
-
-bool LineOpen(void *) { return true; }
-long LineRead(void *, uint8_t *, size_t) { return 0; }
-long LineWrite(void *, const uint8_t *, size_t nLength)
-{
-    g_dwBytesSent += nLength;
-    return static_cast<long>(nLength);
-}
-bool LineCarrier(void *) { return true; }
-
 void StartPC(void)
 {
-    pc_clock_use_virtual(1700000000);
-    pc_clock_set_idle_step_ms(5);
-    pc_video_reset();
-    bPTInitialized = TRUE;
-    bKernelActive = TRUE;
-    pt_control.pt_cur_attrib = -1;
+    BenchStartPC();
     pt_control.user_ansi = TRUE;
-    PTScrnInitialize();
-    PTScrnSetBoundary(1, 1, 80, 23);
-    pc_line Line{};
-    Line.open = LineOpen;
-    Line.read = LineRead;
-    Line.write = LineWrite;
-    Line.carrier = LineCarrier;
-    pc_line_attach(0, &Line);
-    PTComAlloc(&hSerialPort);
-    PTComSetPort(hSerialPort, 0);
-    PTComOpen(hSerialPort);
-    pt_control.baud = 38400;
 }
 
 // A 10,000-line original as a BBS hands it over unquoted: lines of 60 to 78 characters

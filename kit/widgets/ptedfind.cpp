@@ -133,21 +133,6 @@ BOOL PromptAsk(tPTEditState *pState, const char *pszLabel, char *pszAnswer, BOOL
     return nResult == FIELD_RESULT_ACCEPT && (bEmptyTaken || pszAnswer[0] != '\0');
 }
 
-// The screen line that holds a text offset (the lower one where a wrapped line ends).
-WORD LineOfOffset(const tPTEditState *pState, DWORD dwAt)
-{
-    const char *pchTarget = pState->pchText + dwAt;
-    WORD unLow = 0, unHigh = static_cast<WORD>(pState->unLineCount - 1);
-    while (unLow < unHigh) {
-        const WORD unMid = static_cast<WORD>(unLow + (unHigh - unLow + 1) / 2);
-        if (pState->apchLineStart[unMid] <= pchTarget)
-            unLow = unMid;
-        else
-            unHigh = static_cast<WORD>(unMid - 1);
-    }
-    return unLow;
-}
-
 // Draws the match's characters where they are on the area, highlighted or not.
 void DrawMatch(tPTEditState *pState, BOOL bHighlight)
 {
@@ -175,7 +160,7 @@ void DrawMatch(tPTEditState *pState, BOOL bHighlight)
 // The cursor to a match, the view to the cursor, the match highlighted.
 void ShowMatch(tPTEditState *pState, DWORD dwAt, WORD unLength)
 {
-    const WORD unLine = LineOfOffset(pState, dwAt);
+    const WORD unLine = PTEditLineOfOffset(pState, dwAt);
     pState->unCursorLine = unLine;
     pState->unCursorColumn = static_cast<WORD>(pState->pchText + dwAt - pState->apchLineStart[unLine]);
     PTEditShowChange(pState);
@@ -211,7 +196,7 @@ BOOL PTEditFindFrom(const tPTEditState *pState, const char *pszNeedle, DWORD dwF
         // A hidden kludge line of a FidoNet message is not the caller's to find: its
         // characters lie before the start of the line they precede.
         if (pState->pOptions->TextFormat == FORMAT_FTSC_MESSAGE) {
-            const WORD unLine = LineOfOffset(pState, static_cast<DWORD>(nAt));
+            const WORD unLine = PTEditLineOfOffset(pState, static_cast<DWORD>(nAt));
             const char *pchStart = pState->apchLineStart[unLine];
             if (pchText + nAt < pchStart || pchText + nAt >= pchStart + PTEditLineLength(pState, unLine))
                 continue;
@@ -295,7 +280,7 @@ INT16 PTEditReplaceCommand(tPTEditState *pState)
         ++uReplaced;
         if (bWrapped) dwStop = dwStop + dwWith - dwNeedle;
         dwFrom = dwAt + dwWith;
-        const WORD unLine = LineOfOffset(pState, dwFrom);
+        const WORD unLine = PTEditLineOfOffset(pState, dwFrom);
         pState->unCursorLine = unLine;
         pState->unCursorColumn = static_cast<WORD>(pState->pchText + dwFrom - pState->apchLineStart[unLine]);
         if (!bAll) {

@@ -797,6 +797,20 @@ INT16 PTEditMakeRoom(tPTEditState *pState, WORD unLine, WORD unColumn, WORD unLe
     return kPTEditOK;
 }
 
+WORD PTEditLineOfOffset(const tPTEditState *pState, DWORD dwAt)
+{
+    const char *pchTarget = pState->pchText + dwAt;
+    WORD unLow = 0, unHigh = static_cast<WORD>(pState->unLineCount - 1);
+    while (unLow < unHigh) {
+        const WORD unMid = static_cast<WORD>(unLow + (unHigh - unLow + 1) / 2);
+        if (pState->apchLineStart[unMid] <= pchTarget)
+            unLow = unMid;
+        else
+            unHigh = static_cast<WORD>(unMid - 1);
+    }
+    return unLow;
+}
+
 // Puts the cursor on the screen line that holds a text offset, keeping the line the
 // index gave it when that line already holds the offset (the end of a wrapped line and
 // the start of the next one are the same offset).
@@ -809,14 +823,7 @@ void PTEditCursorToOffset(tPTEditState *pState, size_t nOffset)
         pState->unCursorColumn = static_cast<WORD>(pchTarget - pchStart);
         return;
     }
-    WORD unLow = 0, unHigh = static_cast<WORD>(pState->unLineCount - 1);
-    while (unLow < unHigh) {
-        const WORD unMid = static_cast<WORD>(unLow + (unHigh - unLow + 1) / 2);
-        if (pState->apchLineStart[unMid] <= pchTarget)
-            unLow = unMid;
-        else
-            unHigh = static_cast<WORD>(unMid - 1);
-    }
+    const WORD unLow = PTEditLineOfOffset(pState, static_cast<DWORD>(nOffset));
     const WORD unLength = PTEditLineLength(pState, unLow);
     size_t nColumn = pchTarget >= pState->apchLineStart[unLow]
                          ? static_cast<size_t>(pchTarget - pState->apchLineStart[unLow])

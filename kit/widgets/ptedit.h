@@ -107,6 +107,8 @@ INT16 PTEditRun(tPTEditState *pState);
 // Where the cursor stands in the text (a column past the end of a line counts as the end);
 // the cursor put at a text offset; the view brought to the cursor and what changed drawn.
 DWORD PTEditCursorOffset(const tPTEditState *pState);
+// The screen line that holds a text offset (the lower one where a wrapped line ends).
+WORD PTEditLineOfOffset(const tPTEditState *pState, DWORD dwAt);
 void PTEditCursorToOffset(tPTEditState *pState, size_t nOffset);
 void PTEditShowChange(tPTEditState *pState);
 // Notes for the index that at dwAt, dwRemoved characters were replaced by dwInserted.
