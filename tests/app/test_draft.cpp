@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app_files.h"
 #include "app/draft.h"
 #include "app/quillet.h"
 #include "kit/kernel/ptutil.h"
@@ -26,19 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadBytes(const std::string &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const std::string &name, const std::string &bytes)
-{
-    std::ofstream(name, std::ios::binary) << bytes;
-}
 
 const std::string kHeader =
     "Ada Lovelace\r\nCharles Babbage\r\nThe analytical engine\r\n42\r\nGeneral chat\r\nNO\r\n";

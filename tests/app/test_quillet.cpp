@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app_files.h"
 #include "app/quillet.h"
 #include <portico/portico.h>
 #include "kit/kernel/ptinque.h"
@@ -22,19 +23,6 @@
 #include "support/vpc_terminal.h"
 
 namespace {
-
-std::string ReadBytes(const std::string &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const std::string &name, const std::string &bytes)
-{
-    std::ofstream(name, std::ios::binary) << bytes;
-}
 
 const std::string kHeader =
     "Ada Lovelace\r\nCharles Babbage\r\nThe analytical engine\r\n42\r\nGeneral chat\r\nNO\r\n";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app_files.h"
 #include "app/quillet.h"
 #include "app/quote.h"
 #include "kit/emulation/ptemu.h"
@@ -364,12 +365,6 @@ namespace {
 
 const std::string kHeader =
     "Ada Lovelace\r\nCharles Babbage\r\nThe analytical engine\r\n42\r\nGeneral chat\r\nNO\r\n";
-
-std::string ReadBytes(const std::string &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 VLine g_sessionLine;
 

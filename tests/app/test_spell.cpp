@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app_files.h"
 #include "app/draft.h"
 #include "app/quillet.h"
 #include "app/spell.h"
@@ -24,19 +25,6 @@
 #include "support/vpc_session.h"
 
 namespace {
-
-std::string ReadBytes(const std::string &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const std::string &name, const std::string &bytes)
-{
-    std::ofstream(name, std::ios::binary) << bytes;
-}
 
 unsigned Mode(const std::string &path)
 {

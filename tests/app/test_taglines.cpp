@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app_files.h"
 #include "app/quillet.h"
 #include <portico/portico.h>
 #include "kit/kernel/ptinque.h"
@@ -21,19 +22,6 @@
 #include "support/vpc_terminal.h"
 
 namespace {
-
-std::string ReadBytes(const std::string &sName)
-{
-    std::ifstream In(sName, std::ios::binary);
-    std::ostringstream Out;
-    Out << In.rdbuf();
-    return Out.str();
-}
-
-void WriteBytes(const std::string &sName, const std::string &sBytes)
-{
-    std::ofstream(sName, std::ios::binary) << sBytes;
-}
 
 class TaglineTest : public ::testing::Test {
 protected:
